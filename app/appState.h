@@ -1,0 +1,30 @@
+// The program-wide state shared by the start-up, the classification and the event handlers.
+// One thread touches it: GLUT calls every handler on the main thread.
+#pragma once
+
+namespace vellmar {
+
+struct WaterSurface;
+
+struct AppState {
+    int windowId = 0;            // the current GLUT window
+    int fullscreenOnlyBoard = 0; // Voodoo Graphics / Voodoo2: fullscreen at 640 x 480 only
+    int softwareRenderer = 0;    // the generic software implementation
+    int videoMemoryMB = 32;      // video memory class: 4, 8, 16, 32 or 64
+    int screenWidth = 0;         // desktop size in pixels
+    int screenHeight = 0;
+    int windowWidth = 1024;      // drawable size in pixels
+    int windowHeight = 768;
+    int mouseButton = -1;        // last button GLUT reported; -1: none
+    int leftDrag = 0;            // a left-button drag is in progress: every frame pokes the water
+    float pokeX = 0.0f;          // -x / windowWidth of the last left-drag event
+    float pokeY = 0.0f;          // y / windowHeight of the last left-drag event
+    float rotationStep = 0.0f;   // degrees added per idle call: -1, 0 or +1
+    int lastMouseX = 0;          // x of the previous right-drag event
+    float rotationAngle = 0.0f;  // degrees about the vertical axis since the last view reset
+    WaterSurface* surface = nullptr;
+};
+
+inline AppState appState;
+
+} // namespace vellmar

@@ -1,0 +1,65 @@
+// The frame cycle.
+#include "app/frame.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace vellmar {
+
+namespace {
+
+struct Orbit {
+    float offset; // radians
+    float rowRate;
+    float columnRate;
+    std::int32_t depth;
+};
+
+constexpr Orbit orbits[] = {
+    {0.0f, 2.0f, 4.0f, 128},
+    {400.0f, 5.0f, 3.0f, 64},
+    {800.0f, 3.0f, 2.0f, 84},
+    {1000.0f, 4.0f, 3.0f, 100},
+};
+
+constexpr std::int32_t frontPokeDepth = 128;
+constexpr std::int32_t backPokeDepth = 512; // seen from behind, the pointer digs four times as deep
+
+// Seen from the back (whole degrees strictly between 90 and 270) the pointer's horizontal
+// direction is mirrored on the water.
+bool seenFromBehind(float rotationAngle)
+{
+    const double degrees = std::fabs(std::fmod(std::trunc(double(rotationAngle)), 360.0));
+    return degrees > 90.0 && degrees < 270.0;
+}
+
+void pokeUnderPointer(WaterSurface& surface, const AppState& state)
+{
+    if (seenFromBehind(state.rotationAngle))
+        surface.poke(state.pokeX, -state.pokeY, backPokeDepth);
+    else
+        surface.poke(-state.pokeX, -state.pokeY, frontPokeDepth);
+}
+
+} // namespace
+
+void advanceWater(WaterSurface& surface, const AppState& state)
+{
+    if (state.leftDrag)
+        pokeUnderPointer(surface, state);
+    for (const Orbit& orbit : orbits)
+        surface.pokeOrbit(orbit.offset, orbit.rowRate, orbit.columnRate, orbit.depth);
+    surface.step();
+    surface.updateMesh();
+}
+
+void runFrame(WaterSurface& surface, const AppState& state)
+{
+    advanceWater(surface, state);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    surface.drawSurface();
+}
+
+} // namespace vellmar

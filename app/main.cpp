@@ -1,0 +1,131 @@
+// The vellmar demo: console report, board classification, window, water surface, main loop.
+#include "app/appState.h"
+#include "app/classify.h"
+#include "app/handlers.h"
+#include "app/startupReport.h"
+#include "render/multitexture.h"
+#include "water/waterSurface.h"
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace vellmar;
+
+namespace {
+
+constexpr unsigned displayMode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH;
+constexpr auto reportPause = std::chrono::milliseconds(5000);
+constexpr int fullscreenOnlyWidth = 640;
+constexpr int fullscreenOnlyHeight = 480;
+constexpr std::size_t textCapacity = 1024;
+
+// Copies a GL string, cut to fit the buffer; a missing string reads as empty.
+void copyGlText(char (&buffer)[textCapacity], GLenum name)
+{
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    std::snprintf(buffer, textCapacity, "%s", text != nullptr ? text : "");
+}
+
+int createWindowOrExit(const char* title)
+{
+    const int window = glutCreateWindow(title);
+    if (window == 0) {
+        std::fputs("Error, couldn't open window\n", stderr);
+        std::exit(-1);
+    }
+    return window;
+}
+
+void registerHandlers()
+{
+    glutReshapeFunc(onReshape);
+    glutDisplayFunc(onDisplay);
+    glutKeyboardFunc(onKeyboard);
+    glutMouseFunc(onMouse);
+    glutMotionFunc(onMotion);
+    glutPassiveMotionFunc(onPassiveMotion);
+    if (appState.fullscreenOnlyBoard == 0)
+        glutVisibilityFunc(onVisibility);
+    else
+        glutIdleFunc(onIdle);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Line-buffered, so the report reaches a pipe or a log as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    printBanner();
+    glutInitWindowPosition(0, 0);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(displayMode);
+    appState.windowId = createWindowOrExit(argv[0]);
+
+    const bool hardwareTnL = classifyRenderer();
+    static char vendorText[textCapacity];
+    static char rendererText[textCapacity];
+    copyGlText(vendorText, GL_VENDOR);
+    copyGlText(rendererText, GL_RENDERER);
+    const bool multitextureUsable =
+        extensionListed(multitextureExtension) && !multitextureBlockedFor(vendorText, rendererText);
+
+    if (appState.fullscreenOnlyBoard) {
+        glutDestroyWindow(appState.windowId);
+        // Settings of the driver of these boards; putenv keeps the strings, so they are static.
+        static char fullscreenSetting[] = "MESA_GLX_FX=fullscreen";
+        static char noSplashSetting[] = "FX_GLIDE_NO_SPLASH=";
+        putenv(fullscreenSetting);
+        putenv(noSplashSetting);
+    }
+
+    std::printf("vendor: %s\n", vendorText);
+    std::printf("model: %s\n", rendererText);
+    const MachineClass machine = machineClassFor(hardwareTnL, appState.softwareRenderer);
+    for (const char* line : machine.lines)
+        if (line != nullptr)
+            std::printf("%s", line);
+
+    if (appState.fullscreenOnlyBoard) {
+        std::printf("screen resolution (voodoo1/voodoo2): 640x480\n");
+    } else {
+        appState.screenWidth = glutGet(GLUT_SCREEN_WIDTH);
+        appState.screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+        std::printf("screen resolution : %dx%d\n", appState.screenWidth, appState.screenHeight);
+        if (const char* advice = adviceFor(appState.videoMemoryMB, appState.screenWidth))
+            std::printf("%s%s", adviceWarning, advice);
+    }
+
+    std::printf("%s", triangleLine(multitextureUsable, machine).c_str());
+    // On fullscreen-only boards the first window, and its context, are gone: the lookup waits
+    // for the second window.
+    if (multitextureUsable && !appState.fullscreenOnlyBoard)
+        loadMultitextureEntryPoints(glutGetProcAddress);
+
+    std::this_thread::sleep_for(reportPause);
+
+    if (appState.fullscreenOnlyBoard) {
+        // freeglut refuses a second glutInit, so the window is simply created again.
+        glutInitWindowPosition(0, 0);
+        glutInitWindowSize(fullscreenOnlyWidth, fullscreenOnlyHeight);
+        glutInitDisplayMode(displayMode);
+        appState.windowId = createWindowOrExit(argv[0]);
+        if (multitextureUsable)
+            loadMultitextureEntryPoints(glutGetProcAddress);
+    }
+    if (argc == 1)
+        glutFullScreen();
+
+    appState.surface = createSurface(machine.meshLevel);
+    registerHandlers();
+    glutMainLoop();
+
+    delete appState.surface;
+    return 0;
+}

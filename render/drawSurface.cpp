@@ -1,0 +1,97 @@
+// Draws the water as triangle strips over the mesh, textured in one pass with two texture units
+// or in two single-texture passes; both give refraction x (1 - alpha) + reflection x alpha.
+//
+// Strips pair rows r + S and r; column 0 is never drawn:
+//
+//   (r+S, S) (r+S, 2S) ... (r+S, L)
+//     |   \    |   \         |
+//   (r,   S) (r,   2S) ... (r,   L)
+#include "render/multitexture.h"
+#include "render/textureNames.h"
+#include "water/waterSurface.h"
+
+#include <GL/gl.h>
+
+namespace vellmar {
+
+namespace {
+
+constexpr int denseLast = 98;
+constexpr int coarseLast = 48;
+
+// Calls vertex(row, column) for every vertex of every strip, in drawing order.
+template <typename Vertex>
+void drawStrips(int last, int stride, Vertex vertex)
+{
+    for (int r = 0; r < last; r += stride) {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (int c = stride; c <= last; c += stride) {
+            vertex(r + stride, c);
+            vertex(r, c);
+        }
+        glEnd();
+    }
+}
+
+void enableAlphaBlending()
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+} // namespace
+
+void WaterSurface::drawSurface() const
+{
+    const int last = denseMesh ? denseLast : coarseLast;
+    const int stride = sparseDraw ? 2 : 1;
+
+    if (multitexture) {
+        if (texturesReady) {
+            enableAlphaBlending();
+            glActiveTextureARB(GL_TEXTURE0_ARB); // unit 0 keeps the initial modulate mode
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, refractionTexture);
+            glActiveTextureARB(GL_TEXTURE1_ARB);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, reflectionTexture);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+        }
+        drawStrips(last, stride, [this](int r, int c) {
+            glMultiTexCoord2fvARB(GL_TEXTURE0_ARB, refractUV[r][c]);
+            glMultiTexCoord2fvARB(GL_TEXTURE1_ARB, envUV[r][c]);
+            glVertex3fv(position[r][c]);
+        });
+        return;
+    }
+
+    if (texturesReady) {
+        glEnable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glBindTexture(GL_TEXTURE_2D, refractionTexture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+    }
+    drawStrips(last, stride, [this](int r, int c) {
+        glTexCoord2fv(refractUV[r][c]);
+        glVertex3fv(position[r][c]);
+    });
+
+    // The reflection lands only where the first pass left exactly this depth.
+    glDepthFunc(GL_EQUAL);
+    if (texturesReady) {
+        enableAlphaBlending();
+        glBindTexture(GL_TEXTURE_2D, reflectionTexture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+    drawStrips(last, stride, [this](int r, int c) {
+        glTexCoord2fv(envUV[r][c]);
+        glVertex3fv(position[r][c]);
+    });
+    glDepthFunc(GL_LESS);
+}
+
+} // namespace vellmar

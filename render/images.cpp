@@ -1,0 +1,87 @@
+// The two image files: gzip streams with a header that is skipped and blue-green-red(-alpha)
+// pixels, read into the surface's slots in red-green-blue(-alpha) order; and the one 4 x 4
+// reduction of the floor image for boards that cannot hold it whole.
+#include "water/waterSurface.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace vellmar {
+
+namespace {
+
+constexpr int headerBase = 42; // the header is 42 + bytes-per-pixel long
+constexpr int shrinkFactor = 4;
+
+int bytesPerPixel(int slot)
+{
+    return slot == reflectionSlot ? 4 : 3;
+}
+
+} // namespace
+
+void WaterSurface::loadImages()
+{
+    loadImage(reflectionSlot, "map2.dat");
+    loadImage(refractionSlot, "map1.dat");
+}
+
+void WaterSurface::loadImage(int slot, const char* fileName)
+{
+    const int bytes = bytesPerPixel(slot);
+    const unsigned pixelCount = unsigned(imageWidth[slot]) * unsigned(imageHeight[slot]);
+    std::uint8_t* const pixels = imagePixels[slot];
+
+    gzFile file = gzopen(fileName, "rb");
+    if (file == nullptr) {
+        std::printf("error opening tex file\n");
+        return;
+    }
+    // The header lands at the start of the buffer and the pixels overwrite it.
+    gzread(file, pixels, unsigned(headerBase + bytes));
+    if (gzread(file, pixels, pixelCount * unsigned(bytes)) == -1)
+        std::printf("read error\n");
+    for (unsigned p = 0; p < pixelCount; ++p) {
+        std::uint8_t* const pixel = pixels + std::size_t(p) * unsigned(bytes);
+        const std::uint8_t blue = pixel[0];
+        pixel[0] = pixel[2];
+        pixel[2] = blue;
+    }
+    gzclose(file);
+}
+
+void WaterSurface::shrinkImage(int slot)
+{
+    std::uint8_t* const pixels = imagePixels[slot];
+    if (pixels == nullptr)
+        return;
+    constexpr int bytes = 3;
+    const int side = imageWidth[slot];
+    const int reducedSide = side / shrinkFactor;
+    const std::size_t reducedSize = std::size_t(reducedSide) * std::size_t(reducedSide) * bytes;
+    // Needed once, at start-up; without it the full image is kept and the GL refuses the upload.
+    const std::unique_ptr<std::uint8_t[]> reduced(new (std::nothrow) std::uint8_t[reducedSize]);
+    if (!reduced)
+        return;
+
+    std::uint8_t* out = reduced.get();
+    for (int a = 0; a < reducedSide; ++a) {
+        for (int b = 0; b < reducedSide; ++b) {
+            std::uint32_t sum[bytes] = {};
+            for (int row = a * shrinkFactor; row < (a + 1) * shrinkFactor; ++row) {
+                const std::uint8_t* in = pixels + (std::size_t(row) * side + std::size_t(b) * shrinkFactor) * bytes;
+                for (int i = 0; i < shrinkFactor * bytes; ++i)
+                    sum[i % bytes] += in[i];
+            }
+            for (int k = 0; k < bytes; ++k)
+                *out++ = std::uint8_t(sum[k] >> 4); // truncating mean of 16 samples
+        }
+    }
+    std::memcpy(pixels, reduced.get(), reducedSize);
+}
+
+} // namespace vellmar

@@ -1,0 +1,87 @@
+// EGL surfaceless context for the tests and the headless renderer.
+#include "render/offscreenContext.h"
+
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+
+namespace vellmar {
+
+OffscreenContext::~OffscreenContext()
+{
+    if (display == EGL_NO_DISPLAY)
+        return;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context != EGL_NO_CONTEXT)
+        eglDestroyContext(display, context);
+    if (surface != EGL_NO_SURFACE)
+        eglDestroySurface(display, surface);
+    eglTerminate(display);
+}
+
+bool OffscreenContext::fail(const char* what)
+{
+    char code[32];
+    std::snprintf(code, sizeof code, " (EGL error 0x%04x)", unsigned(eglGetError()));
+    failureText = std::string("no offscreen OpenGL context: ") + what + code;
+    return false;
+}
+
+bool OffscreenContext::open(int width, int height)
+{
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay == nullptr)
+        return fail("EGL lacks eglGetPlatformDisplayEXT");
+    display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY)
+        return fail("Mesa's surfaceless platform is not available");
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (!eglInitialize(display, &major, &minor)) {
+        display = EGL_NO_DISPLAY;
+        return fail("eglInitialize failed on the surfaceless platform");
+    }
+
+    const EGLint configAttributes[] = {
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE,     8,                EGL_GREEN_SIZE,      8,
+        EGL_BLUE_SIZE,    8,                EGL_ALPHA_SIZE,      8,
+        EGL_DEPTH_SIZE,   24,               EGL_NONE,
+    };
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount == 0)
+        return fail("no RGBA8 config with a 24-bit depth buffer and pbuffers");
+    if (!eglBindAPI(EGL_OPENGL_API))
+        return fail("desktop OpenGL is not available through EGL");
+
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+    if (surface == EGL_NO_SURFACE)
+        return fail("cannot create the pbuffer");
+
+    // The water is drawn with the fixed-function pipeline: a compatibility profile is needed.
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT)
+        return fail("cannot create a compatibility-profile context");
+    if (!eglMakeCurrent(display, surface, surface, context))
+        return fail("cannot make the context current");
+
+    surfaceWidth = width;
+    surfaceHeight = height;
+    glViewport(0, 0, width, height);
+    return true;
+}
+
+void OffscreenContext::readPixels(std::uint8_t* rgba) const
+{
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, surfaceWidth, surfaceHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+} // namespace vellmar

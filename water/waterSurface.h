@@ -1,0 +1,81 @@
+// The one record that holds the whole water: two integer height fields and their smoothed copy,
+// the mesh arrays, the two images and the flags that choose the mesh detail and the drawing path.
+// Its operations are filed by subsystem: simulation in water/, mesh in mesh/, images and GL in render/.
+#pragma once
+
+#include <cstdint>
+
+namespace vellmar {
+
+inline constexpr int fieldSize = 52;      // height-field cells per side, border ring included
+inline constexpr int meshArraySize = 100; // vertex-array entries per side
+
+inline constexpr int reflectionSlot = 0;  // environment image, map2.dat, RGBA
+inline constexpr int refractionSlot = 1;  // floor image, map1.dat, RGB
+
+using HeightField = std::int32_t[fieldSize][fieldSize];
+
+// Construction without images, textures or GL state, for code that needs only the water and the mesh.
+struct WithoutGraphics {};
+
+struct WaterSurface {
+    // Needs a current GL context: loads the images and creates texture objects 1 and 2.
+    explicit WaterSurface(std::int32_t meshLevel);
+    WaterSurface(std::int32_t meshLevel, WithoutGraphics);
+    ~WaterSurface();
+    WaterSurface(const WaterSurface&) = delete;
+    WaterSurface& operator=(const WaterSurface&) = delete;
+
+    std::uint8_t multitexture = 0;        // draw in one pass with two texture units
+    std::uint8_t multitextureBlocked = 0; // Matrox G200/G400: the one-pass path is never used
+    std::uint8_t denseMesh = 0;           // 99 x 99 vertices; clear: 50 x 50
+    std::uint8_t sparseDraw = 0;          // draw every second row and column of the dense mesh
+    std::int32_t imageWidth[2] = {};      // pixels, per slot; fixed at construction
+    std::int32_t imageHeight[2] = {};
+    std::int32_t texturesReady = 0;       // texture objects 1 and 2 exist
+    std::uint8_t* imagePixels[2] = {};    // owned, zero-filled: slot 0 RGBA 256 x 256, slot 1 RGB 1024 x 1024
+
+    HeightField heightA = {};
+    HeightField heightB = {};
+    std::int16_t smoothHeight[fieldSize][fieldSize] = {}; // its border ring stays 0
+    HeightField* olderHeight = nullptr;   // the state the next step overwrites and pokes subtract from
+    HeightField* newerHeight = nullptr;   // the latest state
+    std::int32_t phase = 0;               // even, 0 to 1022
+
+    float position[meshArraySize][meshArraySize][3] = {}; // x, y world; z height
+    float delta[meshArraySize][meshArraySize][3] = {};    // slopes to the next row (x) and column (y)
+    float normalSum[meshArraySize][meshArraySize][3] = {};
+    float normal[meshArraySize][meshArraySize][3] = {};
+    float baseUV[meshArraySize][meshArraySize][2] = {};
+    float refractUV[meshArraySize][meshArraySize][2] = {};
+    float envUV[meshArraySize][meshArraySize][2] = {};
+
+    void clearHeights();
+
+    // Simulation (water/simulation.cpp).
+    void step();
+    void poke(float rowPos, float columnPos, std::int32_t depth);
+    void pokeOrbit(float offset, float rowRate, float columnRate, std::int32_t depth);
+
+    // Mesh (mesh/mesh.cpp).
+    void initMesh();
+    void updateMesh();
+
+    // Images and GL state (render/images.cpp, render/graphicsSetup.cpp, render/drawSurface.cpp).
+    void loadImages();
+    void loadImage(int slot, const char* fileName);
+    void shrinkImage(int slot);
+    void setupGraphics();
+    void createTextures(std::int32_t maxTextureSize); // the upload, for a given texture size limit
+    void drawSurface() const;
+    void deleteTextures();
+
+private:
+    void constructWater(std::int32_t meshLevel);
+};
+
+// Allocates and constructs the one surface; when memory runs out, says so on standard error
+// and ends the process with a failure status.
+WaterSurface* createSurface(std::int32_t meshLevel);
+
+} // namespace vellmar
