@@ -33,8 +33,6 @@ std::uint8_t* allocatePixels(int width, int height, int bytesPerPixel)
 
 WaterSurface::WaterSurface(std::int32_t meshLevel)
 {
-    imagePixels[reflectionSlot] = allocatePixels(reflectionSide, reflectionSide, reflectionBytesPerPixel);
-    imagePixels[refractionSlot] = allocatePixels(refractionSide, refractionSide, refractionBytesPerPixel);
     constructWater(meshLevel);
     loadImages();
     multitextureBlocked = 0;
@@ -50,6 +48,8 @@ WaterSurface::WaterSurface(std::int32_t meshLevel, WithoutGraphics)
 
 void WaterSurface::constructWater(std::int32_t meshLevel)
 {
+    imagePixels[reflectionSlot] = allocatePixels(reflectionSide, reflectionSide, reflectionBytesPerPixel);
+    imagePixels[refractionSlot] = allocatePixels(refractionSide, refractionSide, refractionBytesPerPixel);
     imageWidth[reflectionSlot] = reflectionSide;
     imageHeight[reflectionSlot] = reflectionSide;
     imageWidth[refractionSlot] = refractionSide;

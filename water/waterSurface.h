@@ -15,7 +15,8 @@ inline constexpr int refractionSlot = 1;  // floor image, map1.dat, RGB
 
 using HeightField = std::int32_t[fieldSize][fieldSize];
 
-// Construction without images, textures or GL state, for code that needs only the water and the mesh.
+// Construction without reading the image files and without GL: the water, the mesh and empty
+// image buffers, for code that needs no picture.
 struct WithoutGraphics {};
 
 struct WaterSurface {
