@@ -1,0 +1,204 @@
+// vellmar-render: the demo's water without a display. An offscreen EGL context stands in for
+// the window; the frame cycle, the view and the pointer rules are the demo's own, driven by a
+// script of drags and spin instead of the mouse.
+#include "app/appState.h"
+#include "app/frame.h"
+#include "app/pointer.h"
+#include "app/view.h"
+#include "render/multitexture.h"
+#include "render/offscreenContext.h"
+#include "tools/render/frameSaver.h"
+#include "tools/render/renderOptions.h"
+#include "water/waterSurface.h"
+
+#include <EGL/egl.h>
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+using namespace vellmar;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int usageStatus = 2;
+constexpr const char* mapFiles[] = {"map1.dat", "map2.dat"};
+
+int failWith(const std::string& text, int status = EXIT_FAILURE)
+{
+    std::fprintf(stderr, "vellmar-render: %s\n", text.c_str());
+    return status;
+}
+
+// The build tree keeps the maps in its run/ directory, an installation in its data directory;
+// which of the two applies depends on where this very binary runs from.
+std::string defaultDataDirectory()
+{
+    std::error_code ignored;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ignored);
+    if (!self.empty() && fs::equivalent(self.parent_path(), VELLMAR_BUILD_BIN_DIR, ignored))
+        return VELLMAR_BUILD_DATA_DIR;
+    return VELLMAR_INSTALL_DATA_DIR;
+}
+
+bool holdsMaps(const fs::path& directory)
+{
+    std::error_code ignored;
+    for (const char* name : mapFiles)
+        if (!fs::is_regular_file(directory / name, ignored))
+            return false;
+    return true;
+}
+
+std::optional<fs::path> findMaps(const std::string& requested, const std::string& dataDirectory, std::string& error)
+{
+    std::error_code ignored;
+    if (!requested.empty()) {
+        if (holdsMaps(requested))
+            return fs::absolute(requested, ignored);
+        error = "--maps " + requested + ": map1.dat and map2.dat are not both there";
+        return std::nullopt;
+    }
+    if (holdsMaps(fs::current_path(ignored)))
+        return fs::current_path(ignored);
+    if (holdsMaps(dataDirectory))
+        return fs::path(dataDirectory);
+    error = "map1.dat and map2.dat are neither in the current directory nor in " + dataDirectory
+        + "; name their directory with --maps";
+    return std::nullopt;
+}
+
+// Creates the directory and proves it takes a file, so a bad path fails before the first frame
+// rather than after the last (permission bits alone do not tell, e.g. for root).
+std::optional<fs::path> prepareOutput(const std::string& requested, std::string& error)
+{
+    std::error_code failure;
+    const fs::path directory = fs::absolute(requested, failure);
+    if (!failure)
+        fs::create_directories(directory, failure);
+    if (failure) {
+        error = "cannot create the output directory " + requested + ": " + failure.message();
+        return std::nullopt;
+    }
+    const fs::path probe = directory / ".vellmar-render-probe";
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write into the output directory " + requested;
+        return std::nullopt;
+    }
+    std::fclose(file);
+    fs::remove(probe, failure);
+    return directory;
+}
+
+// The state between two frames of the pointer script: a drag begins with a press and a
+// motion before its first frame and ends with a passive motion after its last, as in the demo.
+void pointerBeforeFrame(AppState& state, const ScriptedDrag* drag, int frame)
+{
+    if (drag != nullptr && drag->firstFrame == frame) {
+        applyMouseButton(state, leftButton);
+        applyMotion(state, drag->x, drag->y);
+    }
+}
+
+const char* levelName(int level)
+{
+    return level == 2 ? "dense" : level == 1 ? "coarse" : "sparse";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RenderOptions options;
+    std::string error;
+    const std::string dataDirectory = defaultDataDirectory();
+    if (!parseRenderOptions(argc, argv, options, error))
+        return failWith(error, usageStatus);
+    if (options.showHelp) {
+        std::fputs(renderUsage(dataDirectory.c_str()).c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+
+    // Absolute before the change of directory below.
+    std::optional<fs::path> output;
+    if (!options.outputDirectory.empty() && !(output = prepareOutput(options.outputDirectory, error)))
+        return failWith(error);
+    const std::optional<fs::path> maps = findMaps(options.mapsDirectory, dataDirectory, error);
+    if (!maps)
+        return failWith(error);
+
+    OffscreenContext context;
+    if (!context.open(options.width, options.height))
+        return failWith(context.failure());
+    // Two passes: the entry points stay null, so the surface's set-up picks the two-pass path.
+    if (options.passes == 1) {
+        loadMultitextureEntryPoints(eglGetProcAddress);
+        if (!multitextureEntryPointsLoaded())
+            return failWith(std::string("--passes 1: this OpenGL context (")
+                            + reinterpret_cast<const char*>(glGetString(GL_RENDERER))
+                            + ") lacks GL_ARB_multitexture; use --passes 2");
+    }
+
+    // The surface loads map1.dat and map2.dat from the working directory.
+    std::error_code failure;
+    fs::current_path(*maps, failure);
+    if (failure)
+        return failWith("cannot change into " + maps->string() + ": " + failure.message());
+    const std::unique_ptr<WaterSurface> surface(createSurface(options.meshLevel));
+    if ((surface->multitexture != 0) != (options.passes == 1))
+        return failWith("--passes 1: this OpenGL context is drawn in two passes; use --passes 2");
+
+    AppState state;
+    state.surface = surface.get();
+    reshapeView(state, options.width, options.height);
+    if (options.startAngle != 0.0f) {
+        state.rotationStep = options.startAngle;
+        spinView(state);
+    }
+
+    std::optional<FrameSaver> saver;
+    if (output)
+        saver.emplace(context, output->string());
+    int saved = 0;
+    std::chrono::steady_clock::duration drawing{};
+    std::size_t nextDrag = 0;
+    for (int frame = 1; frame <= options.frames; ++frame) {
+        const ScriptedDrag* drag = nextDrag < options.drags.size() ? &options.drags[nextDrag] : nullptr;
+        pointerBeforeFrame(state, drag, frame);
+        // A passive motion ends a drag and the spin alike; the scripted spin holds throughout.
+        state.rotationStep = options.spinStep;
+
+        const auto start = std::chrono::steady_clock::now();
+        spinView(state);
+        runFrame(*surface, state);
+        glFinish(); // the frame counts once the rasteriser is done with it
+        drawing += std::chrono::steady_clock::now() - start;
+
+        if (options.savesFrame(frame)) {
+            if (!saver->save(frame))
+                return failWith(std::string("cannot write ") + saver->lastPath());
+            ++saved;
+        }
+        if (drag != nullptr && drag->lastFrame == frame) {
+            applyPassiveMotion(state);
+            ++nextDrag;
+        }
+    }
+
+    const double seconds = std::chrono::duration<double>(drawing).count();
+    std::printf("%d frames of %dx%d, %s mesh, %s: %.2f s, %.1f frames per second (saving not counted)\n",
+                options.frames, options.width, options.height, levelName(options.meshLevel),
+                options.passes == 1 ? "one pass" : "two passes", seconds,
+                seconds > 0.0 ? options.frames / seconds : 0.0);
+    if (output)
+        std::printf("%d PNG files in %s\n", saved, output->c_str());
+    return EXIT_SUCCESS;
+}

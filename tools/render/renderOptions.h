@@ -1,0 +1,50 @@
+// The command line of vellmar-render: what to draw, how many frames, which of them to save.
+// Parsing is separate from the program so it can be checked without a GL context.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vellmar {
+
+// A left-button drag held still at one window position over a range of frames.
+struct ScriptedDrag {
+    int firstFrame = 0; // 1-based, inclusive
+    int lastFrame = 0;  // inclusive
+    int x = 0;          // window pixels, origin at the top-left corner
+    int y = 0;
+};
+
+struct RenderOptions {
+    int frames = 120;
+    int width = 1024;                 // pixels
+    int height = 768;
+    int meshLevel = 2;                // 2 dense, 1 coarse, 0 dense drawn sparsely
+    int passes = 1;                   // 1: two texture units in one pass; 2: two single-texture passes
+    std::vector<ScriptedDrag> drags;  // sorted by frame, never overlapping
+    float spinStep = 0.0f;            // degrees about the vertical axis per frame
+    float startAngle = 0.0f;          // degrees about the vertical axis before the first frame
+    std::string mapsDirectory;        // empty: the current directory or the installed data
+    std::string outputDirectory;      // empty: nothing is saved
+    int saveEvery = 1;                // save frames saveEvery, 2 x saveEvery, ...
+    bool saveLastOnly = false;
+    bool showHelp = false;
+
+    bool savesFrame(int frame) const
+    {
+        if (outputDirectory.empty())
+            return false;
+        return saveLastOnly ? frame == frames : frame % saveEvery == 0;
+    }
+};
+
+inline constexpr int maxFrames = 99999; // frame numbers fit the five digits of the file names
+inline constexpr int maxSide = 8192;    // pixels; beyond Mesa's pbuffer limits on most builds
+
+// Fills options from argv[1..]; on a bad argument returns false with a one-line reason in error.
+bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
+
+// The --help text; dataDirectory is where the maps are looked for when --maps is not given.
+std::string renderUsage(const char* dataDirectory);
+
+} // namespace vellmar
