@@ -1,0 +1,479 @@
+// vellmar-render as a whole: the real binary run as a process with DISPLAY unset, on small map
+// files written here, and its option parser called directly.
+#include "app/appState.h"
+#include "app/frame.h"
+#include "app/view.h"
+#include "render/multitexture.h"
+#include "render/offscreenContext.h"
+#include "tools/render/renderOptions.h"
+#include "water/waterSurface.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <zlib.h>
+
+#include <EGL/egl.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Small pictures keep every run well under a second; the maps themselves have fixed sizes.
+constexpr const char* smallSize = "160x120";
+constexpr int smallWidth = 160;
+constexpr int smallHeight = 120;
+
+// Writes one map: a gzip stream of a 42 + bytes-per-pixel header the loader skips, then
+// blue-green-red(-alpha) pixels, row after row.
+void writeMap(const fs::path& path, int side, int bytesPerPixel, std::uint8_t (*pixel)(int x, int y, int channel))
+{
+    gzFile file = gzopen(path.c_str(), "wb1");
+    ASSERT_NE(file, nullptr) << path;
+    const std::vector<std::uint8_t> header(std::size_t(42 + bytesPerPixel), 0);
+    gzwrite(file, header.data(), unsigned(header.size()));
+    std::vector<std::uint8_t> row(std::size_t(side) * bytesPerPixel);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            for (int k = 0; k < bytesPerPixel; ++k)
+                row[std::size_t(x) * bytesPerPixel + k] = pixel(x, y, k);
+        ASSERT_EQ(gzwrite(file, row.data(), unsigned(row.size())), int(row.size()));
+    }
+    ASSERT_EQ(gzclose(file), Z_OK);
+}
+
+// Floor: a checkerboard under two gradients, so every ripple bends visible edges.
+std::uint8_t floorPixel(int x, int y, int channel)
+{
+    const bool light = ((x / 64) + (y / 64)) % 2 != 0;
+    switch (channel) {
+    case 0: return std::uint8_t(y / 4);                 // blue
+    case 1: return light ? 200 : 60;                    // green
+    default: return std::uint8_t(x / 4);                // red
+    }
+}
+
+// Sky: gradients with an alpha that varies too, so the blend itself is exercised.
+std::uint8_t skyPixel(int x, int y, int channel)
+{
+    switch (channel) {
+    case 0: return 230;                                 // blue
+    case 1: return std::uint8_t(y);                     // green
+    case 2: return std::uint8_t(255 - x);               // red
+    default: return std::uint8_t(40 + x / 2);           // alpha
+    }
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string output; // standard output and standard error together
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Picture readPng(const fs::path& path)
+{
+    Picture picture;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3), stbi_image_free);
+    if (pixels)
+        picture.rgb.assign(pixels.get(), pixels.get() + std::size_t(picture.width) * picture.height * 3);
+    return picture;
+}
+
+std::vector<std::string> fileNames(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(directory))
+        for (const auto& entry : fs::directory_iterator(directory))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int largestChannelDifference(const Picture& a, const Picture& b)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
+        largest = std::max(largest, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return largest;
+}
+
+std::size_t differingPixels(const Picture& a, const Picture& b)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+        if (!std::equal(&a.rgb[i], &a.rgb[i] + 3, &b.rgb[i]))
+            ++count;
+    return count;
+}
+
+double meanLevel(const Picture& picture)
+{
+    double sum = 0.0;
+    for (std::uint8_t value : picture.rgb)
+        sum += value;
+    return picture.rgb.empty() ? 0.0 : sum / double(picture.rgb.size());
+}
+
+class RenderTool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/vellmar-render-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::create_directory(root / "maps");
+        writeMap(root / "maps" / "map1.dat", 1024, 3, floorPixel);
+        writeMap(root / "maps" / "map2.dat", 256, 4, skyPixel);
+    }
+
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    // Runs the binary in directory (the maps by default) with DISPLAY unset.
+    static ToolRun run(const std::vector<std::string>& arguments, const fs::path& directory = root / "maps")
+    {
+        const fs::path log = root / "log.txt";
+        std::vector<const char*> argv{VELLMAR_RENDER_TOOL};
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || chdir(directory.c_str()) != 0)
+                _exit(127);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            unsetenv("DISPLAY");
+            execv(argv[0], const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+        ToolRun result;
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+        result.output = fileBytes(log);
+        return result;
+    }
+
+    // Renders with the given arguments into a fresh directory and returns the last frame.
+    static Picture lastFrame(const std::string& name, std::vector<std::string> arguments)
+    {
+        const fs::path output = root / name;
+        arguments.insert(arguments.end(), {"--size", smallSize, "--output", output.string(), "--last"});
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.output;
+        const std::vector<std::string> names = fileNames(output);
+        EXPECT_EQ(names.size(), 1u) << result.output;
+        return names.empty() ? Picture{} : readPng(output / names.back());
+    }
+
+    static inline fs::path root;
+};
+
+TEST_F(RenderTool, SameArgumentsGiveIdenticalPngs)
+{
+    const std::vector<std::string> arguments{"--frames", "30",   "--size",  smallSize, "--every", "10",
+                                             "--drag",   "5-15:100,40", "--spin", "1", "--angle", "20"};
+    for (const char* name : {"first", "second"}) {
+        std::vector<std::string> withOutput = arguments;
+        withOutput.insert(withOutput.end(), {"--output", (root / name).string()});
+        const ToolRun result = run(withOutput);
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find("frames per second"), std::string::npos) << result.output;
+    }
+    const std::vector<std::string> expected{"frame-00010.png", "frame-00020.png", "frame-00030.png"};
+    ASSERT_EQ(fileNames(root / "first"), expected);
+    ASSERT_EQ(fileNames(root / "second"), expected);
+    for (const std::string& name : expected) {
+        const std::string first = fileBytes(root / "first" / name);
+        EXPECT_FALSE(first.empty()) << name;
+        EXPECT_EQ(first, fileBytes(root / "second" / name)) << name;
+    }
+    const Picture picture = readPng(root / "first" / expected.back());
+    EXPECT_EQ(picture.width, smallWidth);
+    EXPECT_EQ(picture.height, smallHeight);
+    EXPECT_GT(meanLevel(picture), 20.0) << "the water should be drawn, not a black picture";
+}
+
+TEST_F(RenderTool, SavesTheChosenFrames)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"every frame", {"--frames", "3"}, {"frame-00001.png", "frame-00002.png", "frame-00003.png"}},
+        {"every 2nd", {"--frames", "5", "--every", "2"}, {"frame-00002.png", "frame-00004.png"}},
+        {"every 9th of 5", {"--frames", "5", "--every", "9"}, {}},
+        {"only the last", {"--frames", "4", "--last"}, {"frame-00004.png"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path output = root / "saved" / c.what;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", smallSize, "--output", output.string()});
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
+        EXPECT_EQ(fileNames(output), c.files) << c.what;
+    }
+    // Without --output nothing is written, not even into the working directory.
+    const auto before = fileNames(root / "maps");
+    EXPECT_EQ(run({"--frames", "2", "--size", smallSize}).status, 0);
+    EXPECT_EQ(fileNames(root / "maps"), before);
+}
+
+// The two drawing paths may round differently in the last bit: one pass decals the sky texel
+// over the floor texel on a texture unit, two passes blend it in the framebuffer.
+TEST_F(RenderTool, OnePassAndTwoPassesAgreeWithinOneLevel)
+{
+    constexpr int tolerance = 1; // of 255, per channel
+    for (const char* level : {"0", "1", "2"}) {
+        const std::vector<std::string> arguments{"--frames", "25", "--level", level, "--drag", "3-12:60,70"};
+        auto onePass = arguments;
+        onePass.insert(onePass.end(), {"--passes", "1"});
+        auto twoPasses = arguments;
+        twoPasses.insert(twoPasses.end(), {"--passes", "2"});
+        const Picture one = lastFrame(std::string("one-") + level, onePass);
+        const Picture two = lastFrame(std::string("two-") + level, twoPasses);
+        ASSERT_EQ(one.rgb.size(), two.rgb.size()) << "level " << level;
+        EXPECT_LE(largestChannelDifference(one, two), tolerance) << "level " << level;
+        EXPECT_GT(meanLevel(one), 20.0) << "level " << level;
+    }
+}
+
+TEST_F(RenderTool, ScriptedInputChangesThePicture)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"drag", {"--drag", "2-10:100,40"}},
+        {"drag elsewhere", {"--drag", "2-10:20,100"}},
+        {"start angle", {"--angle", "30"}},
+        {"spin", {"--spin", "1"}},
+    };
+    const Picture still = lastFrame("still", {"--frames", "20"});
+    std::vector<Picture> changed;
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--frames", "20"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        changed.push_back(lastFrame(std::string("changed-") + c.what, arguments));
+        // More than a stray pixel: a poke moves a visible patch of the checkerboard.
+        EXPECT_GT(differingPixels(still, changed.back()), std::size_t(100)) << c.what;
+    }
+    EXPECT_GT(differingPixels(changed[0], changed[1]), std::size_t(100)) << "the drag position should matter";
+}
+
+TEST_F(RenderTool, BadArgumentsFailWithAMessage)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message; // a part of what the tool must say
+    };
+    const std::string output = (root / "bad").string();
+    const Case cases[] = {
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "100000"}, "--frames"},
+        {{"--frames", "12x"}, "--frames"},
+        {{"--frames"}, "needs a value"},
+        {{"--size", "640"}, "--size"},
+        {{"--size", "0x480"}, "--size"},
+        {{"--size", "640x-1"}, "--size"},
+        {{"--level", "3"}, "--level"},
+        {{"--passes", "0"}, "--passes"},
+        {{"--drag", "5-3:10,10"}, "frames must run forward"},
+        {{"--drag", "1-5"}, "--drag"},
+        {{"--frames", "10", "--drag", "5-11:10,10"}, "frames must run forward"},
+        {{"--size", "100x100", "--drag", "1-2:100,10"}, "outside"},
+        {{"--drag", "1-5:10,10", "--drag", "5-9:20,20"}, "overlaps"},
+        {{"--spin", "nan"}, "--spin"},
+        {{"--angle", "720"}, "--angle"},
+        {{"--every", "0", "--output", output}, "--every"},
+        {{"--every", "2", "--last", "--output", output}, "exclude each other"},
+        {{"--last"}, "need --output"},
+        {{"--last=yes", "--output", output}, "takes no value"},
+        {{"--output="}, "--output"},
+        {{"--colour", "blue"}, "unknown option"},
+        {{"frames"}, "unexpected argument"},
+        {{"--maps", (root / "no-such-directory").string()}, "map1.dat"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += argument + " ";
+        const ToolRun result = run(c.arguments);
+        EXPECT_NE(result.status, 0) << shown;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << shown << "-> " << result.output;
+    }
+    EXPECT_FALSE(fs::exists(output)) << "a refused command line must not create its output directory";
+}
+
+TEST_F(RenderTool, UnwritableOutputFailsBeforeRendering)
+{
+    const fs::path file = root / "plain-file";
+    std::ofstream(file) << "not a directory";
+    // A file where the directory should be, a directory below a file, and a directory that
+    // exists but takes no files, not even from root.
+    for (const fs::path& output : {file, file / "frames", fs::path("/proc")}) {
+        const ToolRun result = run({"--frames", "2", "--size", smallSize, "--output", output.string()});
+        EXPECT_NE(result.status, 0) << output;
+        EXPECT_NE(result.output.find("output directory " + output.string()), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("frames per second"), std::string::npos) << result.output;
+    }
+    EXPECT_EQ(fileBytes(file), "not a directory");
+}
+
+TEST_F(RenderTool, FindsTheMapsInTheWorkingDirectoryOrWhereToldAndSaysSoOtherwise)
+{
+    const fs::path empty = root / "empty";
+    fs::create_directory(empty);
+    const fs::path relativeOutput = "relative-output";
+    // Relative output paths count from where the tool was started, not from the maps.
+    const ToolRun told = run({"--frames", "2", "--size", smallSize, "--maps", (root / "maps").string(), "--output",
+                          relativeOutput.string()},
+                         empty);
+    EXPECT_EQ(told.status, 0) << told.output;
+    EXPECT_EQ(fileNames(empty / relativeOutput).size(), 2u);
+
+    const ToolRun inPlace = run({"--frames", "1", "--size", smallSize}, root / "maps");
+    EXPECT_EQ(inPlace.status, 0) << inPlace.output;
+
+    const ToolRun wrongPlace = run({"--frames", "1", "--size", smallSize, "--maps", empty.string()}, root);
+    EXPECT_NE(wrongPlace.status, 0);
+    EXPECT_NE(wrongPlace.output.find("map1.dat and map2.dat"), std::string::npos) << wrongPlace.output;
+}
+
+TEST_F(RenderTool, HelpNamesEveryOption)
+{
+    const ToolRun result = run({"--help"});
+    EXPECT_EQ(result.status, 0);
+    for (const char* option : {"--frames", "--size", "--level", "--passes", "--drag", "--spin", "--angle", "--maps",
+                               "--output", "--every", "--last"})
+        EXPECT_NE(result.output.find(option), std::string::npos) << option;
+}
+
+// The saved picture is what the demo's frame cycle draws, read back from the GL in this
+// process, with the rows turned so the PNG starts at the top.
+TEST_F(RenderTool, PngIsTheDemoFrameTopRowFirst)
+{
+    constexpr int frames = 6;
+    const Picture saved = lastFrame("reference", {"--frames", std::to_string(frames)});
+    ASSERT_EQ(saved.width, smallWidth);
+
+    vellmar::OffscreenContext context;
+    ASSERT_TRUE(context.open(smallWidth, smallHeight)) << context.failure();
+    vellmar::loadMultitextureEntryPoints(eglGetProcAddress);
+    const fs::path here = fs::current_path();
+    fs::current_path(root / "maps");
+    auto surface = std::make_unique<vellmar::WaterSurface>(2);
+    fs::current_path(here);
+    vellmar::AppState state;
+    vellmar::reshapeView(state, smallWidth, smallHeight);
+    for (int frame = 0; frame < frames; ++frame) {
+        vellmar::spinView(state);
+        vellmar::runFrame(*surface, state);
+    }
+    std::vector<std::uint8_t> rgba(std::size_t(smallWidth) * smallHeight * 4);
+    context.readPixels(rgba.data());
+    surface.reset();
+    vellmar::glActiveTextureARB = nullptr;
+    vellmar::glMultiTexCoord2fvARB = nullptr;
+
+    std::size_t mismatches = 0;
+    for (int row = 0; row < smallHeight; ++row)
+        for (int x = 0; x < smallWidth; ++x)
+            for (int k = 0; k < 3; ++k)
+                if (saved.rgb[(std::size_t(row) * smallWidth + x) * 3 + k]
+                    != rgba[(std::size_t(smallHeight - 1 - row) * smallWidth + x) * 4 + k])
+                    ++mismatches;
+    EXPECT_EQ(mismatches, 0u);
+}
+
+} // namespace
+
+namespace vellmar {
+
+TEST(RenderOptions, ParsesWhatTheHelpPromises)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        void (*check)(const RenderOptions&);
+    };
+    const Case cases[] = {
+        {{}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.frames, 120);
+             EXPECT_EQ(o.width, 1024);
+             EXPECT_EQ(o.height, 768);
+             EXPECT_EQ(o.meshLevel, 2);
+             EXPECT_EQ(o.passes, 1);
+             EXPECT_TRUE(o.drags.empty());
+             EXPECT_FALSE(o.savesFrame(1)) << "nothing is saved without --output";
+         }},
+        {{"--size=640x480", "--level", "0", "--passes=2"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.width, 640);
+             EXPECT_EQ(o.height, 480);
+             EXPECT_EQ(o.meshLevel, 0);
+             EXPECT_EQ(o.passes, 2);
+         }},
+        {{"--drag", "30-40:5,6", "--drag=1-2:0,0"}, [](const RenderOptions& o) {
+             ASSERT_EQ(o.drags.size(), 2u);
+             EXPECT_EQ(o.drags[0].firstFrame, 1) << "drags come sorted by frame";
+             EXPECT_EQ(o.drags[1].firstFrame, 30);
+             EXPECT_EQ(o.drags[1].lastFrame, 40);
+             EXPECT_EQ(o.drags[1].x, 5);
+             EXPECT_EQ(o.drags[1].y, 6);
+         }},
+        {{"--spin", "-1.5", "--angle=90"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.spinStep, -1.5f);
+             EXPECT_EQ(o.startAngle, 90.0f);
+         }},
+        {{"--frames", "7", "--output", "out", "--every", "3"}, [](const RenderOptions& o) {
+             EXPECT_FALSE(o.savesFrame(1));
+             EXPECT_TRUE(o.savesFrame(3));
+             EXPECT_TRUE(o.savesFrame(6));
+             EXPECT_FALSE(o.savesFrame(7));
+         }},
+        {{"--frames", "7", "--output", "out", "--last"}, [](const RenderOptions& o) {
+             EXPECT_FALSE(o.savesFrame(6));
+             EXPECT_TRUE(o.savesFrame(7));
+         }},
+        {{"--help"}, [](const RenderOptions& o) { EXPECT_TRUE(o.showHelp); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"vellmar-render"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        RenderOptions options;
+        std::string error;
+        ASSERT_TRUE(parseRenderOptions(int(argv.size()), argv.data(), options, error)) << error;
+        c.check(options);
+    }
+}
+
+} // namespace vellmar
