@@ -1,0 +1,21 @@
+// Image-like files for the tests: a header and pixel bytes written as one gzip stream through
+// zlib, or as plain bytes, which zlib's reader passes through unchanged.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace vellmar::testing {
+
+// A header of 42 + bytesPerPixel bytes: the length the loader skips, with content it never reads.
+std::vector<std::uint8_t> imageHeader(int bytesPerPixel, std::uint8_t fill = 0xA5);
+
+// Both return false (and leave what they could write) when the file cannot be written.
+[[nodiscard]] bool writeGzipFile(const std::filesystem::path& path, std::span<const std::uint8_t> header,
+                                 std::span<const std::uint8_t> pixels);
+[[nodiscard]] bool writePlainFile(const std::filesystem::path& path, std::span<const std::uint8_t> header,
+                                  std::span<const std::uint8_t> pixels);
+
+} // namespace vellmar::testing
