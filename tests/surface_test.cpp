@@ -1,0 +1,303 @@
+// The water surface on a real offscreen GL context: what construction sets up (flags, fields,
+// texture objects, GL state), the texture-size decision, release, and running out of memory.
+#include "render/multitexture.h"
+#include "render/textureNames.h"
+#include "support/glFixture.h"
+#include "support/gzipFiles.h"
+#include "support/scratchDirectory.h"
+#include "water/waterSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace vellmar {
+namespace {
+
+constexpr int reflectionSide = 256;
+constexpr int refractionSide = 1024;
+constexpr std::size_t reflectionBytes = std::size_t(reflectionSide) * reflectionSide * 4;
+constexpr std::size_t refractionBytes = std::size_t(refractionSide) * refractionSide * 3;
+
+// Every test starts in an empty working directory: no image files unless the test writes them.
+class Surface : public testing::GlTest {
+protected:
+    std::unique_ptr<WaterSurface> construct(int level)
+    {
+        // The missing files are reported on standard output; keep that out of the test log.
+        ::testing::internal::CaptureStdout();
+        auto surface = std::make_unique<WaterSurface>(level);
+        std::fflush(stdout);
+        ::testing::internal::GetCapturedStdout();
+        return surface;
+    }
+
+    testing::ScratchDirectory scratch;
+};
+
+bool allZero(const std::uint8_t* bytes, std::size_t count)
+{
+    return std::all_of(bytes, bytes + count, [](std::uint8_t b) { return b == 0; });
+}
+
+bool heightsAllZero(const WaterSurface& surface)
+{
+    for (int r = 0; r < fieldSize; ++r)
+        for (int c = 0; c < fieldSize; ++c)
+            if (surface.heightA[r][c] != 0 || surface.heightB[r][c] != 0 || surface.smoothHeight[r][c] != 0)
+                return false;
+    return true;
+}
+
+struct TextureLevel {
+    GLint width = 0;
+    GLint height = 0;
+    GLint alphaBits = 0;
+    GLint magFilter = 0;
+    GLint minFilter = 0;
+};
+
+// Binds the texture to read it back; callers that care about the binding check it first.
+TextureLevel textureLevel(GLuint name)
+{
+    TextureLevel level;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &level.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &level.height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &level.alphaBits);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &level.magFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &level.minFilter);
+    return level;
+}
+
+std::vector<std::uint8_t> refractionTexturePixels(int side)
+{
+    std::vector<std::uint8_t> pixels(std::size_t(side) * side * 3);
+    glBindTexture(GL_TEXTURE_2D, refractionTexture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+GLint integerState(GLenum name)
+{
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+TEST_F(Surface, ConstructionAtEachLevel)
+{
+    struct Case {
+        int level;
+        int denseMesh, sparseDraw;
+    };
+    for (const Case test : {Case{0, 1, 1}, Case{1, 0, 0}, Case{2, 1, 0}, Case{7, 1, 0}}) {
+        SCOPED_TRACE(test.level);
+        const auto surface = construct(test.level);
+        EXPECT_EQ(surface->denseMesh, test.denseMesh);
+        EXPECT_EQ(surface->sparseDraw, test.sparseDraw);
+        EXPECT_EQ(surface->olderHeight, &surface->heightA);
+        EXPECT_EQ(surface->newerHeight, &surface->heightB);
+        EXPECT_EQ(surface->phase, 0);
+        EXPECT_TRUE(heightsAllZero(*surface));
+        EXPECT_EQ(surface->texturesReady, 1);
+        EXPECT_EQ(surface->multitexture, 1) << "llvmpipe lists GL_ARB_multitexture";
+        EXPECT_EQ(surface->multitextureBlocked, 0);
+        EXPECT_EQ(surface->imageWidth[reflectionSlot], reflectionSide);
+        EXPECT_EQ(surface->imageHeight[reflectionSlot], reflectionSide);
+        EXPECT_EQ(surface->imageWidth[refractionSlot], refractionSide);
+        EXPECT_EQ(surface->imageHeight[refractionSlot], refractionSide);
+        ASSERT_NE(surface->imagePixels[reflectionSlot], nullptr);
+        ASSERT_NE(surface->imagePixels[refractionSlot], nullptr);
+        EXPECT_TRUE(allZero(surface->imagePixels[reflectionSlot], reflectionBytes));
+        EXPECT_TRUE(allZero(surface->imagePixels[refractionSlot], refractionBytes));
+    }
+}
+
+TEST_F(Surface, LeavesTheFixedGlState)
+{
+    const auto surface = construct(2);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(integerState(GL_DEPTH_FUNC), GL_LESS);
+    EXPECT_EQ(integerState(GL_SHADE_MODEL), GL_SMOOTH);
+    EXPECT_EQ(integerState(GL_UNPACK_ALIGNMENT), 1);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), GLint(refractionTexture));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Surface, CreatesBothTextureObjects)
+{
+    const auto surface = construct(2);
+    ASSERT_TRUE(glIsTexture(reflectionTexture));
+    ASSERT_TRUE(glIsTexture(refractionTexture));
+
+    const TextureLevel reflection = textureLevel(reflectionTexture);
+    EXPECT_EQ(reflection.width, reflectionSide);
+    EXPECT_EQ(reflection.height, reflectionSide);
+    EXPECT_GT(reflection.alphaBits, 0) << "four components";
+    EXPECT_EQ(reflection.magFilter, GL_LINEAR);
+    EXPECT_EQ(reflection.minFilter, GL_LINEAR);
+
+    const TextureLevel refraction = textureLevel(refractionTexture);
+    EXPECT_EQ(refraction.width, refractionSide);
+    EXPECT_EQ(refraction.height, refractionSide);
+    EXPECT_EQ(refraction.alphaBits, 0) << "three components";
+    EXPECT_EQ(refraction.magFilter, GL_LINEAR);
+    EXPECT_EQ(refraction.minFilter, GL_LINEAR);
+}
+
+// A floor image whose every 4 x 4 block is one colour, so its reduction is known exactly.
+std::vector<std::uint8_t> blockyFloor()
+{
+    std::vector<std::uint8_t> stored(refractionBytes);
+    for (int row = 0; row < refractionSide; ++row) {
+        for (int column = 0; column < refractionSide; ++column) {
+            std::uint8_t* pixel = &stored[(std::size_t(row) * refractionSide + column) * 3];
+            pixel[0] = std::uint8_t(row / 4);      // blue
+            pixel[1] = std::uint8_t(column / 4);   // green
+            pixel[2] = std::uint8_t(row / 4 + 1);  // red
+        }
+    }
+    return stored;
+}
+
+TEST_F(Surface, TextureSizeLimitBelowTheFloorImageUploadsAQuarter)
+{
+    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), blockyFloor()));
+    for (const int limit : {512, 256}) {
+        SCOPED_TRACE(limit);
+        auto surface = construct(2);
+        surface->createTextures(limit);
+        const TextureLevel refraction = textureLevel(refractionTexture);
+        EXPECT_EQ(refraction.width, 256) << "one reduction step, never 512";
+        EXPECT_EQ(refraction.height, 256);
+        EXPECT_EQ(textureLevel(reflectionTexture).width, reflectionSide);
+        EXPECT_EQ(surface->imageWidth[refractionSlot], refractionSide);
+        EXPECT_EQ(surface->imageHeight[refractionSlot], refractionSide);
+
+        // The upload is the reduced image at the start of the slot: block (a, b) of the floor,
+        // loaded as red a + 1, green b, blue a, became pixel (a, b).
+        const std::vector<std::uint8_t> uploaded = refractionTexturePixels(256);
+        const std::uint8_t* slot = surface->imagePixels[refractionSlot];
+        EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), slot));
+        const std::uint8_t* blockOneTwo = slot + (std::size_t(1) * 256 + 2) * 3;
+        EXPECT_EQ(blockOneTwo[0], 2);
+        EXPECT_EQ(blockOneTwo[1], 2);
+        EXPECT_EQ(blockOneTwo[2], 1);
+    }
+}
+
+TEST_F(Surface, TextureSizeLimitOfTheFloorImageOrMoreUploadsItWhole)
+{
+    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), blockyFloor()));
+    auto surface = construct(2);
+    const std::uint8_t* slot = surface->imagePixels[refractionSlot];
+    const std::vector<std::uint8_t> loaded(slot, slot + refractionBytes);
+    for (const int limit : {1024, 16384}) {
+        SCOPED_TRACE(limit);
+        surface->createTextures(limit);
+        const TextureLevel refraction = textureLevel(refractionTexture);
+        EXPECT_EQ(refraction.width, refractionSide);
+        EXPECT_EQ(refraction.height, refractionSide);
+        EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), slot)) << "the slot's pixels are unchanged";
+        const std::vector<std::uint8_t> uploaded = refractionTexturePixels(refractionSide);
+        EXPECT_TRUE(uploaded == loaded);
+    }
+}
+
+TEST_F(Surface, DestructionDeletesBothTextureNames)
+{
+    auto surface = construct(2);
+    ASSERT_TRUE(glIsTexture(reflectionTexture));
+    ASSERT_TRUE(glIsTexture(refractionTexture));
+    surface.reset();
+    EXPECT_FALSE(glIsTexture(reflectionTexture));
+    EXPECT_FALSE(glIsTexture(refractionTexture));
+}
+
+TEST_F(Surface, MissingEntryPointsGiveTwoPasses)
+{
+    const auto active = glActiveTextureARB;
+    const auto coordinates = glMultiTexCoord2fvARB;
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(coordinates, nullptr);
+    struct Case {
+        PFNGLACTIVETEXTUREARBPROC active;
+        PFNGLMULTITEXCOORD2FVARBPROC coordinates;
+        int multitexture;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 0},
+        {active, nullptr, 0},
+        {nullptr, coordinates, 0},
+        {active, coordinates, 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << "active " << (test.active != nullptr) << ", coordinates "
+                                          << (test.coordinates != nullptr));
+        glActiveTextureARB = test.active;
+        glMultiTexCoord2fvARB = test.coordinates;
+        const auto surface = construct(2);
+        EXPECT_EQ(surface->multitexture, test.multitexture);
+        EXPECT_EQ(surface->multitextureBlocked, 0);
+    }
+}
+
+// ---- Out of memory ---------------------------------------------------------------------------
+
+// Caps the address space at what the process maps now, so the next sizeable allocation fails.
+void capAddressSpace()
+{
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t mapped = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+    const rlimit limit{mapped, mapped};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(0); // a zero status fails the expectation below
+}
+
+bool failedWithStatus(int status)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+}
+
+constexpr const char* outOfMemoryMessage = "not enough memory for the water surface";
+
+// Allocation fails before any GL call, so these need no context.
+TEST(SurfaceDeathTest, NoMemoryForTheRecord)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            capAddressSpace();
+            createSurface(2);
+        },
+        failedWithStatus, outOfMemoryMessage);
+}
+
+TEST(SurfaceDeathTest, NoMemoryForTheImages)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            void* storage = ::operator new(sizeof(WaterSurface));
+            capAddressSpace();
+            new (storage) WaterSurface(2);
+        },
+        failedWithStatus, outOfMemoryMessage);
+}
+
+} // namespace
+} // namespace vellmar
