@@ -1,0 +1,381 @@
+// The two image files, read from real gzip (and plain) files in a fresh working directory:
+// byte order, rows, short and broken files with their console lines; and the 4 x 4 reduction.
+#include "render/textureNames.h"
+#include "support/glFixture.h"
+#include "support/gzipFiles.h"
+#include "support/scratchDirectory.h"
+#include "water/waterSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vellmar {
+namespace {
+
+constexpr int reflectionSide = 256;
+constexpr int refractionSide = 1024;
+constexpr std::size_t reflectionBytes = std::size_t(reflectionSide) * reflectionSide * 4;
+constexpr std::size_t refractionBytes = std::size_t(refractionSide) * refractionSide * 3;
+constexpr const char* openError = "error opening tex file\n";
+constexpr const char* readError = "read error\n";
+
+template <typename Action>
+std::string stdoutOf(Action action)
+{
+    ::testing::internal::CaptureStdout();
+    action();
+    std::fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// Stored pixels in file order (blue, green, red, then alpha for the reflection image) whose bytes
+// tell the row and the column apart; the first pixel is the worked example 10, 20, 30(, 40).
+std::vector<std::uint8_t> storedReflection()
+{
+    std::vector<std::uint8_t> pixels(reflectionBytes);
+    for (int row = 0; row < reflectionSide; ++row) {
+        for (int column = 0; column < reflectionSide; ++column) {
+            std::uint8_t* pixel = &pixels[(std::size_t(row) * reflectionSide + column) * 4];
+            pixel[0] = std::uint8_t(row);
+            pixel[1] = std::uint8_t(column);
+            pixel[2] = std::uint8_t(row ^ column);
+            pixel[3] = std::uint8_t(255 - row);
+        }
+    }
+    const std::uint8_t example[] = {10, 20, 30, 40};
+    std::copy(std::begin(example), std::end(example), pixels.begin());
+    return pixels;
+}
+
+std::vector<std::uint8_t> storedRefraction()
+{
+    std::vector<std::uint8_t> pixels(refractionBytes);
+    for (int row = 0; row < refractionSide; ++row) {
+        for (int column = 0; column < refractionSide; ++column) {
+            std::uint8_t* pixel = &pixels[(std::size_t(row) * refractionSide + column) * 3];
+            pixel[0] = std::uint8_t(row);
+            pixel[1] = std::uint8_t(column);
+            pixel[2] = std::uint8_t((row >> 8) << 4 | column >> 8);
+        }
+    }
+    const std::uint8_t example[] = {10, 20, 30};
+    std::copy(std::begin(example), std::end(example), pixels.begin());
+    return pixels;
+}
+
+// The stored pixels as memory holds them: red and blue exchanged, rows in stored order.
+std::vector<std::uint8_t> inMemory(std::vector<std::uint8_t> pixels, int bytesPerPixel)
+{
+    for (std::size_t p = 0; p < pixels.size(); p += std::size_t(bytesPerPixel))
+        std::swap(pixels[p], pixels[p + 2]);
+    return pixels;
+}
+
+bool slotHolds(const WaterSurface& water, int slot, const std::vector<std::uint8_t>& expected)
+{
+    return std::equal(expected.begin(), expected.end(), water.imagePixels[slot]);
+}
+
+bool allZero(const std::uint8_t* begin, const std::uint8_t* end)
+{
+    return std::all_of(begin, end, [](std::uint8_t b) { return b == 0; });
+}
+
+// A gzip header followed by a deflate block of the reserved type 3: zlib reports a data error.
+const std::vector<std::uint8_t> corruptGzip = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0x07, 1, 2, 3, 4, 5, 6, 7, 8};
+
+bool writeBytes(const char* path, const std::vector<std::uint8_t>& bytes)
+{
+    return testing::writePlainFile(path, {}, bytes);
+}
+
+// ---- Loading, without GL: the loader on a surface built without graphics --------------------
+
+class ImageLoading : public ::testing::Test {
+protected:
+    std::string load()
+    {
+        return stdoutOf([this] { water->loadImages(); });
+    }
+
+    testing::ScratchDirectory scratch;
+    std::unique_ptr<WaterSurface> water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
+};
+
+TEST_F(ImageLoading, ExchangesBlueAndRedAndKeepsTheRows)
+{
+    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+    EXPECT_EQ(load(), "");
+
+    const std::uint8_t* reflection = water->imagePixels[reflectionSlot];
+    EXPECT_EQ(std::vector<int>(reflection, reflection + 4), (std::vector<int>{30, 20, 10, 40}));
+    const std::uint8_t* refraction = water->imagePixels[refractionSlot];
+    EXPECT_EQ(std::vector<int>(refraction, refraction + 3), (std::vector<int>{30, 20, 10}));
+    EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
+    EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
+}
+
+TEST_F(ImageLoading, UncompressedFilesArePassedThrough)
+{
+    ASSERT_TRUE(testing::writePlainFile("map2.dat", testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(testing::writePlainFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+    EXPECT_EQ(load(), "");
+    EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
+    EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
+}
+
+TEST_F(ImageLoading, BytesAfterThePixelsAreNeverRead)
+{
+    auto reflection = storedReflection();
+    auto refraction = storedRefraction();
+    const std::vector<std::uint8_t> trailing(4096, 0xEE);
+    reflection.insert(reflection.end(), trailing.begin(), trailing.end());
+    refraction.insert(refraction.end(), trailing.begin(), trailing.end());
+    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), reflection));
+    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), refraction));
+    EXPECT_EQ(load(), "");
+    EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
+    EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
+}
+
+TEST_F(ImageLoading, ShortFileFillsWhatItHolds)
+{
+    constexpr std::size_t rows = 10;
+    const std::size_t rowBytes = std::size_t(refractionSide) * 3;
+    const auto stored = storedRefraction();
+    const std::vector<std::uint8_t> firstRows(stored.begin(), stored.begin() + std::ptrdiff_t(rows * rowBytes));
+    for (const bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed ? "gzip" : "plain");
+        water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
+        const bool written = compressed ? testing::writeGzipFile("map1.dat", testing::imageHeader(3), firstRows)
+                                        : testing::writePlainFile("map1.dat", testing::imageHeader(3), firstRows);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(load(), openError) << "only map2.dat is missing";
+        const std::uint8_t* slot = water->imagePixels[refractionSlot];
+        const auto expected = inMemory(firstRows, 3);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), slot));
+        EXPECT_TRUE(allZero(slot + expected.size(), slot + refractionBytes));
+    }
+}
+
+TEST_F(ImageLoading, TruncatedGzipStreamIsSilent)
+{
+    ASSERT_TRUE(testing::writeGzipFile("whole.gz", testing::imageHeader(3), storedRefraction()));
+    std::ifstream whole("whole.gz", std::ios::binary);
+    std::vector<std::uint8_t> compressed{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
+    compressed.resize(compressed.size() / 2);
+    ASSERT_TRUE(writeBytes("map1.dat", compressed));
+
+    EXPECT_EQ(load(), openError) << "only map2.dat is missing";
+    const std::uint8_t* slot = water->imagePixels[refractionSlot];
+    const auto expected = inMemory(storedRefraction(), 3);
+    const std::size_t rowBytes = std::size_t(refractionSide) * 3;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + std::ptrdiff_t(rowBytes), slot));
+    EXPECT_TRUE(allZero(slot + refractionBytes - rowBytes, slot + refractionBytes));
+}
+
+TEST_F(ImageLoading, PixelsShorterThanTheHeaderLeaveHeaderBytes)
+{
+    // The header is read into the start of the buffer; two pixels then overwrite its first six
+    // bytes, and the rest of the header's 45 stays.
+    ASSERT_TRUE(testing::writePlainFile("map1.dat", testing::imageHeader(3, 0xA5), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(load(), openError) << "only map2.dat is missing";
+    const std::uint8_t* slot = water->imagePixels[refractionSlot];
+    EXPECT_EQ(std::vector<int>(slot, slot + 6), (std::vector<int>{3, 2, 1, 6, 5, 4}));
+    EXPECT_TRUE(std::all_of(slot + 6, slot + 45, [](std::uint8_t b) { return b == 0xA5; }));
+    EXPECT_TRUE(allZero(slot + 45, slot + refractionBytes));
+}
+
+TEST_F(ImageLoading, ReadErrorIsReportedAndLoadingGoesOn)
+{
+    struct Case {
+        const char* what;
+        bool directory;
+    };
+    for (const Case test : {Case{"a directory named map2.dat", true}, Case{"a corrupt gzip stream", false}}) {
+        SCOPED_TRACE(test.what);
+        testing::ScratchDirectory fresh;
+        water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
+        if (test.directory)
+            ASSERT_TRUE(std::filesystem::create_directory("map2.dat"));
+        else
+            ASSERT_TRUE(writeBytes("map2.dat", corruptGzip));
+        ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+
+        EXPECT_EQ(load(), readError);
+        const std::uint8_t* reflection = water->imagePixels[reflectionSlot];
+        EXPECT_TRUE(allZero(reflection, reflection + reflectionBytes));
+        EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
+    }
+}
+
+// ---- Failures during construction, on a real GL context --------------------------------------
+
+class ImageFailures : public testing::GlTest {
+protected:
+    testing::ScratchDirectory scratch;
+};
+
+TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
+{
+    struct Case {
+        bool reflectionPresent, refractionPresent;
+        std::string output;
+    };
+    const Case cases[] = {
+        {false, true, openError},
+        {true, false, openError},
+        {false, false, std::string(openError) + openError},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << "map2.dat " << test.reflectionPresent << ", map1.dat "
+                                          << test.refractionPresent);
+        testing::ScratchDirectory fresh;
+        if (test.reflectionPresent) {
+            ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
+        }
+        if (test.refractionPresent) {
+            ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+        }
+
+        std::unique_ptr<WaterSurface> surface;
+        EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), test.output);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->texturesReady, 1);
+        EXPECT_TRUE(glIsTexture(reflectionTexture));
+        EXPECT_TRUE(glIsTexture(refractionTexture));
+        EXPECT_EQ(slotHolds(*surface, reflectionSlot, inMemory(storedReflection(), 4)), test.reflectionPresent);
+        EXPECT_EQ(slotHolds(*surface, refractionSlot, inMemory(storedRefraction(), 3)), test.refractionPresent);
+    }
+}
+
+TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
+{
+    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(std::filesystem::create_directory("map1.dat"));
+    std::unique_ptr<WaterSurface> surface;
+    EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), readError);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->texturesReady, 1);
+    EXPECT_TRUE(slotHolds(*surface, reflectionSlot, inMemory(storedReflection(), 4)));
+}
+
+// ---- The 4 x 4 reduction ---------------------------------------------------------------------
+
+class ShrinkImage : public ::testing::Test {
+protected:
+    std::uint8_t* pixel(int row, int column)
+    {
+        return water->imagePixels[refractionSlot] + (std::size_t(row) * refractionSide + column) * 3;
+    }
+    const std::uint8_t* reduced(int row, int column) const
+    {
+        return water->imagePixels[refractionSlot] + (std::size_t(row) * (refractionSide / 4) + column) * 3;
+    }
+
+    std::unique_ptr<WaterSurface> water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
+};
+
+TEST_F(ShrinkImage, TruncatingMeanOfEachChannel)
+{
+    // Block (0, 0): red sums to 31, green is all 255, blue sums to 32.
+    // Block (0, 1): red is all 255, green sums to 16, blue to 15.
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            std::uint8_t* first = pixel(row, column);
+            first[0] = row == 0 && column == 0 ? 31 : 0;
+            first[1] = 255;
+            first[2] = 2;
+            std::uint8_t* second = pixel(row, column + 4);
+            second[0] = 255;
+            second[1] = 1;
+            second[2] = row == 3 && column == 3 ? 0 : 1;
+        }
+    }
+    water->shrinkImage(refractionSlot);
+    EXPECT_EQ(std::vector<int>(reduced(0, 0), reduced(0, 0) + 3), (std::vector<int>{1, 255, 2}));
+    EXPECT_EQ(std::vector<int>(reduced(0, 1), reduced(0, 1) + 3), (std::vector<int>{255, 1, 0}));
+    EXPECT_EQ(water->imageWidth[refractionSlot], refractionSide);
+    EXPECT_EQ(water->imageHeight[refractionSlot], refractionSide);
+}
+
+TEST_F(ShrinkImage, BlocksInRowMajorOrder)
+{
+    for (int row = 0; row < refractionSide; ++row) {
+        for (int column = 0; column < refractionSide; ++column) {
+            const int a = row / 4;
+            const int b = column / 4;
+            std::uint8_t* p = pixel(row, column);
+            p[0] = std::uint8_t(a);
+            p[1] = std::uint8_t(b);
+            p[2] = std::uint8_t(a ^ b ^ 0x5A);
+        }
+    }
+    const std::vector<std::uint8_t> before(pixel(0, 0), pixel(0, 0) + refractionBytes);
+    water->shrinkImage(refractionSlot);
+    for (int a = 0; a < refractionSide / 4; ++a) {
+        for (int b = 0; b < refractionSide / 4; ++b) {
+            const std::uint8_t* p = reduced(a, b);
+            ASSERT_EQ(p[0], a) << a << ", " << b;
+            ASSERT_EQ(p[1], b) << a << ", " << b;
+            ASSERT_EQ(p[2], (a ^ b ^ 0x5A)) << a << ", " << b;
+        }
+    }
+    // Only the first sixteenth of the buffer is rewritten.
+    const std::size_t reducedBytes = refractionBytes / 16;
+    EXPECT_TRUE(std::equal(before.begin() + std::ptrdiff_t(reducedBytes), before.end(), pixel(0, 0) + reducedBytes));
+}
+
+TEST_F(ShrinkImage, BlockEdges)
+{
+    struct Case {
+        int row, column;    // the one lit source pixel
+        int reducedIndex;   // the output pixel it lands in
+    };
+    const Case cases[] = {
+        {0, 0, 0},   {3, 3, 0},     {0, 4, 1},        {3, 7, 1},
+        {4, 0, 256}, {7, 3, 256},   {1023, 1023, 65535},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << test.row << ", " << test.column);
+        water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
+        std::uint8_t* lit = pixel(test.row, test.column);
+        lit[0] = 160;
+        lit[1] = 16;
+        lit[2] = 255;
+        water->shrinkImage(refractionSlot);
+        const std::uint8_t* out = reduced(0, 0);
+        for (int i = 0; i < 65536; ++i) {
+            const bool hit = i == test.reducedIndex;
+            ASSERT_EQ(out[3 * i], hit ? 10 : 0) << "output pixel " << i;
+            ASSERT_EQ(out[3 * i + 1], hit ? 1 : 0) << "output pixel " << i;
+            ASSERT_EQ(out[3 * i + 2], hit ? 15 : 0) << "output pixel " << i;
+        }
+    }
+}
+
+TEST_F(ShrinkImage, AllWhiteStaysWhite)
+{
+    std::fill_n(pixel(0, 0), refractionBytes, std::uint8_t(255));
+    water->shrinkImage(refractionSlot);
+    EXPECT_TRUE(std::all_of(reduced(0, 0), reduced(0, 0) + refractionBytes / 16, [](std::uint8_t b) { return b == 255; }));
+}
+
+TEST_F(ShrinkImage, NoBufferNoWork)
+{
+    delete[] std::exchange(water->imagePixels[refractionSlot], nullptr);
+    water->shrinkImage(refractionSlot);
+    EXPECT_EQ(water->imagePixels[refractionSlot], nullptr);
+}
+
+} // namespace
+} // namespace vellmar
