@@ -1,0 +1,383 @@
+// vellmar-maps: the default images are deterministic, tile, and read back through the demo's own
+// loader; converted pictures keep their colours, orientation and alpha; bad input fails cleanly.
+#include "support/glFixture.h"
+#include "tools/maps/convert.h"
+#include "tools/maps/mapFile.h"
+#include "tools/maps/proceduralMaps.h"
+#include "water/waterSurface.h"
+
+#include <stb_image_write.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vellmar;
+using namespace vellmar::maps;
+using vellmar::testing::GlTest;
+
+namespace {
+
+// A fresh directory per test, removed afterwards.
+class ScratchDirectory {
+public:
+    ScratchDirectory()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vellmar-maps-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+// Runs the current directory change for one scope: the demo reads its images from there.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& directory) : previous(fs::current_path()) { fs::current_path(directory); }
+    ~WorkingDirectory() { fs::current_path(previous); }
+
+private:
+    fs::path previous;
+};
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> gunzip(const fs::path& path)
+{
+    std::vector<std::uint8_t> content;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return content;
+    std::uint8_t buffer[65536];
+    int count = 0;
+    while ((count = gzread(file, buffer, sizeof buffer)) > 0)
+        content.insert(content.end(), buffer, buffer + count);
+    gzclose(file);
+    return content;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string errors; // standard error
+};
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+RunResult runTool(const std::vector<std::string>& arguments, const fs::path& errorFile)
+{
+    std::string command = shellQuoted(VELLMAR_MAPS_TOOL);
+    for (const std::string& argument : arguments)
+        command += " " + shellQuoted(argument);
+    command += " 2>" + shellQuoted(errorFile.string()) + " >/dev/null";
+    RunResult result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream errors(errorFile);
+    result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    fs::remove(errorFile);
+    return result;
+}
+
+std::vector<std::string> directoryEntries(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A picture in four flat quadrants, written as PNG, top row first as pictures are.
+struct Quadrants {
+    std::uint8_t topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
+};
+
+void writeQuadrantPng(const fs::path& path, const Quadrants& colours, int channels)
+{
+    constexpr int side = 40;
+    std::vector<std::uint8_t> pixels(std::size_t(side) * side * channels);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const std::uint8_t* colour = y < side / 2 ? (x < side / 2 ? colours.topLeft : colours.topRight)
+                                                      : (x < side / 2 ? colours.bottomLeft : colours.bottomRight);
+            std::copy_n(colour, channels, &pixels[(std::size_t(y) * side + x) * channels]);
+        }
+    }
+    ASSERT_NE(stbi_write_png(path.c_str(), side, side, channels, pixels.data(), side * channels), 0);
+}
+
+const std::uint8_t* loadedPixel(const WaterSurface& surface, int slot, int x, int row)
+{
+    const int bytes = slot == reflectionSlot ? 4 : 3;
+    return surface.imagePixels[slot] + (std::size_t(row) * surface.imageWidth[slot] + x) * bytes;
+}
+
+void expectColour(const std::uint8_t* actual, const std::uint8_t* expected, int channels, const char* where)
+{
+    for (int k = 0; k < channels; ++k)
+        EXPECT_NEAR(int(actual[k]), int(expected[k]), 1) << where << ", channel " << k;
+}
+
+} // namespace
+
+TEST(MapsGenerate, RunsTwiceToIdenticalFilesOfTheDemosSizes)
+{
+    ScratchDirectory first;
+    ScratchDirectory second;
+    ASSERT_EQ(runTool({"generate", first.path.string()}, second.path / "errors").status, 0);
+    ASSERT_EQ(runTool({"generate", (second.path / "made" / "here").string()}, first.path / "errors").status, 0);
+
+    struct Case {
+        const char* name;
+        int side;
+        int bytesPerPixel;
+    };
+    for (const Case& c : {Case{floorFileName, floorSide, 3}, Case{skyFileName, skySide, 4}}) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = fileBytes(first.path / c.name);
+        EXPECT_EQ(bytes, fileBytes(second.path / "made" / "here" / c.name));
+        ASSERT_GT(bytes.size(), 10u);
+        EXPECT_EQ(bytes.substr(0, 2), "\x1f\x8b"); // gzip
+        EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "a modification time in the gzip header";
+
+        const auto content = gunzip(first.path / c.name);
+        ASSERT_EQ(content.size(), std::size_t(42 + c.bytesPerPixel) + std::size_t(c.side) * c.side * c.bytesPerPixel);
+        EXPECT_EQ(std::string(content.begin(), content.begin() + 11), "VELLMAR-MAP");
+        EXPECT_EQ(content[12] | content[13] << 8, c.side);
+        EXPECT_EQ(content[20], c.bytesPerPixel);
+    }
+    EXPECT_EQ(directoryEntries(first.path).size(), 2u) << "no temporary file left behind";
+}
+
+TEST(MapsGenerate, FloorRepeatsWithoutASeam)
+{
+    // The wrap from the last column to the first crosses a joint between tiles, as the middle of
+    // the texture does (an even number of tiles each way): the wrap may be no harsher.
+    const Image floor = makeFloor();
+    auto step = [&](int x0, int row0, int x1, int row1) {
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k)
+            sum += std::abs(int(floor.pixel(x0, row0)[k]) - int(floor.pixel(x1, row1)[k]));
+        return sum;
+    };
+    constexpr int last = floorSide - 1;
+    constexpr int middle = floorSide / 2;
+    double seamS = 0.0, middleS = 0.0, seamT = 0.0, middleT = 0.0;
+    for (int i = 0; i < floorSide; ++i) {
+        seamS += step(last, i, 0, i);
+        middleS += step(middle - 1, i, middle, i);
+        seamT += step(i, last, i, 0);
+        middleT += step(i, middle - 1, i, middle);
+    }
+    EXPECT_LE(seamS, middleS);
+    EXPECT_LE(seamT, middleT);
+}
+
+TEST(MapsGenerate, SkyReflectsWeaklyAtTheCentreAndStronglyAtTheRim)
+{
+    struct Case {
+        double s, t, low, high;
+    };
+    const Case cases[] = {
+        {0.5, 0.5, 0.10, 0.20},   // flat water looking straight down
+        {0.95, 0.5, 0.70, 0.80},  // a normal lying flat: the rim
+        {0.5, 0.05, 0.70, 0.80},
+        {0.0, 0.0, 0.70, 0.80},   // beyond the rim, only reached by filtering
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(fresnelAlpha(c.s, c.t) >= c.low && fresnelAlpha(c.s, c.t) <= c.high)
+            << c.s << ", " << c.t << ": " << fresnelAlpha(c.s, c.t);
+    for (double s = 0.5; s < 0.95; s += 0.05)
+        EXPECT_LT(fresnelAlpha(s, 0.5), fresnelAlpha(s + 0.05, 0.5)) << s;
+}
+
+TEST_F(GlTest, MapsGenerateFilesTheDemoLoads)
+{
+    ScratchDirectory directory;
+    ASSERT_EQ(runTool({"generate", directory.path.string()}, directory.path / "errors").status, 0);
+    const Image floor = makeFloor();
+    const Image sky = makeSky();
+
+    WorkingDirectory inMaps(directory.path);
+    ::testing::internal::CaptureStdout();
+    const WaterSurface surface(2);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the loader complained";
+
+    const int places[][2] = {{0, 0}, {1023, 0}, {17, 900}, {512, 512}, {1023, 1023}};
+    for (const auto& place : places)
+        expectColour(loadedPixel(surface, refractionSlot, place[0], place[1]), floor.pixel(place[0], place[1]), 3,
+                     "floor");
+    for (const auto& place : places) {
+        const int x = place[0] / 4;
+        const int row = place[1] / 4;
+        expectColour(loadedPixel(surface, reflectionSlot, x, row), sky.pixel(x, row), 4, "sky");
+    }
+    const int centreAlpha = loadedPixel(surface, reflectionSlot, 128, 128)[3];
+    for (const auto& rim : {std::pair{128, 10}, std::pair{10, 128}, std::pair{128, 245}})
+        EXPECT_LT(centreAlpha + 100, loadedPixel(surface, reflectionSlot, rim.first, rim.second)[3]);
+}
+
+TEST(MapsConvert, KeepsColoursUprightInTheDemosChannelOrder)
+{
+    ScratchDirectory directory;
+    const Quadrants colours = {{200, 40, 10, 255}, {20, 120, 240, 60}, {90, 200, 30, 128}, {250, 250, 250, 0}};
+
+    struct Case {
+        const char* option;
+        int channels;        // of the picture
+        int slot;
+        int side;
+    };
+    for (const Case& c : {Case{"--floor", 3, refractionSlot, floorSide}, Case{"--env", 4, reflectionSlot, skySide}}) {
+        SCOPED_TRACE(c.option);
+        const fs::path picture = directory.path / "picture.png";
+        const fs::path map = directory.path / "map.dat";
+        writeQuadrantPng(picture, colours, c.channels);
+        const RunResult run = runTool({"convert", c.option, picture.string(), map.string()}, directory.path / "errors");
+        ASSERT_EQ(run.status, 0) << run.errors;
+
+        WaterSurface surface(2, WithoutGraphics{});
+        surface.loadImage(c.slot, map.c_str());
+        // Texture row 0 is the bottom of the picture; the quadrants' middles are far from any blur.
+        const int low = c.side / 4;
+        const int high = 3 * c.side / 4;
+        const int channels = c.slot == reflectionSlot ? 4 : 3;
+        expectColour(loadedPixel(surface, c.slot, low, high), colours.topLeft, channels, "top left");
+        expectColour(loadedPixel(surface, c.slot, high, high), colours.topRight, channels, "top right");
+        expectColour(loadedPixel(surface, c.slot, low, low), colours.bottomLeft, channels, "bottom left");
+        expectColour(loadedPixel(surface, c.slot, high, low), colours.bottomRight, channels, "bottom right");
+    }
+}
+
+TEST(MapsConvert, SkyWithoutAlphaGetsTheFresnelAlphaOrTheConstant)
+{
+    ScratchDirectory directory;
+    const fs::path picture = directory.path / "sky.png";
+    writeQuadrantPng(picture, {{70, 130, 220, 0}, {70, 130, 220, 0}, {70, 130, 220, 0}, {70, 130, 220, 0}}, 3);
+
+    struct Case {
+        std::vector<std::string> extra;
+        int constant; // -1: the Fresnel alpha
+    };
+    for (const Case& c : {Case{{}, -1}, Case{{"--alpha", "0.5"}, 128}, Case{{"--alpha", "1"}, 255}}) {
+        SCOPED_TRACE(c.constant);
+        const fs::path map = directory.path / "sky.dat";
+        std::vector<std::string> arguments = {"convert", "--env", picture.string(), map.string()};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const RunResult run = runTool(arguments, directory.path / "errors");
+        ASSERT_EQ(run.status, 0) << run.errors;
+
+        WaterSurface surface(2, WithoutGraphics{});
+        surface.loadImage(reflectionSlot, map.c_str());
+        for (const auto& place : {std::pair{128, 128}, std::pair{5, 128}, std::pair{200, 30}, std::pair{255, 255}}) {
+            const auto [x, row] = place;
+            const std::uint8_t* pixel = loadedPixel(surface, reflectionSlot, x, row);
+            const int expected = c.constant >= 0 ? c.constant
+                                                 : int(std::lround(255.0 * fresnelAlpha((x + 0.5) / 256, (row + 0.5) / 256)));
+            EXPECT_EQ(pixel[3], expected) << x << ", " << row;
+            EXPECT_NEAR(pixel[0], 70, 1);
+            EXPECT_NEAR(pixel[2], 220, 1);
+        }
+    }
+}
+
+TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
+{
+    ScratchDirectory directory;
+    const fs::path in = directory.path / "in";
+    fs::create_directory(in);
+    const fs::path good = in / "good.png";
+    writeQuadrantPng(good, {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}, 3);
+    std::ofstream(in / "notes.txt") << "this is not a picture\n";
+    std::ofstream(in / "empty.png");
+    {
+        // A BMP header claiming 40000 x 40000 pixels, and nothing after it.
+        std::uint8_t header[54] = {'B', 'M'};
+        header[10] = 54;
+        header[14] = 40;
+        for (int offset : {18, 22}) {
+            header[offset] = 40000 & 0xff;
+            header[offset + 1] = 40000 >> 8;
+        }
+        header[26] = 1;
+        header[28] = 24;
+        std::ofstream(in / "huge.bmp", std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    const fs::path outDirectory = directory.path / "out";
+    fs::create_directory(outDirectory);
+    const std::string out = (outDirectory / "map.dat").string();
+    const std::string missingDirectory = (directory.path / "nowhere" / "map.dat").string();
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message; // a part of the message
+    };
+    const Case cases[] = {
+        {{}, "usage"},
+        {{"paint"}, "unknown command"},
+        {{"generate"}, "usage"},
+        {{"convert", "--floor", (in / "missing.png").string(), out}, "no such file"},
+        {{"convert", "--floor", (in / "notes.txt").string(), out}, "not a PNG"},
+        {{"convert", "--env", (in / "empty.png").string(), out}, "not a PNG"},
+        {{"convert", "--floor", in.string(), out}, "is a directory"},
+        {{"convert", "--floor", (in / "huge.bmp").string(), out}, "too large"},
+        {{"convert", "--floor", good.string(), missingDirectory}, "cannot create a file"},
+        {{"convert", "--floor", good.string(), outDirectory.string()}, "cannot write"},
+        {{"convert", good.string(), out}, "--floor or --env"},
+        {{"convert", "--floor", "--env", good.string(), out}, "once"},
+        {{"convert", "--floor", good.string()}, "an input and an output"},
+        {{"convert", "--floor", good.string(), out, "--alpha", "0.5"}, "--env only"},
+        {{"convert", "--env", good.string(), out, "--alpha", "1.5"}, "from 0 to 1"},
+        {{"convert", "--env", good.string(), out, "--alpha", "half"}, "from 0 to 1"},
+        {{"convert", "--env", good.string(), out, "--alpha"}, "from 0 to 1"},
+        {{"convert", "--env", good.string(), out, "--size", "12"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments)
+            line += argument + " ";
+        SCOPED_TRACE(line);
+        const RunResult run = runTool(c.arguments, directory.path / "errors");
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_TRUE(directoryEntries(outDirectory).empty());
+        EXPECT_EQ(directoryEntries(directory.path).size(), 2u) << "only in/ and out/";
+    }
+}
+
+TEST(MapsConvert, FailureKeepsAnExistingOutput)
+{
+    ScratchDirectory directory;
+    const fs::path out = directory.path / "map1.dat";
+    const std::string previous = "the previous floor";
+    std::ofstream(out) << previous;
+    std::ofstream(directory.path / "broken.png") << "\x89PNG\r\n\x1a\n truncated";
+
+    EXPECT_THROW(convertFile(directory.path / "broken.png", out, MapKind::floor, std::nullopt), MapError);
+    EXPECT_EQ(fileBytes(out), previous);
+    EXPECT_EQ(directoryEntries(directory.path).size(), 2u);
+}
