@@ -17,7 +17,10 @@ namespace vellmar::maps {
 namespace {
 
 constexpr int headerBase = 42; // the header is 42 + bytes-per-pixel long
-constexpr char magic[] = "VELLMAR-MAP";
+constexpr char magic[] = "VELLMAR-MAP"; // with its terminating zero, twelve bytes
+constexpr std::size_t widthOffset = 12;
+constexpr std::size_t heightOffset = 16;
+constexpr std::size_t bytesPerPixelOffset = 20;
 constexpr int compressionLevel = 9;
 constexpr int gzipWindowBits = 15 + 16; // 32 KiB window, gzip wrapping
 constexpr int memoryLevel = 9;
@@ -34,9 +37,9 @@ std::vector<std::uint8_t> rawContent(const Image& image)
     const std::size_t headerSize = std::size_t(headerBase + image.bytesPerPixel);
     std::vector<std::uint8_t> raw(headerSize + image.pixels.size(), 0);
     std::memcpy(raw.data(), magic, sizeof magic);
-    putLittleEndian(raw, 12, std::uint32_t(image.width));
-    putLittleEndian(raw, 16, std::uint32_t(image.height));
-    putLittleEndian(raw, 20, std::uint32_t(image.bytesPerPixel));
+    putLittleEndian(raw, widthOffset, std::uint32_t(image.width));
+    putLittleEndian(raw, heightOffset, std::uint32_t(image.height));
+    putLittleEndian(raw, bytesPerPixelOffset, std::uint32_t(image.bytesPerPixel));
 
     std::uint8_t* out = raw.data() + headerSize;
     for (std::size_t p = 0; p < image.pixels.size(); p += std::size_t(image.bytesPerPixel)) {

@@ -96,8 +96,9 @@ double fractalNoise(double x, double y, int periodX, int periodY, int octaves, s
 
 // ---- Floor ----
 //
-// Distances are in tile units: X = 30 s, Y = 26 t. The water is 15 : 13 wider than high on
-// screen, so these tiles look square there, and whole tile counts keep the repeat seamless.
+// Distances are in tile units: x = tilesAcross x s, y = tilesDown x t. On screen the water is
+// wider than high by 15 : 13; the tile counts keep that ratio, so the tiles look square, and
+// being whole numbers they keep the repeat seamless.
 
 constexpr int tilesAcross = 30;
 constexpr int tilesDown = 26;
@@ -114,6 +115,7 @@ constexpr double medallionRadius = 5.0;
 constexpr Colour tileWhite = {0.80, 0.93, 0.95};
 constexpr Colour tileAqua = {0.68, 0.88, 0.92};
 constexpr Colour tileAccent = {0.56, 0.82, 0.88};
+constexpr double accentShare = 0.05; // of the plain tiles, the few laid in the deeper colour
 constexpr Colour grout = {0.52, 0.63, 0.66};
 constexpr Colour navy = {0.11, 0.23, 0.45};
 constexpr Colour blue = {0.18, 0.42, 0.70};
@@ -136,7 +138,7 @@ Piece pieceAt(double x, double y, int subdivision, double groutHalfWidth)
     Piece piece{int(std::floor(px)), int(std::floor(py)), 0.0, 0.0, 0.0};
     piece.fx = px - piece.i;
     piece.fy = py - piece.j;
-    // Distance to the nearest joint, in texels of each axis.
+    // Distance to the nearest joint in tile units; the grout's edge is ramped over one texel.
     const double dx = std::min(piece.fx, 1.0 - piece.fx) / subdivision;
     const double dy = std::min(piece.fy, 1.0 - piece.fy) / subdivision;
     const double coverX = std::clamp((groutHalfWidth - dx) / texelX + 0.5, 0.0, 1.0);
@@ -172,7 +174,7 @@ Colour fieldTile(int i, int j)
 {
     const double tint = latticeRandom(i, j, 1);
     const double shade = latticeRandom(i, j, 2);
-    const Colour base = latticeRandom(i, j, 3) < 0.05 ? tileAccent : mix(tileWhite, tileAqua, tint);
+    const Colour base = latticeRandom(i, j, 3) < accentShare ? tileAccent : mix(tileWhite, tileAqua, tint);
     return scaled(base, 0.95 + 0.08 * shade);
 }
 
@@ -250,12 +252,13 @@ Colour floorColour(double s, double t)
 
 // ---- Sky ----
 //
-// The environment is looked up at 0.45 x the normal's horizontal part + 0.5: the distance from the
-// middle, over 0.45, is the sine of the water's tilt there.
+// The water looks the environment up at reflectionScale x its normal's horizontal part, around
+// the middle: the distance from the middle over reflectionScale is the sine of the water's tilt.
 
 constexpr double reflectionScale = 0.45;
-constexpr double centreAlpha = 0.14;
-constexpr double rimAlpha = 0.8;
+constexpr double centreAlpha = 0.14; // flat water, looked at straight down
+constexpr double rimAlpha = 0.8;     // water standing on edge
+constexpr double fresnelEase = 0.55; // below 1 it lifts the gentle slopes most waves have
 
 constexpr Colour zenith = {0.22, 0.45, 0.80};
 constexpr Colour midSky = {0.45, 0.68, 0.92};
@@ -264,7 +267,7 @@ constexpr Colour cloudLit = {0.99, 0.99, 1.00};
 constexpr Colour cloudShade = {0.74, 0.79, 0.87};
 constexpr Colour sunCore = {1.00, 0.99, 0.93};
 constexpr Colour sunGlow = {1.00, 0.93, 0.76};
-constexpr double sunS = 0.70; // toward the upper right of the window
+constexpr double sunS = 0.70; // upper right, with t = 0 at the bottom
 constexpr double sunT = 0.68;
 
 double tiltSine(double s, double t)
@@ -307,7 +310,7 @@ double fresnelAlpha(double s, double t)
     const double tilt = tiltSine(s, t);
     // 1 - cos(tilt) rises slowly near flat water and steeply toward grazing slopes.
     const double rise = 1.0 - std::sqrt(1.0 - tilt * tilt);
-    return centreAlpha + (rimAlpha - centreAlpha) * std::pow(rise, 0.55);
+    return centreAlpha + (rimAlpha - centreAlpha) * std::pow(rise, fresnelEase);
 }
 
 Image makeFloor()
