@@ -1,0 +1,165 @@
+// One frame of the water without GL: where and how deep the pointer pokes in front and back
+// view, and that every frame runs the travelling sources and exactly one simulation step.
+#include "app/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using vellmar::AppState;
+using vellmar::fieldSize;
+using vellmar::WaterSurface;
+
+std::unique_ptr<WaterSurface> stillWater()
+{
+    return std::make_unique<WaterSurface>(2, vellmar::WithoutGraphics{});
+}
+
+struct Difference {
+    int cells = 0; // cells of both fields that differ
+    int row = -1;  // the last one found, in the newer field
+    int column = -1;
+    std::int64_t amount = 0;
+};
+
+Difference compareFields(const WaterSurface& poked, const WaterSurface& twin)
+{
+    Difference d;
+    for (int r = 0; r < fieldSize; ++r) {
+        for (int c = 0; c < fieldSize; ++c) {
+            if ((*poked.olderHeight)[r][c] != (*twin.olderHeight)[r][c])
+                ++d.cells;
+            const std::int64_t change = std::int64_t((*poked.newerHeight)[r][c]) - (*twin.newerHeight)[r][c];
+            if (change != 0) {
+                ++d.cells;
+                d.row = r;
+                d.column = c;
+                d.amount = change;
+            }
+        }
+    }
+    return d;
+}
+
+// The pointer at 71 % of the width and 23 % of the height. In front view it lands on cell
+// (36, 40); seen from behind the horizontal position is mirrored and wraps round to row 16.
+// The step that follows the poke keeps 15/16 of its depth: 128 shows as 120, 512 as 480.
+TEST(Frame, PointerPokeDependsOnTheViewSide)
+{
+    constexpr int frontRow = 36;
+    constexpr int backRow = 16;
+    constexpr int pokedColumn = 40;
+    constexpr int frontRise = 128 - 128 / 16;
+    constexpr int backRise = 512 - 512 / 16;
+    struct Case {
+        float rotationAngle;
+        int row;
+        int rise;
+    };
+    const Case cases[] = {
+        {0.0f, frontRow, frontRise},    {90.0f, frontRow, frontRise},   {90.9f, frontRow, frontRise},
+        {91.0f, backRow, backRise},     {180.0f, backRow, backRise},    {269.0f, backRow, backRise},
+        {269.9f, backRow, backRise},    {270.0f, frontRow, frontRise},  {-100.0f, backRow, backRise},
+        {-90.5f, frontRow, frontRise},  {450.0f, frontRow, frontRise},  {451.0f, backRow, backRise},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotationAngle " << c.rotationAngle);
+        auto poked = stillWater();
+        auto twin = stillWater();
+        AppState state;
+        state.rotationAngle = c.rotationAngle;
+        state.pokeX = -0.71f;
+        state.pokeY = 0.23f;
+        // A few frames first, so the poke lands on moving water, not on a flat field.
+        for (int frame = 0; frame < 5; ++frame) {
+            vellmar::advanceWater(*poked, state);
+            vellmar::advanceWater(*twin, state);
+        }
+
+        state.leftDrag = 1;
+        vellmar::advanceWater(*poked, state);
+        state.leftDrag = 0;
+        vellmar::advanceWater(*twin, state);
+
+        const Difference d = compareFields(*poked, *twin);
+        EXPECT_EQ(d.cells, 1);
+        EXPECT_EQ(d.row, c.row);
+        EXPECT_EQ(d.column, pokedColumn);
+        EXPECT_EQ(d.amount, c.rise);
+    }
+}
+
+TEST(Frame, LeftDragKeepsPokingEveryFrame)
+{
+    auto poked = stillWater();
+    auto twin = stillWater();
+    AppState state;
+    state.pokeX = -0.71f;
+    state.pokeY = 0.23f;
+    state.leftDrag = 1;
+    vellmar::advanceWater(*poked, state);
+    vellmar::advanceWater(*poked, state);
+    state.leftDrag = 0;
+    vellmar::advanceWater(*twin, state);
+    vellmar::advanceWater(*twin, state);
+    // The first poke has spread to the neighbours; the second sits on the same cell.
+    EXPECT_GT(compareFields(*poked, *twin).cells, 1);
+    EXPECT_NE((*poked->newerHeight)[36][40], (*twin->newerHeight)[36][40]);
+}
+
+TEST(Frame, EveryFrameRunsTheSourcesAndOneStep)
+{
+    for (const int leftDrag : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "leftDrag " << leftDrag);
+        auto surface = stillWater();
+        AppState state;
+        state.leftDrag = leftDrag;
+        state.pokeX = -0.71f;
+        state.pokeY = 0.23f;
+
+        vellmar::advanceWater(*surface, state);
+        EXPECT_EQ(surface->phase, 2);
+        // From still water, one step turns each poke into a single raised cell, kept at 15/16 of
+        // its depth: the four sources (128, 64, 84, 100) and the pointer (128) when it drags.
+        int raised = 0;
+        int at120 = 0, at60 = 0, at79 = 0, at94 = 0;
+        for (int r = 0; r < fieldSize; ++r) {
+            for (int c = 0; c < fieldSize; ++c) {
+                const std::int32_t h = (*surface->newerHeight)[r][c];
+                raised += h != 0;
+                at120 += h == 120;
+                at60 += h == 60;
+                at79 += h == 79;
+                at94 += h == 94;
+                EXPECT_EQ((*surface->olderHeight)[r][c], 0);
+            }
+        }
+        EXPECT_EQ(raised, 4 + leftDrag);
+        EXPECT_EQ(at120, 1 + leftDrag);
+        EXPECT_EQ(at60, 1);
+        EXPECT_EQ(at79, 1);
+        EXPECT_EQ(at94, 1);
+
+        vellmar::advanceWater(*surface, state);
+        EXPECT_EQ(surface->phase, 4);
+    }
+}
+
+TEST(Frame, TheMeshFollowsTheWater)
+{
+    auto surface = stillWater();
+    const AppState state;
+    // The smoothed copy trails the field by one step, so the mesh moves from the second frame on.
+    vellmar::advanceWater(*surface, state);
+    vellmar::advanceWater(*surface, state);
+    int raisedVertices = 0;
+    for (int r = 0; r < vellmar::meshArraySize; ++r)
+        for (int c = 0; c < vellmar::meshArraySize; ++c)
+            raisedVertices += surface->position[r][c][2] > 0.0f;
+    EXPECT_GT(raisedVertices, 0);
+}
+
+} // namespace
