@@ -1,0 +1,196 @@
+// fork and exec with everything the child needs prepared before the fork, so the child only
+// calls functions that are safe between fork and exec.
+#include "x11/childProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace vellmar::x11 {
+
+namespace {
+
+constexpr auto pollInterval = std::chrono::milliseconds(10);
+
+std::string nameOf(const std::string& entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string inherited(*entry);
+        bool replaced = false;
+        for (const std::string& wanted : overrides)
+            replaced = replaced || nameOf(wanted) == nameOf(inherited);
+        if (!replaced)
+            merged.push_back(inherited);
+    }
+    merged.insert(merged.end(), overrides.begin(), overrides.end());
+    return merged;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The child's side: only async-signal-safe calls. Reports a failure as an errno on the pipe.
+[[noreturn]] void becomeChild(const Launch& launch, int nullDevice, int errorPipe, char** arguments,
+                              char** environment)
+{
+    const int output = launch.standardOutput >= 0 ? launch.standardOutput : nullDevice;
+    const int error = launch.standardError >= 0 ? launch.standardError : nullDevice;
+    int failed = 0;
+    if (dup2(nullDevice, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(error, STDERR_FILENO) < 0)
+        failed = errno;
+    if (failed == 0 && launch.inheritedDescriptor >= 0 && fcntl(launch.inheritedDescriptor, F_SETFD, 0) < 0)
+        failed = errno;
+    if (failed == 0 && !launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) < 0)
+        failed = errno;
+    if (failed == 0) {
+        execve(arguments[0], arguments, environment);
+        failed = errno;
+    }
+    [[maybe_unused]] const ssize_t written = write(errorPipe, &failed, sizeof failed);
+    _exit(127);
+}
+
+} // namespace
+
+std::string describe(const Termination& termination)
+{
+    if (termination.exited)
+        return "exit status " + std::to_string(termination.status);
+    return std::string("killed by signal ") + strsignal(termination.signal);
+}
+
+std::string programOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= directories.size()) {
+        std::size_t end = directories.find(':', begin);
+        if (end == std::string::npos)
+            end = directories.size();
+        const std::string candidate = directories.substr(begin, end - begin) + "/" + name;
+        if (end > begin && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
+    }
+    return name;
+}
+
+ChildProcess::~ChildProcess()
+{
+    kill();
+}
+
+bool ChildProcess::start(const Launch& launch)
+{
+    std::vector<std::string> argumentTexts = launch.arguments;
+    std::vector<std::string> environmentTexts = mergedEnvironment(launch.environment);
+    std::vector<char*> arguments = pointersTo(argumentTexts);
+    std::vector<char*> environment = pointersTo(environmentTexts);
+
+    const int nullDevice = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int errorPipe[2];
+    if (nullDevice < 0 || pipe2(errorPipe, O_CLOEXEC) < 0) {
+        failureText = std::string("cannot prepare a child process: ") + std::strerror(errno);
+        if (nullDevice >= 0)
+            close(nullDevice);
+        return false;
+    }
+    pid = fork();
+    if (pid == 0)
+        becomeChild(launch, nullDevice, errorPipe[1], arguments.data(), environment.data());
+    close(nullDevice);
+    close(errorPipe[1]);
+    if (pid < 0) {
+        close(errorPipe[0]);
+        failureText = std::string("fork failed: ") + std::strerror(errno);
+        return false;
+    }
+
+    // The pipe closes on a successful exec; an errno arrives when the child could not get there.
+    int childError = 0;
+    ssize_t got;
+    do
+        got = read(errorPipe[0], &childError, sizeof childError);
+    while (got < 0 && errno == EINTR);
+    close(errorPipe[0]);
+    if (got == sizeof childError) {
+        reap(true);
+        pid = -1;
+        failureText = "cannot start " + launch.arguments.front() + ": " + std::strerror(childError);
+        return false;
+    }
+    return true;
+}
+
+std::optional<Termination> ChildProcess::reap(bool block)
+{
+    if (ended || pid < 0)
+        return ended;
+    int status = 0;
+    pid_t result;
+    do
+        result = waitpid(pid, &status, block ? 0 : WNOHANG);
+    while (result < 0 && errno == EINTR);
+    if (result != pid)
+        return std::nullopt;
+    Termination termination;
+    termination.exited = WIFEXITED(status);
+    termination.status = termination.exited ? WEXITSTATUS(status) : 0;
+    termination.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    ended = termination;
+    return ended;
+}
+
+std::optional<Termination> ChildProcess::waitForExit(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (auto termination = reap(false))
+            return termination;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+bool ChildProcess::running()
+{
+    return pid >= 0 && !reap(false);
+}
+
+void ChildProcess::signal(int number)
+{
+    if (running())
+        ::kill(pid, number);
+}
+
+void ChildProcess::kill()
+{
+    if (!running())
+        return;
+    ::kill(pid, SIGKILL);
+    reap(true);
+}
+
+} // namespace vellmar::x11
