@@ -1,0 +1,411 @@
+// The vellmar program itself in a real X server: its console report, its window, and what the
+// mouse and the keys do to the picture. Every test has its own Xvfb, its own vellmar and its own
+// working directory, so the tests run in parallel.
+#include "x11/demoProcess.h"
+#include "x11/glStrings.h"
+#include "x11/mapFiles.h"
+#include "x11/pictureMeasures.h"
+#include "x11/screenshot.h"
+#include "x11/xServer.h"
+#include "x11/xdotool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vellmar::x11;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string program = VELLMAR_PROGRAM;
+
+// Generous: the report comes after a GL context is made, and the first frame after a pause of
+// five seconds, on a machine that other tests share.
+constexpr auto startTimeout = std::chrono::milliseconds(60s);
+constexpr auto changeTimeout = std::chrono::milliseconds(30s);
+constexpr auto exitTimeout = std::chrono::milliseconds(20s);
+constexpr auto pollInterval = 50ms;
+
+constexpr int leftButton = 1;
+constexpr int rightButton = 3;
+
+// Outline differences, as shares of the window: ripples move the plane's edges by a pixel or
+// two, a turn of the plane uncovers a large part of the background.
+constexpr double sameOutline = 0.01;
+constexpr double turnedOutline = 0.05;
+
+// Disturbance of the box under the pointer: calm water shows none of the sky's tints, a poke
+// every frame keeps a crater of them.
+constexpr int pokeBoxHalf = 40; // pixels
+constexpr double calmWater = 0.003;
+constexpr double disturbedWater = 0.01;
+constexpr int dragSamples = 10;
+constexpr auto dragSampleInterval = 250ms;
+
+const std::string biTexturedLine = "fluid : 20000 ARB bi-textured triangles";
+const std::string singleTexturedLine = "fluid : 40000 single-textured triangles";
+const std::string missingImageLine = "error opening tex file";
+
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pollInterval);
+    }
+    return true;
+}
+
+// What the program prints at start-up on llvmpipe, which counts as a board with hardware
+// transform and lighting and the default 32 MB memory class: advice on screens 1152 or more wide.
+std::string expectedReport(const GlStrings& gl, int screenWidth, int screenHeight, bool advice,
+                           const std::string& fluidLine)
+{
+    const std::string rule(61, '-');
+    std::string report = "\n\n" + rule + "\n" + "Vellmar 0.91 - win32 release version - february 2001  \n" + rule +
+                         "\n\n"
+                         "Vellmar, a rippling water surface in real time\n"
+                         "written by the Vellmar developers\n"
+                         "floor and sky images by the Vellmar developers\n"
+                         "thanks for watching - the Vellmar developers\n\n"
+                         "-Press ESC to exit.\n"
+                         "-Keep RIGHT mouse button down and move the mouse to rotate the plane\n"
+                         "-Keep LEFT bouton down and move the mouse to perturb the fluid\n"
+                         "-Press S to set to initial rotation\n\n";
+    report += "vendor: " + gl.vendor + "\n";
+    report += "model: " + gl.renderer + "\n";
+    report += "hardware T&L class machine\n";
+    report += "screen resolution : " + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "\n";
+    if (advice)
+        report += "performance can be low (lack of memory for OpenGL acceleration)\n"
+                  "if you get such problem try to switch to 1024x768 or lower\n";
+    report += fluidLine + "\n\n\n";
+    return report;
+}
+
+// Flat water over a floor colour: the sky, the same blue everywhere, laid over it with its alpha.
+int blendedBlue(const Colour& floor)
+{
+    return (floor.blue * (255 - skyAlpha) + skyBlue * skyAlpha + 127) / 255;
+}
+
+class DemoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vellmar-x11-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+        directory = pattern;
+    }
+
+    void TearDown() override
+    {
+        demo.kill();
+        server.stop();
+        if (!directory.empty())
+            std::filesystem::remove_all(directory);
+    }
+
+    void startServer(int width, int height)
+    {
+        ASSERT_TRUE(server.start(width, height)) << server.failure();
+        screenWidth = width;
+        screenHeight = height;
+        xdotool.emplace(server.displayName());
+        const auto strings = glStringsOn(server);
+        ASSERT_TRUE(strings) << "no GLX context on " << server.displayName();
+        // The class line and the advice below are those of llvmpipe.
+        ASSERT_NE(strings->renderer.find("llvmpipe"), std::string::npos) << strings->renderer;
+        gl = *strings;
+    }
+
+    void startDemo(const std::vector<std::string>& arguments, std::vector<std::string> environment = {})
+    {
+        environment.push_back("DISPLAY=" + server.displayName());
+        ASSERT_TRUE(demo.start({program, arguments, environment, directory.string()})) << demo.failure();
+        const auto found = xdotool->findWindow(program, startTimeout);
+        ASSERT_TRUE(found) << "no window titled " << program << "; output:\n" << demo.output() << demo.errorOutput();
+        window = *found;
+    }
+
+    Picture grab() { return grabWindow(server, window); }
+
+    // The first frame: until the demo draws, its window shows the root's weave.
+    Picture waitUntilDrawn()
+    {
+        Picture picture;
+        const bool drawn = eventually(
+            [&] {
+                picture = grab();
+                return !picture.empty() && weaveWhiteShare(picture) == 0.0;
+            },
+            startTimeout);
+        EXPECT_TRUE(drawn) << "the window was never drawn; output:\n" << demo.output() << demo.errorOutput();
+        return picture;
+    }
+
+    // A picture of a frame drawn after the previous one; the water never stands still.
+    Picture nextFrame(const Picture& previous)
+    {
+        Picture picture;
+        const bool changed = eventually(
+            [&] {
+                picture = grab();
+                return picture.empty() || picture.pixels.size() != previous.pixels.size() ||
+                       !std::equal(picture.pixels.begin(), picture.pixels.end(), previous.pixels.begin(),
+                                   [](const Colour& a, const Colour& b) {
+                                       return a.red == b.red && a.green == b.green && a.blue == b.blue;
+                                   });
+            },
+            changeTimeout);
+        EXPECT_TRUE(changed) << "no new frame";
+        return picture;
+    }
+
+    // Moves the pointer to a point of the window.
+    void pointAt(int x, int y)
+    {
+        const auto box = windowBox(server, window);
+        ASSERT_TRUE(box) << "the window is gone";
+        ASSERT_TRUE(xdotool->moveTo(box->x + x, box->y + y));
+    }
+
+    // Turns the plane with a right-button drag until its outline has clearly changed, then
+    // moves with no button so the spin stops; returns the outline once it holds still.
+    std::vector<bool> turnPlane(const std::vector<bool>& initial, int x, int y)
+    {
+        pointAt(x, y);
+        EXPECT_TRUE(xdotool->press(rightButton));
+        pointAt(x + 20, y);
+        const bool turned =
+            eventually([&] { return outlineDifference(planeMask(grab()), initial) > turnedOutline; }, changeTimeout);
+        EXPECT_TRUE(xdotool->release(rightButton));
+        pointAt(x + 10, y);
+        EXPECT_TRUE(turned) << "the outline never changed";
+
+        std::vector<bool> outline;
+        const bool still = eventually(
+            [&] {
+                const Picture before = grab();
+                const Picture after = nextFrame(nextFrame(before));
+                outline = planeMask(after);
+                return outlineDifference(planeMask(before), outline) < sameOutline;
+            },
+            changeTimeout);
+        EXPECT_TRUE(still) << "the plane kept turning";
+        return outline;
+    }
+
+    // ESC, with the pointer in the window, which then has the keyboard.
+    void quitWithEscape()
+    {
+        ASSERT_NO_FATAL_FAILURE(pointAt(5, 5));
+        ASSERT_TRUE(xdotool->key("Escape"));
+        const auto termination = demo.waitForExit(exitTimeout);
+        ASSERT_TRUE(termination) << "still running after ESC";
+        EXPECT_TRUE(termination->exited && termination->status == 0) << describe(*termination);
+    }
+
+    std::filesystem::path directory;
+    XServer server;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    GlStrings gl;
+    std::optional<Xdotool> xdotool;
+    DemoProcess demo;
+    WindowId window = 0;
+};
+
+struct DrawingPath {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string fluidLine;
+    std::string driverLine; // what Mesa itself prints about the environment, left out of the report
+};
+
+void PrintTo(const DrawingPath& path, std::ostream* stream)
+{
+    *stream << path.name;
+}
+
+class DrawingPathTest : public DemoTest, public ::testing::WithParamInterface<DrawingPath> {};
+
+// Both paths draw the floor with the sky blended over it by the sky's alpha; the report names
+// the path, on a 1024-wide screen without advice.
+TEST_P(DrawingPathTest, ReportNamesThePathAndThePictureBlendsSkyOverFloor)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(1024, 768));
+    ASSERT_TRUE(writeMapFiles(directory));
+    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}, GetParam().environment));
+    ASSERT_TRUE(demo.waitForLine(GetParam().fluidLine, startTimeout)) << demo.output();
+
+    const Picture picture = waitUntilDrawn();
+    EXPECT_LT(blackShare(picture), 0.01) << "the plane should fill the window";
+    const CalmColours calm = calmColours(picture);
+    EXPECT_NEAR(calm.ground.blue, blendedBlue(floorGround), 3);
+    EXPECT_NEAR(calm.line.blue, blendedBlue(floorLine), 3);
+
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+    std::string output = demo.output();
+    const std::string& driverLine = GetParam().driverLine;
+    if (const auto at = output.find("\n" + driverLine + "\n"); !driverLine.empty() && at != std::string::npos)
+        output.erase(at + 1, driverLine.size() + 1);
+    EXPECT_EQ(output, expectedReport(gl, 1024, 768, false, GetParam().fluidLine));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DrawingPathTest,
+                         ::testing::Values(DrawingPath{"OnePass", {}, biTexturedLine, ""},
+                                           DrawingPath{"TwoPasses",
+                                                       {"MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture"},
+                                                       singleTexturedLine,
+                                                       "Warning: extension 'GL_ARB_multitexture' cannot be disabled"}),
+                         [](const ::testing::TestParamInfo<DrawingPath>& info) { return info.param.name; });
+
+TEST_F(DemoTest, WideScreenGetsAdviceAndAnArgumentKeepsAWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(1280, 1024));
+    ASSERT_TRUE(writeMapFiles(directory));
+    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    waitUntilDrawn();
+
+    const auto box = windowBox(server, window);
+    ASSERT_TRUE(box);
+    EXPECT_LT(box->width, screenWidth);
+    EXPECT_LT(box->height, screenHeight);
+    EXPECT_GT(weaveWhiteShare(grabRoot(server)), 0.2) << "the root should show around the window";
+
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+    EXPECT_EQ(demo.output(), expectedReport(gl, 1280, 1024, true, biTexturedLine));
+}
+
+TEST_F(DemoTest, WithoutArgumentTheWindowCoversTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(800, 600));
+    ASSERT_TRUE(writeMapFiles(directory));
+    ASSERT_NO_FATAL_FAILURE(startDemo({}));
+    waitUntilDrawn();
+
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto box = windowBox(server, window);
+            return box && box->x == 0 && box->y == 0 && box->width == screenWidth && box->height == screenHeight;
+        },
+        changeTimeout));
+    EXPECT_TRUE(eventually([&] { return weaveWhiteShare(grabRoot(server)) == 0.0; }, changeTimeout))
+        << "the root still shows";
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+}
+
+// The measure is the share of tinted pixels in a box around the pointer. The four travelling
+// sources tint any box now and then, but pass on; a drag pokes the same cell every frame, so
+// while it lasts the box never calms. So: calm at some moment before, disturbed in every one of
+// a series of pictures during the drag, calm again at some moment after it.
+TEST_F(DemoTest, LeftDragDisturbsTheWaterUnderThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+    ASSERT_TRUE(writeMapFiles(directory));
+    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    const Picture first = waitUntilDrawn();
+    const CalmColours calm = calmColours(first);
+    const int x = first.width / 2;
+    const int y = first.height / 2;
+    const Box underPointer{x - pokeBoxHalf, y - pokeBoxHalf, 2 * pokeBoxHalf, 2 * pokeBoxHalf};
+    const auto measure = [&] { return disturbance(grab(), underPointer, calm); };
+
+    ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
+    EXPECT_TRUE(eventually([&] { return measure() < calmWater; }, changeTimeout)) << "never calm without a drag";
+
+    ASSERT_TRUE(xdotool->press(leftButton));
+    ASSERT_NO_FATAL_FAILURE(pointAt(x + 2, y));
+    EXPECT_TRUE(eventually([&] { return measure() > disturbedWater; }, changeTimeout)) << "no crater";
+    std::vector<double> during;
+    for (int i = 0; i < dragSamples; ++i) {
+        std::this_thread::sleep_for(dragSampleInterval);
+        during.push_back(measure());
+    }
+    EXPECT_GT(*std::min_element(during.begin(), during.end()), disturbedWater)
+        << "the water under the pointer calmed during the drag";
+
+    ASSERT_TRUE(xdotool->release(leftButton));
+    ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
+    EXPECT_TRUE(eventually([&] { return measure() < calmWater; }, changeTimeout)) << "never calm after the drag";
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+}
+
+TEST_F(DemoTest, RightDragSpinsThePlaneAndSReturnsToTheInitialView)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+    ASSERT_TRUE(writeMapFiles(directory));
+    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    const Picture first = waitUntilDrawn();
+    const std::vector<bool> initial = planeMask(first);
+
+    const std::vector<bool> turned = turnPlane(initial, first.width / 2, first.height / 2);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GT(outlineDifference(turned, initial), turnedOutline) << "the spin should hold where it stopped";
+
+    ASSERT_TRUE(xdotool->key("S"));
+    EXPECT_TRUE(eventually([&] { return outlineDifference(planeMask(grab()), initial) < sameOutline; }, changeTimeout))
+        << "the initial outline did not come back";
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+}
+
+// After a turn, so that a reset would show; "S" at the end shows that keys reach the window.
+TEST_F(DemoTest, OtherKeysLeaveTheViewAndTheProgramAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+    ASSERT_TRUE(writeMapFiles(directory));
+    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    const Picture first = waitUntilDrawn();
+    const std::vector<bool> initial = planeMask(first);
+    const std::vector<bool> turned = turnPlane(initial, first.width / 2, first.height / 2);
+    ASSERT_FALSE(HasFailure());
+
+    for (const char* key : {"a", "space", "Return"})
+        ASSERT_TRUE(xdotool->key(key));
+    const Picture after = nextFrame(nextFrame(grab()));
+    EXPECT_LT(outlineDifference(planeMask(after), turned), sameOutline);
+    EXPECT_TRUE(demo.running());
+
+    ASSERT_TRUE(xdotool->key("S"));
+    EXPECT_TRUE(eventually([&] { return outlineDifference(planeMask(grab()), initial) < sameOutline; }, changeTimeout));
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+}
+
+// Without its images the plane is black on black: drawing shows only as the root's weave
+// giving way in the window.
+TEST_F(DemoTest, MissingImagesAreReportedAndTheDemoRunsOn)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    const Picture first = waitUntilDrawn();
+    EXPECT_EQ(blackShare(first), 1.0);
+
+    const int x = first.width / 2;
+    const int y = first.height / 2;
+    for (const int button : {leftButton, rightButton}) {
+        ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
+        ASSERT_TRUE(xdotool->press(button));
+        ASSERT_NO_FATAL_FAILURE(pointAt(x + 20, y + 10));
+        ASSERT_TRUE(xdotool->release(button));
+    }
+    ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
+    ASSERT_TRUE(xdotool->key("S"));
+    EXPECT_EQ(blackShare(grab()), 1.0);
+    EXPECT_TRUE(demo.running());
+
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+    EXPECT_EQ(demo.output(), expectedReport(gl, 640, 480, false, biTexturedLine) + missingImageLine + "\n" +
+                                 missingImageLine + "\n");
+}
+
+} // namespace
