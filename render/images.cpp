@@ -17,11 +17,6 @@ namespace {
 constexpr int headerBase = 42; // the header is 42 + bytes-per-pixel long
 constexpr int shrinkFactor = 4;
 
-int bytesPerPixel(int slot)
-{
-    return slot == reflectionSlot ? 4 : 3;
-}
-
 } // namespace
 
 void WaterSurface::loadImages()
@@ -32,7 +27,7 @@ void WaterSurface::loadImages()
 
 void WaterSurface::loadImage(int slot, const char* fileName)
 {
-    const int bytes = bytesPerPixel(slot);
+    const int bytes = imageBytesPerPixel(slot);
     const unsigned pixelCount = unsigned(imageWidth[slot]) * unsigned(imageHeight[slot]);
     std::uint8_t* const pixels = imagePixels[slot];
 
@@ -59,7 +54,7 @@ void WaterSurface::shrinkImage(int slot)
     std::uint8_t* const pixels = imagePixels[slot];
     if (pixels == nullptr)
         return;
-    constexpr int bytes = 3;
+    constexpr int bytes = refractionBytesPerPixel; // only the floor is ever reduced
     const int side = imageWidth[slot];
     const int reducedSide = side / shrinkFactor;
     const std::size_t reducedSize = std::size_t(reducedSide) * std::size_t(reducedSide) * bytes;

@@ -20,8 +20,6 @@
 namespace vellmar {
 namespace {
 
-constexpr int reflectionSide = 256;
-constexpr int refractionSide = 1024;
 constexpr std::size_t reflectionBytes = std::size_t(reflectionSide) * reflectionSide * 4;
 constexpr std::size_t refractionBytes = std::size_t(refractionSide) * refractionSide * 3;
 constexpr const char* openError = "error opening tex file\n";

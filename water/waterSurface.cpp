@@ -9,11 +9,6 @@ namespace vellmar {
 
 namespace {
 
-constexpr int reflectionSide = 256;
-constexpr int refractionSide = 1024;
-constexpr int reflectionBytesPerPixel = 4;
-constexpr int refractionBytesPerPixel = 3;
-
 [[noreturn]] void exitOutOfMemory()
 {
     std::fputs("Error, not enough memory for the water surface\n", stderr);

@@ -12,6 +12,15 @@ inline constexpr int meshArraySize = 100; // vertex-array entries per side
 
 inline constexpr int reflectionSlot = 0;  // environment image, map2.dat, RGBA
 inline constexpr int refractionSlot = 1;  // floor image, map1.dat, RGB
+inline constexpr int reflectionSide = 256;  // pixels per side of the square environment image
+inline constexpr int refractionSide = 1024; // pixels per side of the square floor image
+inline constexpr int reflectionBytesPerPixel = 4;
+inline constexpr int refractionBytesPerPixel = 3;
+
+constexpr int imageBytesPerPixel(int slot)
+{
+    return slot == reflectionSlot ? reflectionBytesPerPixel : refractionBytesPerPixel;
+}
 
 using HeightField = std::int32_t[fieldSize][fieldSize];
 

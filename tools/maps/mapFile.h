@@ -8,6 +8,8 @@
 //   offset 24  zeros up to 42 + B
 #pragma once
 
+#include "water/waterSurface.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -15,10 +17,10 @@
 
 namespace vellmar::maps {
 
-inline constexpr int floorSide = 1024;       // map1.dat, the floor seen through the water
-inline constexpr int floorBytesPerPixel = 3; // red, green, blue
-inline constexpr int skySide = 256;          // map2.dat, the environment mirrored by the water
-inline constexpr int skyBytesPerPixel = 4;   // red, green, blue, reflection strength
+inline constexpr int floorSide = refractionSide; // map1.dat, the floor seen through the water
+inline constexpr int floorBytesPerPixel = refractionBytesPerPixel; // red, green, blue
+inline constexpr int skySide = reflectionSide;   // map2.dat, the environment mirrored by the water
+inline constexpr int skyBytesPerPixel = reflectionBytesPerPixel;   // red, green, blue, reflection strength
 inline constexpr const char* floorFileName = "map1.dat";
 inline constexpr const char* skyFileName = "map2.dat";
 
