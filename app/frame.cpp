@@ -45,21 +45,31 @@ void pokeUnderPointer(WaterSurface& surface, const AppState& state)
 
 } // namespace
 
-void advanceWater(WaterSurface& surface, const AppState& state)
+void stepWater(WaterSurface& surface, const AppState& state)
 {
     if (state.leftDrag)
         pokeUnderPointer(surface, state);
     for (const Orbit& orbit : orbits)
         surface.pokeOrbit(orbit.offset, orbit.rowRate, orbit.columnRate, orbit.depth);
     surface.step();
+}
+
+void advanceWater(WaterSurface& surface, const AppState& state)
+{
+    stepWater(surface, state);
     surface.updateMesh();
+}
+
+void drawWater(const WaterSurface& surface)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    surface.drawSurface();
 }
 
 void runFrame(WaterSurface& surface, const AppState& state)
 {
     advanceWater(surface, state);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    surface.drawSurface();
+    drawWater(surface);
 }
 
 } // namespace vellmar

@@ -12,4 +12,9 @@ namespace vellmar {
 void advanceWater(WaterSurface& surface, const AppState& state);
 void runFrame(WaterSurface& surface, const AppState& state);
 
+// The stages of a frame, for front ends that time them apart: advanceWater is stepWater then
+// the mesh update, runFrame is advanceWater then drawWater.
+void stepWater(WaterSurface& surface, const AppState& state); // the pokes and one simulation step
+void drawWater(const WaterSurface& surface);                  // clear, then draw
+
 } // namespace vellmar
