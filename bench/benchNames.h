@@ -1,0 +1,37 @@
+// The names the benchmarks are registered under, shared by their registration and the ratio
+// report: "frame/onePass/dense", "updateMesh/coarse", ...
+#pragma once
+
+#include <string>
+
+namespace vellmar::bench {
+
+inline constexpr const char* stepName = "step";
+inline constexpr const char* emptyFrameName = "emptyFrame";
+inline constexpr const char* updateMeshName = "updateMesh";
+inline constexpr const char* advanceWaterName = "advanceWater"; // pokes, step and mesh update
+inline constexpr const char* drawSurfaceName = "drawSurface";   // clear, drawSurface, glFinish
+inline constexpr const char* frameName = "frame";               // runFrame, glFinish
+inline constexpr const char* floorImmediateName = "floorImmediate";
+inline constexpr const char* floorBufferName = "floorVbo";
+inline constexpr const char* sideBySideName = "sideBySide";     // all of the above in turn
+
+// The counters of a side-by-side run: ratios of the summed times of its variants.
+inline constexpr const char* frameVsImmediate = "frame/imm";
+inline constexpr const char* drawVsImmediate = "draw/imm";
+inline constexpr const char* frameVsBuffer = "frame/vbo";
+inline constexpr const char* immediateVsBuffer = "imm/vbo";
+inline constexpr const char* immediateVsEmpty = "imm/empty";
+inline constexpr const char* waterShare = "water/frame"; // advanceWater inside the frame
+
+inline std::string benchName(const std::string& what, const std::string& level)
+{
+    return what + "/" + level;
+}
+
+inline std::string benchName(const std::string& what, const std::string& path, const std::string& level)
+{
+    return what + "/" + path + "/" + level;
+}
+
+} // namespace vellmar::bench

@@ -1,0 +1,192 @@
+// The GL benchmarks, every one a whole picture finished with glFinish on the shared scene:
+// drawSurface alone on a surface whose arrays hold still, the demo's frame (runFrame), the
+// two floors of each path and level, and the empty frame; then all of them side by side.
+#include "bench/benchNames.h"
+#include "bench/benchmarks.h"
+
+#include "app/frame.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace vellmar::bench {
+
+namespace {
+
+constexpr double minSeconds = 0.3;        // per repetition; a dense frame takes tens of milliseconds
+constexpr double sideBySideSeconds = 0.6; // per repetition, for five pictures a round
+
+void setUp(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+}
+
+void clear()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void registerLevel(BenchScene& scene, int level, int passes, const FloorStrips& floor)
+{
+    WaterSurface& surface = *scene.surfaces[level];
+    const std::string path = pathNames[passes];
+    const std::string name = levelNames[level];
+
+    setUp(benchmark::RegisterBenchmark(benchName(drawSurfaceName, path, name).c_str(),
+                                       [&surface, passes](benchmark::State& run) {
+                                           selectPath(surface, passes);
+                                           for (auto _ : run) {
+                                               clear();
+                                               surface.drawSurface();
+                                               glFinish();
+                                           }
+                                       }));
+    setUp(benchmark::RegisterBenchmark(benchName(frameName, path, name).c_str(),
+                                       [&surface, &scene, passes](benchmark::State& run) {
+                                           selectPath(surface, passes);
+                                           for (auto _ : run) {
+                                               runFrame(surface, scene.state);
+                                               glFinish();
+                                           }
+                                       }));
+    setUp(benchmark::RegisterBenchmark(benchName(floorImmediateName, path, name).c_str(),
+                                       [&surface, &floor, passes](benchmark::State& run) {
+                                           selectPath(surface, passes);
+                                           for (auto _ : run) {
+                                               clear();
+                                               floor.drawImmediate(passes);
+                                               glFinish();
+                                           }
+                                       }));
+    setUp(benchmark::RegisterBenchmark(benchName(floorBufferName, path, name).c_str(),
+                                       [&surface, &floor, passes](benchmark::State& run) {
+                                           selectPath(surface, passes);
+                                           for (auto _ : run) {
+                                               clear();
+                                               floor.drawBuffer(passes);
+                                               glFinish();
+                                           }
+                                       }));
+}
+
+// Every variant of one path and level in turn, each timed apart, so that whatever the machine
+// does meanwhile falls on all of them alike; the order rotates by one every round. The ratios
+// of the summed times become counters of the run.
+class SideBySide {
+public:
+    SideBySide(BenchScene& scene, WaterSurface& surface, const FloorStrips& floor, int passes)
+        : scene(scene), surface(surface), floor(floor), passes(passes)
+    {
+    }
+
+    void run(benchmark::State& state)
+    {
+        selectPath(surface, passes);
+        Totals totals;
+        int first = 0;
+        for (auto _ : state) {
+            for (int k = 0; k < variantCount; ++k)
+                runVariant((first + k) % variantCount, totals);
+            first = (first + 1) % variantCount;
+        }
+        state.counters[frameVsImmediate] = totals.frame / totals.immediate;
+        state.counters[drawVsImmediate] = totals.draw / totals.immediate;
+        state.counters[frameVsBuffer] = totals.frame / totals.buffer;
+        state.counters[immediateVsBuffer] = totals.immediate / totals.buffer;
+        state.counters[immediateVsEmpty] = totals.immediate / totals.empty;
+        state.counters[waterShare] = totals.water / totals.frame;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int variantCount = 5;
+
+    struct Totals {
+        double empty = 0.0; // seconds
+        double immediate = 0.0;
+        double buffer = 0.0;
+        double draw = 0.0;
+        double frame = 0.0;
+        double water = 0.0; // the frame's advanceWater alone
+    };
+
+    static double since(Clock::time_point start)
+    {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    void runVariant(int variant, Totals& totals)
+    {
+        const auto start = Clock::now();
+        switch (variant) {
+        case 0:
+            clear();
+            glFinish();
+            totals.empty += since(start);
+            break;
+        case 1:
+            clear();
+            floor.drawImmediate(passes);
+            glFinish();
+            totals.immediate += since(start);
+            break;
+        case 2:
+            clear();
+            floor.drawBuffer(passes);
+            glFinish();
+            totals.buffer += since(start);
+            break;
+        case 3:
+            clear();
+            surface.drawSurface();
+            glFinish();
+            totals.draw += since(start);
+            break;
+        default:
+            advanceWater(surface, scene.state);
+            totals.water += since(start);
+            drawWater(surface);
+            glFinish();
+            totals.frame += since(start);
+            break;
+        }
+    }
+
+    BenchScene& scene;
+    WaterSurface& surface;
+    const FloorStrips& floor;
+    int passes;
+};
+
+} // namespace
+
+void registerGlBenchmarks(BenchScene& scene, const FloorStrips (&floors)[meshLevels])
+{
+    setUp(benchmark::RegisterBenchmark(emptyFrameName, [](benchmark::State& run) {
+        for (auto _ : run) {
+            clear();
+            glFinish();
+        }
+    }));
+    for (const int passes : {1, 2})
+        for (int level = meshLevels - 1; level >= 0; --level)
+            registerLevel(scene, level, passes, floors[level]);
+
+    static std::vector<SideBySide> sideBySide; // owned for the whole run; never resized after this
+    sideBySide.reserve(2 * meshLevels);
+    for (const int passes : {1, 2}) {
+        for (int level = meshLevels - 1; level >= 0; --level) {
+            SideBySide& runner = sideBySide.emplace_back(scene, *scene.surfaces[level], floors[level], passes);
+            benchmark::RegisterBenchmark(benchName(sideBySideName, pathNames[passes], levelNames[level]).c_str(),
+                                         [&runner](benchmark::State& run) { runner.run(run); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(sideBySideSeconds);
+        }
+    }
+}
+
+} // namespace vellmar::bench

@@ -1,0 +1,187 @@
+// Medians over interleaved repetitions, and the ratio tables printed after the run.
+#include "bench/ratioReporter.h"
+
+#include "bench/benchNames.h"
+#include "bench/benchScene.h"
+
+#include <algorithm>
+
+namespace vellmar::bench {
+
+namespace {
+
+constexpr double frameTarget = 1.10;      // a whole frame against the immediate-mode floor
+constexpr double waterTarget = 0.01;      // simulation and mesh update, as a share of a frame
+constexpr double percent = 100.0;
+
+double secondsOf(const benchmark::BenchmarkReporter::Run& run)
+{
+    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+// Linear interpolation between the two nearest ranks of sorted values.
+double quantile(const std::vector<double>& sorted, double q)
+{
+    const double at = q * double(sorted.size() - 1);
+    const auto below = std::size_t(at);
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (sorted[above] - sorted[below]) * (at - double(below));
+}
+
+RatioReporter::Median medianOf(std::vector<double>& values)
+{
+    std::sort(values.begin(), values.end());
+    RatioReporter::Median median;
+    median.value = quantile(values, 0.5);
+    if (median.value > 0.0)
+        median.spread = (quantile(values, 0.75) - quantile(values, 0.25)) / median.value;
+    return median;
+}
+
+void printRatio(std::FILE* out, double value, const char* format)
+{
+    if (value < 0.0)
+        std::fprintf(out, "%10s", "-");
+    else
+        std::fprintf(out, format, value);
+}
+
+} // namespace
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    std::vector<Run> shown;
+    std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, std::map<std::string, std::vector<double>>> counters;
+    for (const Run& run : runs) {
+        if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            const std::string& name = run.run_name.function_name;
+            seconds[name].push_back(secondsOf(run));
+            for (const auto& [counterName, value] : run.counters)
+                counters[name][counterName].push_back(value.value);
+        }
+        if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" || run.aggregate_name == "cv"
+                                              : runs.size() == 1)
+            shown.push_back(run);
+    }
+    for (auto& [name, values] : seconds) {
+        Timing& timing = timings[name];
+        timing.seconds = medianOf(values);
+        timing.repetitions = int(values.size());
+        for (auto& [counterName, counterValues] : counters[name])
+            timing.counters[counterName] = medianOf(counterValues);
+    }
+    ConsoleReporter::ReportRuns(shown);
+}
+
+const RatioReporter::Timing* RatioReporter::find(const std::string& name) const
+{
+    const auto found = timings.find(name);
+    return found == timings.end() ? nullptr : &found->second;
+}
+
+double RatioReporter::ratio(const std::string& numerator, const std::string& denominator) const
+{
+    const Timing* a = find(numerator);
+    const Timing* b = find(denominator);
+    if (a == nullptr || b == nullptr || b->seconds.value <= 0.0)
+        return -1.0;
+    return a->seconds.value / b->seconds.value;
+}
+
+const RatioReporter::Median* RatioReporter::counter(const std::string& name, const std::string& counterName) const
+{
+    const Timing* timing = find(name);
+    if (timing == nullptr)
+        return nullptr;
+    const auto found = timing->counters.find(counterName);
+    return found == timing->counters.end() ? nullptr : &found->second;
+}
+
+void RatioReporter::printRatios(std::FILE* out, int width, int height) const
+{
+    int repetitions = 0;
+    for (const auto& [name, timing] : timings)
+        repetitions = std::max(repetitions, timing.repetitions);
+    std::fprintf(out,
+                 "\nRatios at %dx%d, medians of %d interleaved repetitions (spread: interquartile range / median).\n"
+                 "Floors: the same strips, GL state and textures drawn from arrays computed once, in immediate\n"
+                 "mode (imm) and from a vertex buffer object (vbo); empty: clear + glFinish. Every picture ends\n"
+                 "with glFinish.\n",
+                 width, height, repetitions);
+    printFloorTable(out);
+    printCpuTable(out);
+    printTargets(out);
+}
+
+void RatioReporter::printFloorTable(std::FILE* out) const
+{
+    const char* const columns[] = {frameVsImmediate, drawVsImmediate, frameVsBuffer, immediateVsBuffer,
+                                   immediateVsEmpty};
+    std::fprintf(out, "\nSide by side, frame after frame:\n%-10s %-7s", "path", "level");
+    for (const char* column : columns)
+        std::fprintf(out, " %10s", column);
+    std::fprintf(out, " %10s %10s\n", "water %", "spread");
+    for (const int passes : {1, 2}) {
+        for (int level = meshLevels - 1; level >= 0; --level) {
+            const std::string name = benchName(sideBySideName, pathNames[passes], levelNames[level]);
+            if (find(name) == nullptr)
+                continue;
+            std::fprintf(out, "%-10s %-7s", pathNames[passes], levelNames[level]);
+            double worstSpread = 0.0;
+            for (const char* column : columns) {
+                const Median* value = counter(name, column);
+                printRatio(out, value ? value->value : -1.0, column == immediateVsEmpty ? " %10.2f" : " %10.3f");
+                worstSpread = std::max(worstSpread, value ? value->spread : 0.0);
+            }
+            const Median* water = counter(name, waterShare);
+            printRatio(out, water ? water->value * percent : -1.0, " %10.3f");
+            std::fprintf(out, " %10.3f\n", worstSpread);
+        }
+    }
+    std::fputs("water %: the frame's own advanceWater (pokes, step, mesh update) as a share of that frame\n", out);
+}
+
+void RatioReporter::printCpuTable(std::FILE* out) const
+{
+    const std::string frame = benchName(frameName, pathNames[1], levelNames[2]);
+    const std::string immediate = benchName(floorImmediateName, pathNames[1], levelNames[2]);
+    const std::string parts[] = {
+        stepName,
+        benchName(updateMeshName, levelNames[1]),
+        benchName(updateMeshName, levelNames[2]),
+        benchName(advanceWaterName, levelNames[1]),
+        benchName(advanceWaterName, levelNames[2]),
+    };
+    std::fprintf(out, "\nThe water alone, no GL, warm caches (ratios of medians):\n");
+    std::fprintf(out, "%-20s %14s %14s %10s %8s\n", "", "% of frame", "% of imm", "x empty", "spread");
+    std::fprintf(out, "%-20s %14s %14s\n", "", "onePass/dense", "onePass/dense");
+    for (const std::string& part : parts) {
+        const Timing* timing = find(part);
+        if (timing == nullptr)
+            continue;
+        std::fprintf(out, "%-20s", part.c_str());
+        const double ofFrame = ratio(part, frame);
+        const double ofFloor = ratio(part, immediate);
+        printRatio(out, ofFrame < 0.0 ? ofFrame : ofFrame * percent, "     %10.4f");
+        printRatio(out, ofFloor < 0.0 ? ofFloor : ofFloor * percent, "     %10.4f");
+        printRatio(out, ratio(part, emptyFrameName), " %10.4f");
+        std::fprintf(out, " %8.3f\n", timing->seconds.spread);
+    }
+}
+
+void RatioReporter::printTargets(std::FILE* out) const
+{
+    const std::string name = benchName(sideBySideName, pathNames[1], levelNames[2]);
+    const Median* frame = counter(name, frameVsImmediate);
+    const Median* water = counter(name, waterShare);
+    std::fputc('\n', out);
+    if (frame != nullptr)
+        std::fprintf(out, "target: a dense one-pass frame within %.2f x its immediate-mode floor: %.3f x, %s\n",
+                     frameTarget, frame->value, frame->value <= frameTarget ? "met" : "MISSED");
+    if (water != nullptr)
+        std::fprintf(out, "target: simulation + mesh update at most %.0f %% of that frame: %.3f %%, %s\n",
+                     waterTarget * percent, water->value * percent, water->value <= waterTarget ? "met" : "MISSED");
+}
+
+} // namespace vellmar::bench
