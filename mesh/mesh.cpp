@@ -24,6 +24,103 @@ float heightOf(std::int16_t smooth)
     return z < 0.0f ? 0.0f : z; // a trough reads as flat water
 }
 
+// Heights. At the dense level the guard row and the guard column's even rows are never
+// written: they stay 0 from creation and act as still water past the mesh.
+void updateHeights(WaterSurface& surface)
+{
+    auto& position = surface.position;
+    const auto& smoothHeight = surface.smoothHeight;
+    if (!surface.denseMesh) {
+        for (int r = 0; r < coarseVertices; ++r)
+            for (int c = 0; c < coarseVertices; ++c)
+                position[r][c][2] = heightOf(smoothHeight[r + 1][c + 1]);
+        return;
+    }
+    for (int i = 0; i < coarseVertices; ++i)
+        for (int j = 0; j < coarseVertices; ++j)
+            position[2 * i][2 * j][2] = heightOf(smoothHeight[i + 1][j + 1]);
+    for (int r = 0; r < denseVertices; r += 2)
+        for (int c = 1; c < denseVertices - 1; c += 2)
+            position[r][c][2] = (position[r][c - 1][2] + position[r][c + 1][2]) * 0.5f;
+    for (int r = 1; r < denseVertices - 1; r += 2)
+        for (int c = 0; c < meshArraySize; ++c)
+            position[r][c][2] = (position[r - 1][c][2] + position[r + 1][c][2]) * 0.5f;
+}
+
+using Row = float[meshArraySize];
+using GridRow = float[meshArraySize][3];
+
+// The x and y parts of one row of slopes or of sums, entries 0 to the last.
+struct SlopeRow {
+    Row x;
+    Row y;
+};
+
+// The slopes of row r toward the next row (x) and the next column (y); the last row and the
+// last column repeat the one before them.
+void takeSlopes(const float (&position)[meshArraySize][meshArraySize][3], int r, int last, SlopeRow& slope)
+{
+    if (r == last) {
+        takeSlopes(position, last - 1, last, slope);
+        return;
+    }
+    const GridRow& here = position[r];
+    const GridRow& next = position[r + 1];
+    for (int c = 0; c < last; ++c) {
+        slope.x[c] = slopeScale * (here[c][2] - next[c][2]);
+        slope.y[c] = slopeScale * (here[c][2] - here[c + 1][2]);
+    }
+    slope.x[last] = slope.x[last - 1];
+    slope.y[last] = slope.y[last - 1];
+}
+
+// A vertex's sum takes the slopes of its four neighbours, not its own. The border holds a
+// single slope, yet is normalised with the z of four: its normals stand steeper.
+void sumNeighbours(const SlopeRow& above, const SlopeRow& here, const SlopeRow& below, int last, SlopeRow& sum)
+{
+    sum.x[0] = here.x[0];
+    sum.y[0] = here.y[0];
+    for (int c = 1; c < last; ++c) {
+        sum.x[c] = here.x[c - 1] + above.x[c] + below.x[c] + here.x[c + 1];
+        sum.y[c] = here.y[c - 1] + above.y[c] + below.y[c] + here.y[c + 1];
+    }
+    sum.x[last] = here.x[last];
+    sum.y[last] = here.y[last];
+}
+
+// The x and y parts of a row of delta or normalSum; z is left as it is.
+void storeRow(const Row& x, const Row& y, int last, GridRow& row)
+{
+    for (int c = 0; c <= last; ++c) {
+        row[c][0] = x[c];
+        row[c][1] = y[c];
+    }
+}
+
+// One square root and one division per entry, over whole vectors, then the unit normal and
+// both texture coordinates derived from it.
+void storeNormalsAndCoordinates(const SlopeRow& sum, int last, WaterSurface& surface, int r)
+{
+    Row scale;
+    for (int c = 0; c <= last; ++c)
+        scale[c] = 1.0f / std::sqrt(sum.y[c] * sum.y[c] + sumZSquared + sum.x[c] * sum.x[c]);
+    const auto& baseUV = surface.baseUV[r];
+    auto& normal = surface.normal[r];
+    auto& refractUV = surface.refractUV[r];
+    auto& envUV = surface.envUV[r];
+    for (int c = 0; c <= last; ++c) {
+        const float x = sum.x[c] * scale[c];
+        const float y = sum.y[c] * scale[c];
+        normal[c][0] = x;
+        normal[c][1] = y;
+        normal[c][2] = sumZ * scale[c];
+        refractUV[c][0] = baseUV[c][0] + refractionShift * x;
+        refractUV[c][1] = baseUV[c][1] + refractionShift * y;
+        envUV[c][0] = x * reflectionScale + reflectionCentre;
+        envUV[c][1] = y * reflectionScale + reflectionCentre;
+    }
+}
+
 } // namespace
 
 void WaterSurface::initMesh()
@@ -78,79 +175,27 @@ void WaterSurface::initMesh()
 
 void WaterSurface::updateMesh()
 {
-    // Heights. At the dense level the guard row and the guard column's even rows are never
-    // written: they stay 0 from creation and act as still water past the mesh.
-    if (!denseMesh) {
-        for (int r = 0; r < coarseVertices; ++r)
-            for (int c = 0; c < coarseVertices; ++c)
-                position[r][c][2] = heightOf(smoothHeight[r + 1][c + 1]);
-    } else {
-        for (int i = 0; i < coarseVertices; ++i)
-            for (int j = 0; j < coarseVertices; ++j)
-                position[2 * i][2 * j][2] = heightOf(smoothHeight[i + 1][j + 1]);
-        for (int r = 0; r < denseVertices; r += 2)
-            for (int c = 1; c < denseVertices - 1; c += 2)
-                position[r][c][2] = (position[r][c - 1][2] + position[r][c + 1][2]) * 0.5f;
-        for (int r = 1; r < denseVertices - 1; r += 2)
-            for (int c = 0; c < meshArraySize; ++c)
-                position[r][c][2] = (position[r - 1][c][2] + position[r + 1][c][2]) * 0.5f;
-    }
+    updateHeights(*this);
 
+    // One pass down the rows. Slopes are taken a row ahead, since a row's sums need the slopes
+    // of the rows on both sides; every intermediate row lives in a plain array, so the inner
+    // loops run on whole vectors, and goes out to delta and normalSum as it is made.
     const int last = denseMesh ? meshArraySize - 1 : coarseVertices - 1; // the guard at the dense level
+    SlopeRow slopes[3]; // rows r - 1, r and r + 1, at index row % 3
+    takeSlopes(position, 0, last, slopes[0]);
+    for (int r = 0; r <= last; ++r) {
+        const SlopeRow& here = slopes[r % 3];
+        if (r < last)
+            takeSlopes(position, r + 1, last, slopes[(r + 1) % 3]);
+        storeRow(here.x, here.y, last, delta[r]);
 
-    for (int r = 0; r < last; ++r) {
-        for (int c = 0; c < last; ++c) {
-            delta[r][c][0] = slopeScale * (position[r][c][2] - position[r + 1][c][2]);
-            delta[r][c][1] = slopeScale * (position[r][c][2] - position[r][c + 1][2]);
-        }
-    }
-    for (int c = 0; c <= last; ++c) {
-        delta[last][c][0] = delta[last - 1][c][0];
-        delta[last][c][1] = delta[last - 1][c][1];
-    }
-    for (int r = 0; r <= last; ++r) {
-        delta[r][last][0] = delta[r][last - 1][0];
-        delta[r][last][1] = delta[r][last - 1][1];
-    }
-
-    // A vertex's sum takes the slopes of its four neighbours, not its own.
-    for (int r = 1; r < last; ++r) {
-        for (int c = 1; c < last; ++c) {
-            for (int k = 0; k < 2; ++k)
-                normalSum[r][c][k] = delta[r][c - 1][k] + delta[r - 1][c][k] + delta[r + 1][c][k] + delta[r][c + 1][k];
-        }
-    }
-    // The border holds a single slope, yet is normalised with the z of four: its normals stand steeper.
-    for (int r = 0; r <= last; ++r) {
-        for (int k = 0; k < 2; ++k) {
-            normalSum[r][0][k] = delta[r][0][k];
-            normalSum[r][last][k] = delta[r][last][k];
-        }
-    }
-    for (int c = 0; c <= last; ++c) {
-        for (int k = 0; k < 2; ++k) {
-            normalSum[0][c][k] = delta[0][c][k];
-            normalSum[last][c][k] = delta[last][c][k];
-        }
-    }
-
-    for (int r = 0; r <= last; ++r) {
-        for (int c = 0; c <= last; ++c) {
-            const float x = normalSum[r][c][0];
-            const float y = normalSum[r][c][1];
-            const float k = 1.0f / std::sqrt(y * y + sumZSquared + x * x);
-            normal[r][c][0] = x * k;
-            normal[r][c][1] = y * k;
-            normal[r][c][2] = sumZ * k;
-            refractUV[r][c][0] = baseUV[r][c][0] + refractionShift * normal[r][c][0];
-            refractUV[r][c][1] = baseUV[r][c][1] + refractionShift * normal[r][c][1];
-        }
-    }
-    for (int r = 0; r <= last; ++r) {
-        for (int c = 0; c <= last; ++c) {
-            envUV[r][c][0] = normal[r][c][0] * reflectionScale + reflectionCentre;
-            envUV[r][c][1] = normal[r][c][1] * reflectionScale + reflectionCentre;
-        }
+        SlopeRow sum;
+        if (r == 0 || r == last)
+            sum = here;
+        else
+            sumNeighbours(slopes[(r + 2) % 3], here, slopes[(r + 1) % 3], last, sum);
+        storeRow(sum.x, sum.y, last, normalSum[r]);
+        storeNormalsAndCoordinates(sum, last, *this, r);
     }
 }
 
