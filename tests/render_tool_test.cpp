@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -291,6 +293,41 @@ TEST_F(RenderTool, ScriptedInputChangesThePicture)
     EXPECT_GT(differingPixels(changed[0], changed[1]), std::size_t(100)) << "the drag position should matter";
 }
 
+// --benchmark times the frame in its stages; the pictures must stay those of the plain frame
+// cycle, and the shares must cover the whole frame.
+TEST_F(RenderTool, BenchmarkSharesCoverTheFrameAndThePicturesStayTheSame)
+{
+    const std::vector<std::string> arguments{"--frames", "8", "--size", smallSize, "--every", "4",
+                                             "--drag", "2-5:80,60", "--spin", "1"};
+    auto plain = arguments;
+    plain.insert(plain.end(), {"--output", (root / "plain").string()});
+    auto timed = arguments;
+    timed.insert(timed.end(), {"--output", (root / "timed").string(), "--benchmark"});
+    const ToolRun plainRun = run(plain);
+    const ToolRun timedRun = run(timed);
+    ASSERT_EQ(plainRun.status, 0) << plainRun.output;
+    ASSERT_EQ(timedRun.status, 0) << timedRun.output;
+    for (const char* name : {"frame-00004.png", "frame-00008.png"}) {
+        const std::string expected = fileBytes(root / "plain" / name);
+        EXPECT_FALSE(expected.empty()) << name;
+        EXPECT_EQ(fileBytes(root / "timed" / name), expected) << name;
+    }
+
+    EXPECT_NE(timedRun.output.find("frames per second"), std::string::npos) << timedRun.output;
+    EXPECT_NE(timedRun.output.find("over 7 frames"), std::string::npos) << timedRun.output;
+    EXPECT_EQ(plainRun.output.find("glFinish"), std::string::npos) << "the shares belong to --benchmark only";
+    double total = 0.0;
+    for (const char* stage : {"simulation", "mesh update", "drawing", "glFinish"}) {
+        const std::size_t at = timedRun.output.find(std::string("\n  ") + stage + " ");
+        ASSERT_NE(at, std::string::npos) << stage << " in " << timedRun.output;
+        double share = -1.0;
+        ASSERT_EQ(std::sscanf(timedRun.output.c_str() + at + 3 + std::strlen(stage), " %lf %%", &share), 1) << stage;
+        EXPECT_GE(share, 0.0) << stage;
+        total += share;
+    }
+    EXPECT_NEAR(total, 100.0, 0.01) << timedRun.output;
+}
+
 TEST_F(RenderTool, BadArgumentsFailWithAMessage)
 {
     struct Case {
@@ -319,6 +356,8 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
         {{"--every", "2", "--last", "--output", output}, "exclude each other"},
         {{"--last"}, "need --output"},
         {{"--last=yes", "--output", output}, "takes no value"},
+        {{"--benchmark=yes"}, "takes no value"},
+        {{"--benchmark", "--frames", "1"}, "--benchmark needs --frames 2"},
         {{"--output="}, "--output"},
         {{"--colour", "blue"}, "unknown option"},
         {{"frames"}, "unexpected argument"},
@@ -375,7 +414,7 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.status, 0);
     for (const char* option : {"--frames", "--size", "--level", "--passes", "--drag", "--spin", "--angle", "--maps",
-                               "--output", "--every", "--last"})
+                               "--output", "--every", "--last", "--benchmark"})
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
 }
 
@@ -435,6 +474,7 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.passes, 1);
              EXPECT_TRUE(o.drags.empty());
              EXPECT_FALSE(o.savesFrame(1)) << "nothing is saved without --output";
+             EXPECT_FALSE(o.benchmark);
          }},
         {{"--size=640x480", "--level", "0", "--passes=2"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.width, 640);
@@ -465,6 +505,10 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_TRUE(o.savesFrame(7));
          }},
         {{"--help"}, [](const RenderOptions& o) { EXPECT_TRUE(o.showHelp); }},
+        {{"--benchmark", "--frames=2"}, [](const RenderOptions& o) {
+             EXPECT_TRUE(o.benchmark);
+             EXPECT_EQ(o.frames, 2);
+         }},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"vellmar-render"};

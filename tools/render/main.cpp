@@ -113,6 +113,51 @@ const char* levelName(int level)
     return level == 2 ? "dense" : level == 1 ? "coarse" : "sparse";
 }
 
+// --benchmark: the time of each stage of the frame, summed over the timed frames.
+struct StageTimes {
+    using Clock = std::chrono::steady_clock;
+    static constexpr int count = 4;
+    static constexpr const char* names[count] = {"simulation", "mesh update", "drawing", "glFinish"};
+    Clock::duration stage[count] = {};
+};
+
+// The frame of the loop below in its stages, each timed apart: the same calls in the same
+// order as spinView then runFrame, since neither the simulation nor the mesh update touches GL.
+void runTimedFrame(WaterSurface& surface, AppState& state, StageTimes& times)
+{
+    using Clock = StageTimes::Clock;
+    const Clock::time_point start = Clock::now();
+    stepWater(surface, state);
+    const Clock::time_point stepped = Clock::now();
+    surface.updateMesh();
+    const Clock::time_point meshed = Clock::now();
+    spinView(state);
+    drawWater(surface);
+    const Clock::time_point drawn = Clock::now();
+    glFinish();
+    const Clock::time_point finished = Clock::now();
+    times.stage[0] += stepped - start;
+    times.stage[1] += meshed - stepped;
+    times.stage[2] += drawn - meshed;
+    times.stage[3] += finished - drawn;
+}
+
+void printStageShares(const StageTimes& times, int frames)
+{
+    StageTimes::Clock::duration total{};
+    for (const auto& stage : times.stage)
+        total += stage;
+    const double totalSeconds = std::chrono::duration<double>(total).count();
+    std::printf("Share of the frame time by stage, over %d frames (the first, which compiles llvmpipe's shaders, "
+                "not counted):\n",
+                frames);
+    for (int i = 0; i < StageTimes::count; ++i) {
+        const double seconds = std::chrono::duration<double>(times.stage[i]).count();
+        std::printf("  %-12s %8.3f %%  %9.4f ms a frame\n", StageTimes::names[i],
+                    totalSeconds > 0.0 ? 100.0 * seconds / totalSeconds : 0.0, 1000.0 * seconds / frames);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,6 +214,8 @@ int main(int argc, char** argv)
         saver.emplace(context, output->string());
     int saved = 0;
     std::chrono::steady_clock::duration drawing{};
+    StageTimes stages;
+    StageTimes warmUp;
     std::size_t nextDrag = 0;
     for (int frame = 1; frame <= options.frames; ++frame) {
         const ScriptedDrag* drag = nextDrag < options.drags.size() ? &options.drags[nextDrag] : nullptr;
@@ -177,10 +224,15 @@ int main(int argc, char** argv)
         state.rotationStep = options.spinStep;
 
         const auto start = std::chrono::steady_clock::now();
-        spinView(state);
-        runFrame(*surface, state);
-        glFinish(); // the frame counts once the rasteriser is done with it
-        drawing += std::chrono::steady_clock::now() - start;
+        if (options.benchmark) {
+            runTimedFrame(*surface, state, frame == 1 ? warmUp : stages);
+        } else {
+            spinView(state);
+            runFrame(*surface, state);
+            glFinish(); // the frame counts once the rasteriser is done with it
+        }
+        if (!options.benchmark || frame > 1)
+            drawing += std::chrono::steady_clock::now() - start;
 
         if (options.savesFrame(frame)) {
             if (!saver->save(frame))
@@ -194,10 +246,13 @@ int main(int argc, char** argv)
     }
 
     const double seconds = std::chrono::duration<double>(drawing).count();
-    std::printf("%d frames of %dx%d, %s mesh, %s: %.2f s, %.1f frames per second (saving not counted)\n",
+    const int timed = options.benchmark ? options.frames - 1 : options.frames;
+    std::printf("%d frames of %dx%d, %s mesh, %s: %.2f s, %.1f frames per second (%s not counted)\n",
                 options.frames, options.width, options.height, levelName(options.meshLevel),
-                options.passes == 1 ? "one pass" : "two passes", seconds,
-                seconds > 0.0 ? options.frames / seconds : 0.0);
+                options.passes == 1 ? "one pass" : "two passes", seconds, seconds > 0.0 ? timed / seconds : 0.0,
+                options.benchmark ? "saving and the first frame" : "saving");
+    if (options.benchmark)
+        printStageShares(stages, timed);
     if (output)
         std::printf("%d PNG files in %s\n", saved, output->c_str());
     return EXIT_SUCCESS;

@@ -128,7 +128,7 @@ bool applyOption(std::string_view name, std::string_view value, RenderOptions& o
 
 bool takesValue(std::string_view name)
 {
-    return name != "--last" && name != "--help" && name != "-h";
+    return name != "--last" && name != "--benchmark" && name != "--help" && name != "-h";
 }
 
 // Checks that need every option: the drags against the frame count and the picture size,
@@ -154,6 +154,9 @@ bool validate(RenderOptions& options, std::string& error)
         return fail(error, "--last and --every exclude each other");
     if (options.outputDirectory.empty() && (options.saveLastOnly || options.saveEvery != 1))
         return fail(error, "--last and --every need --output DIR");
+    // The first frame compiles the rasteriser's shaders and is left out of the figures.
+    if (options.benchmark && options.frames < 2)
+        return fail(error, "--benchmark needs --frames 2 or more: the first frame is not timed");
     return true;
 }
 
@@ -170,6 +173,8 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
                 return fail(error, quoted(name) + " takes no value");
             if (name == "--last")
                 options.saveLastOnly = true;
+            else if (name == "--benchmark")
+                options.benchmark = true;
             else
                 options.showHelp = true;
             continue;
@@ -215,6 +220,8 @@ std::string renderUsage(const char* dataDirectory)
           "                    if missing (default: save nothing)\n"
           "  --every N         save every Nth frame: N, 2N, ... (default 1: every frame)\n"
           "  --last            save only the last frame\n"
+          "  --benchmark       time every stage of each frame apart (simulation, mesh update,\n"
+          "                    drawing, glFinish) and print each stage's share of the frame time\n"
           "  --help            show this text\n"
           "\n"
           "Frames are numbered from 1. Options take their value as --name VALUE or --name=VALUE.\n"

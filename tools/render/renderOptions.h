@@ -28,6 +28,7 @@ struct RenderOptions {
     std::string outputDirectory;      // empty: nothing is saved
     int saveEvery = 1;                // save frames saveEvery, 2 x saveEvery, ...
     bool saveLastOnly = false;
+    bool benchmark = false;           // time each stage of every frame and print their shares
     bool showHelp = false;
 
     bool savesFrame(int frame) const
