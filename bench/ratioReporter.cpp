@@ -41,7 +41,7 @@ RatioReporter::Median medianOf(std::vector<double>& values)
 void printRatio(std::FILE* out, double value, const char* format)
 {
     if (value < 0.0)
-        std::fprintf(out, "%10s", "-");
+        std::fprintf(out, " %10s", "-");
     else
         std::fprintf(out, format, value);
 }
@@ -128,18 +128,20 @@ void RatioReporter::printFloorTable(std::FILE* out) const
             if (find(name) == nullptr)
                 continue;
             std::fprintf(out, "%-10s %-7s", pathNames[passes], levelNames[level]);
-            double worstSpread = 0.0;
             for (const char* column : columns) {
                 const Median* value = counter(name, column);
                 printRatio(out, value ? value->value : -1.0, column == immediateVsEmpty ? " %10.2f" : " %10.3f");
-                worstSpread = std::max(worstSpread, value ? value->spread : 0.0);
             }
             const Median* water = counter(name, waterShare);
             printRatio(out, water ? water->value * percent : -1.0, " %10.3f");
-            std::fprintf(out, " %10.3f\n", worstSpread);
+            const Median* frame = counter(name, frameVsImmediate);
+            printRatio(out, frame ? frame->spread : -1.0, " %10.3f");
+            std::fputc('\n', out);
         }
     }
-    std::fputs("water %: the frame's own advanceWater (pokes, step, mesh update) as a share of that frame\n", out);
+    std::fputs("water %: the frame's own advanceWater (pokes, step, mesh update) as a share of that frame;\n"
+               "spread: of frame/imm\n",
+               out);
 }
 
 void RatioReporter::printCpuTable(std::FILE* out) const
