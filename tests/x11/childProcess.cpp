@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,9 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overr
         if (!replaced)
             merged.push_back(inherited);
     }
-    merged.insert(merged.end(), overrides.begin(), overrides.end());
+    for (const std::string& wanted : overrides)
+        if (wanted.find('=') != std::string::npos)
+            merged.push_back(wanted);
     return merged;
 }
 
@@ -148,9 +151,10 @@ std::optional<Termination> ChildProcess::reap(bool block)
     if (ended || pid < 0)
         return ended;
     int status = 0;
+    rusage usage{};
     pid_t result;
     do
-        result = waitpid(pid, &status, block ? 0 : WNOHANG);
+        result = wait4(pid, &status, block ? 0 : WNOHANG, &usage);
     while (result < 0 && errno == EINTR);
     if (result != pid)
         return std::nullopt;
@@ -158,6 +162,7 @@ std::optional<Termination> ChildProcess::reap(bool block)
     termination.exited = WIFEXITED(status);
     termination.status = termination.exited ? WEXITSTATUS(status) : 0;
     termination.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    termination.peakMemoryKiB = usage.ru_maxrss;
     ended = termination;
     return ended;
 }

@@ -13,7 +13,8 @@ namespace vellmar::x11 {
 
 struct Launch {
     std::vector<std::string> arguments;   // the program path first
-    std::vector<std::string> environment; // NAME=value entries that replace or add to the test's own
+    std::vector<std::string> environment; // NAME=value entries that replace or add to the test's own;
+                                          // a bare NAME removes that variable
     std::string workingDirectory;         // empty: the test's own
     int standardOutput = -1;              // descriptors the child gets as 1 and 2; -1: /dev/null
     int standardError = -1;
@@ -25,6 +26,7 @@ struct Termination {
     bool exited = false;
     int status = 0;
     int signal = 0;
+    long peakMemoryKiB = 0; // the most resident memory the process ever had
 };
 
 std::string describe(const Termination& termination);
@@ -42,6 +44,7 @@ public:
     // False, with the reason in failure(), when the process cannot be created or exec fails.
     bool start(const Launch& launch);
     const std::string& failure() const { return failureText; }
+    pid_t id() const { return pid; } // -1 before a successful start; /proc/<id> while it runs
 
     // The termination, or nothing when the process is still running after the timeout.
     std::optional<Termination> waitForExit(std::chrono::milliseconds timeout);

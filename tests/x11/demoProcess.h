@@ -14,7 +14,7 @@ namespace vellmar::x11 {
 struct DemoLaunch {
     std::string program;                  // the path vellmar is invoked by, and so its window title
     std::vector<std::string> arguments;   // after the program path
-    std::vector<std::string> environment; // NAME=value entries added to the test's own
+    std::vector<std::string> environment; // NAME=value entries added to the test's own; a bare NAME removes it
     std::string workingDirectory;
 };
 
@@ -27,6 +27,7 @@ public:
 
     bool start(const DemoLaunch& launch);
     const std::string& failure() const { return failureText; }
+    pid_t id() const { return process.id(); }
 
     // Waits until the standard output holds exactly this line (without its line feed).
     bool waitForLine(const std::string& line, std::chrono::milliseconds timeout);
