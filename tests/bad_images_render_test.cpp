@@ -1,0 +1,201 @@
+// vellmar-render over broken floor images: the real binary, offscreen with DISPLAY unset, on a
+// good sky and one map1.dat from the table of broken ones. It prints the loader's line, if any,
+// still draws the water and ends normally; a floor far longer than needed is read only as far as
+// the pixels go, and costs no more memory than a good one.
+#include "x11/badImageFiles.h"
+#include "x11/demoProcess.h"
+#include "x11/mapFiles.h"
+#include "x11/pictureMeasures.h"
+#include "x11/processChecks.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vellmar::x11;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto runTimeout = std::chrono::milliseconds(120s);
+constexpr int pictureWidth = 128; // square, as the demo's window: the plane fills it
+constexpr int pictureHeight = 128;
+constexpr double mostlyPlane = 0.01; // black share of a picture the plane fills
+// What reading the oversized floor may cost beyond a good floor of the same pixels: room for
+// zlib's read-ahead and for noise, far below the tail of the file.
+constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
+constexpr long memoryMarginKiB = 32 << 10;
+constexpr int readableByAll = 0755; // so that an unprivileged run can enter and read
+constexpr int writableByAll = 0777;
+constexpr int fileReadableByAll = 0644;
+
+struct ToolRun {
+    std::optional<Termination> termination;
+    std::string output;
+    std::string errors;
+    std::optional<std::uint64_t> bytesRead; // before the process was reaped
+};
+
+Picture readPng(const fs::path& path)
+{
+    Picture picture;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3), stbi_image_free);
+    if (!pixels)
+        return {};
+    for (std::size_t i = 0; i < std::size_t(picture.width) * std::size_t(picture.height); ++i)
+        picture.pixels.push_back({pixels.get()[3 * i], pixels.get()[3 * i + 1], pixels.get()[3 * i + 2]});
+    return picture;
+}
+
+// The lines of the output that the loader prints.
+std::vector<std::string> loaderLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', begin)) {
+        const std::string line = output.substr(begin, end - begin);
+        if (line == openErrorLine || line == readErrorLine)
+            lines.push_back(line);
+        begin = end + 1;
+    }
+    return lines;
+}
+
+class BadImagesRender : public ::testing::TestWithParam<BadFloor> {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "vellmar-bad-render-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+        directory = pattern;
+    }
+
+    void TearDown() override
+    {
+        if (!directory.empty())
+            fs::remove_all(directory);
+    }
+
+    // A directory with the test's sky and this floor, open to an unprivileged user.
+    fs::path mapsWith(const char* name, bool (*makeFloor)(const fs::path&))
+    {
+        const fs::path maps = directory / name;
+        EXPECT_TRUE(fs::create_directory(maps));
+        EXPECT_TRUE(writeMapFiles(maps));
+        fs::remove(maps / "map1.dat");
+        EXPECT_TRUE(makeFloor(maps / "map1.dat")) << name;
+        EXPECT_EQ(chmod(directory.c_str(), readableByAll), 0);
+        EXPECT_EQ(chmod(maps.c_str(), readableByAll), 0);
+        EXPECT_EQ(chmod((maps / "map2.dat").c_str(), fileReadableByAll), 0);
+        return maps;
+    }
+
+    ToolRun render(const std::vector<std::string>& arguments, const fs::path& maps, const fs::path& output,
+               bool unprivileged)
+    {
+        std::vector<std::string> command{VELLMAR_RENDER_TOOL, "--frames", "3", "--size",
+                                         std::to_string(pictureWidth) + "x" + std::to_string(pictureHeight),
+                                         "--maps", maps.string(), "--output", output.string(), "--last"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        if (unprivileged)
+            command = withoutRoot(command);
+        EXPECT_FALSE(command.empty());
+        fs::create_directory(output);
+        chmod(output.c_str(), writableByAll);
+
+        DemoProcess tool;
+        ToolRun run;
+        if (command.empty() ||
+            !tool.start({command.front(), {command.begin() + 1, command.end()}, {"DISPLAY"}, directory.string()})) {
+            ADD_FAILURE() << "cannot start " << VELLMAR_RENDER_TOOL << ": " << tool.failure();
+            return run;
+        }
+        if (waitUntilEnded(tool.id(), runTimeout))
+            run.bytesRead = bytesRead(tool.id());
+        run.termination = tool.waitForExit(runTimeout);
+        run.output = tool.output();
+        run.errors = tool.errorOutput();
+        EXPECT_TRUE(run.termination) << "still running; output:\n" << run.output << run.errors;
+        return run;
+    }
+
+    fs::path directory;
+};
+
+TEST_P(BadImagesRender, ReportsTheFloorAndStillDrawsTheWater)
+{
+    const BadFloor& floor = GetParam();
+    if (floor.unreadable && runningAsRoot() && withoutRoot({"true"}).empty())
+        GTEST_SKIP() << "running as root, where permission bits do not stop reading, and setpriv is "
+                        "missing to run vellmar-render as nobody: an unreadable map1.dat cannot be made";
+    const fs::path maps = mapsWith("maps", floor.make);
+    const fs::path output = directory / "frames";
+    const ToolRun run = render({}, maps, output, floor.unreadable);
+    ASSERT_TRUE(run.termination);
+
+    if (!floor.regularFile) {
+        // Not a file: the tool names the problem before it opens a context, and draws nothing.
+        EXPECT_TRUE(run.termination->exited && run.termination->status == 1) << describe(*run.termination);
+        EXPECT_NE(run.errors.find("map1.dat and map2.dat are not both there"), std::string::npos) << run.errors;
+        EXPECT_TRUE(fs::is_empty(output));
+        return;
+    }
+    EXPECT_TRUE(run.termination->exited && run.termination->status == 0)
+        << describe(*run.termination) << "\n" << run.output << run.errors;
+    EXPECT_EQ(loaderLines(run.output), floor.messages) << run.output;
+    EXPECT_NE(run.output.find("3 frames of"), std::string::npos) << run.output;
+
+    const Picture picture = readPng(output / "frame-00003.png");
+    ASSERT_EQ(picture.width, pictureWidth);
+    ASSERT_EQ(picture.height, pictureHeight);
+    EXPECT_LT(blackShare(picture), mostlyPlane) << "the water should still be drawn over the whole picture";
+}
+
+// The oversized floor against a good one with the same pixels: the first run reads what the
+// second reads plus zlib's small read-ahead, not the 100 MiB behind the pixels, and needs no
+// more memory.
+TEST_F(BadImagesRender, OversizedFloorIsReadOnlyAsFarAsThePixels)
+{
+    const auto oversized = std::find_if(badFloors().begin(), badFloors().end(),
+                                        [](const BadFloor& floor) { return floor.oversized; });
+    ASSERT_NE(oversized, badFloors().end());
+    const fs::path largeMaps = mapsWith("large", oversized->make);
+    const fs::path goodMaps = mapsWith("good", writeComparisonFloor);
+    ASSERT_GE(fs::file_size(largeMaps / "map1.dat"), oversizedTailBytes);
+
+    const ToolRun large = render({}, largeMaps, directory / "large-frames", false);
+    const ToolRun good = render({}, goodMaps, directory / "good-frames", false);
+    ASSERT_TRUE(large.termination && good.termination);
+    EXPECT_EQ(large.termination->status, 0) << large.output << large.errors;
+    EXPECT_EQ(good.termination->status, 0) << good.output << good.errors;
+    ASSERT_TRUE(large.bytesRead && good.bytesRead) << "no /proc/<pid>/io";
+
+    EXPECT_LT(*large.bytesRead, *good.bytesRead + readMargin)
+        << "read " << *large.bytesRead << " bytes, against " << *good.bytesRead << " for the good floor";
+    EXPECT_LT(large.termination->peakMemoryKiB, good.termination->peakMemoryKiB + memoryMarginKiB)
+        << "peak memory " << large.termination->peakMemoryKiB << " KiB, against "
+        << good.termination->peakMemoryKiB << " KiB for the good floor";
+    // The same pixels loaded, the same picture drawn.
+    const Picture largePicture = readPng(directory / "large-frames" / "frame-00003.png");
+    const Picture goodPicture = readPng(directory / "good-frames" / "frame-00003.png");
+    ASSERT_FALSE(goodPicture.empty());
+    EXPECT_TRUE(std::equal(largePicture.pixels.begin(), largePicture.pixels.end(), goodPicture.pixels.begin(),
+                           goodPicture.pixels.end(), [](const Colour& a, const Colour& b) {
+                               return a.red == b.red && a.green == b.green && a.blue == b.blue;
+                           }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Floors, BadImagesRender, ::testing::ValuesIn(badFloors()),
+                         [](const ::testing::TestParamInfo<BadFloor>& info) { return info.param.name; });
+
+} // namespace

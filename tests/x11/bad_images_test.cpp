@@ -1,0 +1,171 @@
+// The demo over broken floor images, in its own Xvfb: a good sky and one map1.dat from the table
+// of broken ones. It prints the loader's line, if any, draws the water over the whole window,
+// goes on drawing and taking input, and ends with status 0 on ESC. A floor far longer than
+// needed is read only as far as the pixels go and costs no more memory than a good one.
+#include "x11/badImageFiles.h"
+#include "x11/demoSession.h"
+#include "x11/mapFiles.h"
+#include "x11/pictureMeasures.h"
+#include "x11/processChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace vellmar::x11;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string program = VELLMAR_PROGRAM;
+
+// Generous: the first frame comes after a pause of five seconds, on a shared machine.
+constexpr auto startTimeout = std::chrono::milliseconds(60s);
+constexpr auto changeTimeout = std::chrono::milliseconds(30s);
+constexpr auto exitTimeout = std::chrono::milliseconds(20s);
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 480;
+constexpr int leftButton = 1;
+constexpr double mostlyPlane = 0.01; // black share of a window the plane fills
+// What reading the oversized floor may cost beyond a good floor of the same pixels: room for
+// zlib's read-ahead and the X connection, far below the tail of the file.
+constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
+constexpr long memoryMarginKiB = 32 << 10;
+constexpr int readableByAll = 0755; // so that an unprivileged run can enter and read
+constexpr int fileReadableByAll = 0644;
+
+std::vector<std::string> loaderLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> found;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
+                 [](const std::string& line) { return line == openErrorLine || line == readErrorLine; });
+    return found;
+}
+
+class BadImages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "vellmar-bad-images-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+        directory = pattern;
+    }
+
+    void TearDown() override
+    {
+        if (!directory.empty())
+            fs::remove_all(directory);
+    }
+
+    // A working directory with the test's sky and this floor, open to an unprivileged user.
+    fs::path mapsWith(const char* name, bool (*makeFloor)(const fs::path&))
+    {
+        const fs::path maps = directory / name;
+        EXPECT_TRUE(fs::create_directory(maps));
+        EXPECT_TRUE(writeMapFiles(maps));
+        fs::remove(maps / "map1.dat");
+        EXPECT_TRUE(makeFloor(maps / "map1.dat")) << name;
+        EXPECT_EQ(chmod(directory.c_str(), readableByAll), 0);
+        EXPECT_EQ(chmod(maps.c_str(), readableByAll), 0);
+        EXPECT_EQ(chmod((maps / "map2.dat").c_str(), fileReadableByAll), 0);
+        return maps;
+    }
+
+    // Starts the demo in a window in maps and waits for its first frame.
+    void startDemo(DemoSession& session, const fs::path& maps, bool unprivileged)
+    {
+        std::vector<std::string> command{program, "window"};
+        if (unprivileged)
+            command = withoutRoot(command);
+        ASSERT_FALSE(command.empty());
+        ASSERT_TRUE(session.startDemo(command, program, {}, maps.string(), startTimeout)) << session.failure();
+        const auto first = session.waitUntilDrawn(startTimeout);
+        ASSERT_TRUE(first) << session.failure();
+        firstPicture = *first;
+    }
+
+    void quit(DemoSession& session)
+    {
+        const auto termination = session.quitWithEscape(exitTimeout);
+        ASSERT_TRUE(termination) << session.failure();
+        EXPECT_TRUE(termination->exited && termination->status == 0) << describe(*termination);
+    }
+
+    fs::path directory;
+    Picture firstPicture;
+};
+
+class BadFloorTest : public BadImages, public ::testing::WithParamInterface<BadFloor> {};
+
+TEST_P(BadFloorTest, ReportsTheFloorAndKeepsDrawingTheWater)
+{
+    const BadFloor& floor = GetParam();
+    if (floor.unreadable && runningAsRoot() && withoutRoot({"true"}).empty())
+        GTEST_SKIP() << "running as root, where permission bits do not stop reading, and setpriv is "
+                        "missing to run the demo as nobody: an unreadable map1.dat cannot be made";
+    DemoSession session;
+    ASSERT_TRUE(session.startServer(screenWidth, screenHeight)) << session.failure();
+    const fs::path maps = mapsWith("maps", floor.make);
+    ASSERT_NO_FATAL_FAILURE(startDemo(session, maps, floor.unreadable));
+
+    // The sky is never black, so wherever the plane is, the picture is not: it covers the window.
+    EXPECT_LT(blackShare(firstPicture), mostlyPlane) << "the water should cover the window";
+    const auto later = session.nextFrame(firstPicture, changeTimeout);
+    ASSERT_TRUE(later) << session.failure();
+    const int x = later->width / 2;
+    const int y = later->height / 2;
+    ASSERT_TRUE(session.drag(leftButton, x, y, x + 20, y + 10)) << session.failure();
+    ASSERT_TRUE(session.input().key("S"));
+    ASSERT_TRUE(session.nextFrame(session.grab(), changeTimeout)) << session.failure();
+    EXPECT_TRUE(session.demo().running());
+
+    ASSERT_NO_FATAL_FAILURE(quit(session));
+    EXPECT_EQ(loaderLines(session.demo().outputLines()), floor.messages) << session.demo().output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Floors, BadFloorTest, ::testing::ValuesIn(badFloors()),
+                         [](const ::testing::TestParamInfo<BadFloor>& info) { return info.param.name; });
+
+// The oversized floor against a good one with the same pixels, each measured once the first
+// frame is drawn and loading is long over: the first has read what the second has plus zlib's
+// small read-ahead, not the 100 MiB behind the pixels, and needs no more memory.
+TEST_F(BadImages, OversizedFloorIsReadOnlyAsFarAsThePixels)
+{
+    const auto oversized = std::find_if(badFloors().begin(), badFloors().end(),
+                                        [](const BadFloor& floor) { return floor.oversized; });
+    ASSERT_NE(oversized, badFloors().end());
+    struct Measure {
+        std::uint64_t bytesRead = 0;
+        long peakMemoryKiB = 0;
+    };
+    const auto measure = [&](const char* name, bool (*makeFloor)(const fs::path&)) {
+        DemoSession session;
+        Measure result;
+        EXPECT_TRUE(session.startServer(screenWidth, screenHeight)) << session.failure();
+        const fs::path maps = mapsWith(name, makeFloor);
+        startDemo(session, maps, false);
+        const auto read = bytesRead(session.demo().id());
+        const auto memory = peakMemoryKiB(session.demo().id());
+        EXPECT_TRUE(read && memory) << "no /proc/<pid>/io or status";
+        result = {read.value_or(0), memory.value_or(0)};
+        quit(session);
+        return result;
+    };
+    const Measure large = measure("large", oversized->make);
+    ASSERT_GE(fs::file_size(directory / "large" / "map1.dat"), oversizedTailBytes);
+    const Measure good = measure("good", writeComparisonFloor);
+    ASSERT_FALSE(HasFailure());
+
+    EXPECT_LT(large.bytesRead, good.bytesRead + readMargin)
+        << "read " << large.bytesRead << " bytes, against " << good.bytesRead << " for the good floor";
+    EXPECT_LT(large.peakMemoryKiB, good.peakMemoryKiB + memoryMarginKiB)
+        << "peak memory " << large.peakMemoryKiB << " KiB, against " << good.peakMemoryKiB << " KiB for the good floor";
+}
+
+} // namespace
