@@ -1,0 +1,183 @@
+// vellmar-render (offscreen, DISPLAY unset) and the demo (in its own Xvfb, from start to ESC)
+// under valgrind's memcheck, on Mesa's softpipe, which keeps the emulated GL fast enough. Any
+// invalid read, write or jump, and any definite or indirect leak that the committed suppressions
+// (system libraries only) do not explain, makes valgrind end the program with a status of its
+// own; the test then shows valgrind's report.
+#include "x11/badImageFiles.h"
+#include "x11/demoSession.h"
+#include "x11/mapFiles.h"
+#include "x11/processChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace vellmar::x11;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string program = VELLMAR_PROGRAM;
+const std::string renderTool = VELLMAR_RENDER_TOOL;
+
+// Everything is many times slower under memcheck; these only bound a hang.
+constexpr auto renderTimeout = std::chrono::milliseconds(600s);
+constexpr auto startTimeout = std::chrono::milliseconds(300s);
+constexpr auto frameTimeout = std::chrono::milliseconds(120s);
+constexpr auto exitTimeout = std::chrono::milliseconds(300s);
+constexpr int errorStatus = 99; // valgrind's status when it found an error: none of ours uses it
+constexpr int leftButton = 1;
+constexpr int rightButton = 3;
+
+const std::string softpipe = "GALLIUM_DRIVER=softpipe";
+
+std::vector<std::string> underMemcheck(const fs::path& log, std::vector<std::string> command)
+{
+    std::vector<std::string> wrapped{VELLMAR_VALGRIND,
+                                     "--tool=memcheck",
+                                     "--error-exitcode=" + std::to_string(errorStatus),
+                                     "--leak-check=full",
+                                     "--show-leak-kinds=definite,indirect",
+                                     "--errors-for-leak-kinds=definite,indirect",
+                                     // Mesa unloads its driver at exit; its frames keep their names.
+                                     "--keep-debuginfo=yes",
+                                     "--num-callers=40",
+                                     std::string("--suppressions=") + VELLMAR_SUPPRESSIONS,
+                                     "--log-file=" + log.string()};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return wrapped;
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The verdict from valgrind's status and its report: a clean run ends as the program did, with
+// no error counted and no definite or indirect leak left unsuppressed.
+void expectClean(const std::optional<Termination>& termination, const fs::path& log, const std::string& output)
+{
+    ASSERT_TRUE(termination) << "still running; output:\n" << output;
+    const std::string report = fileText(log);
+    EXPECT_TRUE(termination->exited && termination->status == 0)
+        << describe(*termination) << "\nvalgrind:\n" << report << "\noutput:\n" << output;
+    EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
+    for (const char* kind : {"definitely lost: ", "indirectly lost: "}) {
+        const std::size_t at = report.find(kind);
+        if (at != std::string::npos) {
+            EXPECT_EQ(report.compare(at, std::string(kind).size() + 2, std::string(kind) + "0 "), 0) << report;
+        }
+    }
+}
+
+class Memcheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "vellmar-memcheck-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+        directory = pattern;
+        ASSERT_TRUE(writeMapFiles(directory));
+    }
+
+    void TearDown() override
+    {
+        if (!directory.empty())
+            fs::remove_all(directory);
+    }
+
+    fs::path directory;
+};
+
+struct RenderCase {
+    const char* name;
+    std::vector<std::string> arguments; // after those naming the maps; OUTPUT: the test's own
+    const char* brokenFloor;            // a row of the broken-image table in place of map1.dat
+};
+
+void PrintTo(const RenderCase& test, std::ostream* stream)
+{
+    *stream << test.name;
+}
+
+class MemcheckRender : public Memcheck, public ::testing::WithParamInterface<RenderCase> {};
+
+// Few, small frames: every path of a frame, not many of them, is what memcheck needs.
+TEST_P(MemcheckRender, RendersWithoutErrorsOrLeaks)
+{
+    const RenderCase& test = GetParam();
+    if (test.brokenFloor != nullptr) {
+        const auto& floors = badFloors();
+        const auto floor = std::find_if(floors.begin(), floors.end(),
+                                        [&](const BadFloor& row) { return std::string(row.name) == test.brokenFloor; });
+        ASSERT_NE(floor, floors.end()) << test.brokenFloor;
+        fs::remove(directory / "map1.dat");
+        ASSERT_TRUE(floor->make(directory / "map1.dat"));
+    }
+    std::vector<std::string> command{renderTool, "--maps", directory.string()};
+    for (const std::string& argument : test.arguments)
+        command.push_back(argument == "OUTPUT" ? (directory / "frames").string() : argument);
+    const fs::path log = directory / "memcheck.log";
+    command = underMemcheck(log, command);
+
+    DemoProcess run;
+    ASSERT_TRUE(run.start({command.front(), {command.begin() + 1, command.end()}, {"DISPLAY", softpipe},
+                           directory.string()}))
+        << run.failure();
+    const auto termination = run.waitForExit(renderTimeout);
+    ASSERT_NO_FATAL_FAILURE(expectClean(termination, log, run.output() + run.errorOutput()));
+    EXPECT_NE(run.output().find("frames of 320x240"), std::string::npos) << run.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, MemcheckRender,
+    ::testing::Values(RenderCase{"OnePassDenseMesh", {"--frames", "5", "--size", "320x240"}, nullptr},
+                      RenderCase{"TwoPassesSparseMeshDragSpinAndSaving",
+                                 {"--frames", "5", "--size", "320x240", "--passes", "2", "--level", "0", "--drag",
+                                  "2-4:160,120", "--spin", "3", "--output", "OUTPUT", "--every", "2"},
+                                 nullptr},
+                      RenderCase{"CoarseMeshOverAFloorThatFailsToRead",
+                                 {"--frames", "3", "--size", "320x240", "--level", "1"},
+                                 "NotDeflate"}),
+    [](const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+
+// From start to ESC: the report, the surface, frames, both drags, the reset key and the ending
+// that deletes the surface and destroys the window.
+TEST_F(Memcheck, DemoFromStartToEscape)
+{
+    DemoSession session;
+    ASSERT_TRUE(session.startServer(640, 480)) << session.failure();
+    const fs::path log = directory / "memcheck.log";
+    ASSERT_TRUE(session.startDemo(underMemcheck(log, {program, "window"}), program, {softpipe}, directory.string(),
+                                  startTimeout))
+        << session.failure() << "\nvalgrind:\n" << fileText(log);
+    const auto first = session.waitUntilDrawn(startTimeout);
+    ASSERT_TRUE(first) << session.failure();
+    const auto second = session.nextFrame(*first, frameTimeout);
+    ASSERT_TRUE(second) << session.failure();
+
+    const int x = second->width / 2;
+    const int y = second->height / 2;
+    for (const int button : {leftButton, rightButton}) {
+        ASSERT_TRUE(session.drag(button, x, y, x + 20, y + 10)) << session.failure();
+        ASSERT_TRUE(session.nextFrame(session.grab(), frameTimeout)) << session.failure();
+    }
+    ASSERT_TRUE(session.pointAt(x, y)) << session.failure();
+    ASSERT_TRUE(session.input().key("S"));
+    ASSERT_TRUE(session.nextFrame(session.grab(), frameTimeout)) << session.failure();
+
+    const auto termination = session.quitWithEscape(exitTimeout);
+    ASSERT_NO_FATAL_FAILURE(
+        expectClean(termination, log, session.demo().output() + session.demo().errorOutput()));
+}
+
+} // namespace
