@@ -91,8 +91,13 @@ public:
         }
         if (random.oneIn(40))
             applyMouseButton(state, random.pick(buttons));
-        if (random.oneIn(3))
-            applyMotion(state, pointerCoordinate(state.windowWidth), pointerCoordinate(state.windowHeight));
+        // Each draw in a statement of its own: the order of a call's arguments is unspecified,
+        // and the run must be the same with every compiler.
+        if (random.oneIn(3)) {
+            const int x = pointerCoordinate(state.windowWidth);
+            const int y = pointerCoordinate(state.windowHeight);
+            applyMotion(state, x, y);
+        }
         if (random.oneIn(150))
             applyPassiveMotion(state);
 
@@ -101,10 +106,17 @@ public:
         if (random.oneIn(16))
             state.rotationAngle = random.oneIn(2) ? random.pick(angles) : random.between(-1.0e6f, 1.0e6f);
 
-        if (random.oneIn(8))
-            surface.poke(pokePosition(), pokePosition(), depth());
-        if (random.oneIn(8))
-            surface.pokeOrbit(orbitParameter(), orbitParameter(), orbitParameter(), depth());
+        if (random.oneIn(8)) {
+            const float row = pokePosition();
+            const float column = pokePosition();
+            surface.poke(row, column, depth());
+        }
+        if (random.oneIn(8)) {
+            const float offset = orbitParameter();
+            const float rowRate = orbitParameter();
+            const float columnRate = orbitParameter();
+            surface.pokeOrbit(offset, rowRate, columnRate, depth());
+        }
     }
 
 private:
@@ -221,16 +233,16 @@ void soak(std::int32_t meshLevel, const Checkpoint (&checkpoints)[3])
 // Each checksum pins the whole history up to its frame: any change in the results shows here.
 TEST(Soak, DenseLevelStaysFiniteAndRepeatable)
 {
-    soak(2, {{10'000, 847074387089416049u},
-             {100'000, 4687328489972455260u},
-             {1'000'000, 16508587834273807078u}});
+    soak(2, {{10'000, 13884865501687475749u},
+             {100'000, 15411245759000616062u},
+             {1'000'000, 2830384849526272311u}});
 }
 
 TEST(Soak, CoarseLevelStaysFiniteAndRepeatable)
 {
-    soak(1, {{10'000, 3031620704802504307u},
-             {100'000, 12595406638692834432u},
-             {1'000'000, 9423227550490529215u}});
+    soak(1, {{10'000, 11401152716565992888u},
+             {100'000, 8826574040348965926u},
+             {1'000'000, 14329386921096187292u}});
 }
 
 } // namespace
