@@ -9,7 +9,9 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <vector>
 
 namespace vellmar::bench {
@@ -72,9 +74,10 @@ void registerLevel(BenchScene& scene, int level, int passes, const FloorStrips& 
                                        }));
 }
 
-// Every variant of one path and level in turn, each timed apart, so that whatever the machine
-// does meanwhile falls on all of them alike; the order rotates by one every round. The ratios
-// of the summed times become counters of the run.
+// Every variant of one path and level in turn, each timed apart, the order rotating by one
+// every round. Each ratio is taken within a round, between pictures drawn moments apart, and
+// the run's counter is the median over its rounds: a burst of load from elsewhere spoils a
+// round or two, not the figure.
 class SideBySide {
 public:
     SideBySide(BenchScene& scene, WaterSurface& surface, const FloorStrips& floor, int passes)
@@ -85,26 +88,31 @@ public:
     void run(benchmark::State& state)
     {
         selectPath(surface, passes);
-        Totals totals;
+        std::vector<Round> rounds;
+        rounds.reserve(maxRounds);
         int first = 0;
         for (auto _ : state) {
+            Round round;
             for (int k = 0; k < variantCount; ++k)
-                runVariant((first + k) % variantCount, totals);
+                runVariant((first + k) % variantCount, round);
             first = (first + 1) % variantCount;
+            if (rounds.size() < maxRounds)
+                rounds.push_back(round);
         }
-        state.counters[frameVsImmediate] = totals.frame / totals.immediate;
-        state.counters[drawVsImmediate] = totals.draw / totals.immediate;
-        state.counters[frameVsBuffer] = totals.frame / totals.buffer;
-        state.counters[immediateVsBuffer] = totals.immediate / totals.buffer;
-        state.counters[immediateVsEmpty] = totals.immediate / totals.empty;
-        state.counters[waterShare] = totals.water / totals.frame;
+        state.counters[frameVsImmediate] = medianRatio(rounds, &Round::frame, &Round::immediate);
+        state.counters[drawVsImmediate] = medianRatio(rounds, &Round::draw, &Round::immediate);
+        state.counters[frameVsBuffer] = medianRatio(rounds, &Round::frame, &Round::buffer);
+        state.counters[immediateVsBuffer] = medianRatio(rounds, &Round::immediate, &Round::buffer);
+        state.counters[immediateVsEmpty] = medianRatio(rounds, &Round::immediate, &Round::empty);
+        state.counters[waterShare] = medianRatio(rounds, &Round::water, &Round::frame);
     }
 
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr int variantCount = 5;
+    static constexpr std::size_t maxRounds = 4096; // far more than a repetition's time allows
 
-    struct Totals {
+    struct Round {
         double empty = 0.0; // seconds
         double immediate = 0.0;
         double buffer = 0.0;
@@ -113,44 +121,58 @@ private:
         double water = 0.0; // the frame's advanceWater alone
     };
 
+    static double medianRatio(const std::vector<Round>& rounds, double Round::*numerator, double Round::*denominator)
+    {
+        std::vector<double> ratios;
+        for (const Round& round : rounds)
+            ratios.push_back(round.*numerator / round.*denominator);
+        if (ratios.empty())
+            return 0.0;
+        const auto middle = ratios.begin() + std::ptrdiff_t(ratios.size() / 2);
+        std::nth_element(ratios.begin(), middle, ratios.end());
+        if (ratios.size() % 2 != 0)
+            return *middle;
+        return (*middle + *std::max_element(ratios.begin(), middle)) / 2.0;
+    }
+
     static double since(Clock::time_point start)
     {
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
-    void runVariant(int variant, Totals& totals)
+    void runVariant(int variant, Round& round)
     {
         const auto start = Clock::now();
         switch (variant) {
         case 0:
             clear();
             glFinish();
-            totals.empty += since(start);
+            round.empty += since(start);
             break;
         case 1:
             clear();
             floor.drawImmediate(passes);
             glFinish();
-            totals.immediate += since(start);
+            round.immediate += since(start);
             break;
         case 2:
             clear();
             floor.drawBuffer(passes);
             glFinish();
-            totals.buffer += since(start);
+            round.buffer += since(start);
             break;
         case 3:
             clear();
             surface.drawSurface();
             glFinish();
-            totals.draw += since(start);
+            round.draw += since(start);
             break;
         default:
             advanceWater(surface, scene.state);
-            totals.water += since(start);
+            round.water += since(start);
             drawWater(surface);
             glFinish();
-            totals.frame += since(start);
+            round.frame += since(start);
             break;
         }
     }
