@@ -15,6 +15,8 @@ inline constexpr const char* frameName = "frame";               // runFrame, glF
 inline constexpr const char* floorImmediateName = "floorImmediate";
 inline constexpr const char* floorBufferName = "floorVbo";
 inline constexpr const char* sideBySideName = "sideBySide";     // all of the above in turn
+inline constexpr const char* levelSweepName = "byLevel";        // frames of every level and path in turn
+inline constexpr const char* sizeSweepName = "bySize";          // dense one-pass frames of every size in turn
 
 // The counters of a side-by-side run: ratios of the summed times of its variants.
 inline constexpr const char* frameVsImmediate = "frame/imm";

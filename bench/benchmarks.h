@@ -1,5 +1,5 @@
-// Registration of the benchmarks: the water alone (no GL), and the frames and floors on the
-// shared offscreen scene.
+// Registration of the benchmarks: the water alone (no GL), the frames and floors on the shared
+// offscreen scene, and the frame swept over levels, paths and window sizes.
 #pragma once
 
 #include "bench/benchScene.h"
@@ -9,5 +9,7 @@ namespace vellmar::bench {
 
 void registerWaterBenchmarks();
 void registerGlBenchmarks(BenchScene& scene, const FloorStrips (&floors)[meshLevels]);
+// The frame across levels and paths, and across the window sizes that fit the scene's surface.
+void registerSweepBenchmarks(BenchScene& scene);
 
 } // namespace vellmar::bench

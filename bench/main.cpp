@@ -146,6 +146,7 @@ int main(int argc, char** argv)
 
     registerWaterBenchmarks();
     registerGlBenchmarks(scene, floors);
+    registerSweepBenchmarks(scene);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios(stdout, width, height);

@@ -111,6 +111,7 @@ void RatioReporter::printRatios(std::FILE* out, int width, int height) const
                  width, height, repetitions);
     printFloorTable(out);
     printCpuTable(out);
+    printSweeps(out);
     printTargets(out);
 }
 
@@ -169,6 +170,35 @@ void RatioReporter::printCpuTable(std::FILE* out) const
         printRatio(out, ofFloor < 0.0 ? ofFloor : ofFloor * percent, "     %10.4f");
         printRatio(out, ratio(part, emptyFrameName), " %10.4f");
         std::fprintf(out, " %8.3f\n", timing->seconds.spread);
+    }
+}
+
+void RatioReporter::printSweeps(std::FILE* out) const
+{
+    if (const Timing* levels = find(levelSweepName)) {
+        std::fprintf(out, "\nThe frame on every level and path, side by side (time relative to onePass/dense):\n");
+        for (const int passes : {1, 2}) {
+            for (int level = meshLevels - 1; level >= 0; --level) {
+                const auto found = levels->counters.find(benchName(pathNames[passes], levelNames[level]));
+                if (found != levels->counters.end())
+                    std::fprintf(out, "  %-18s %8.3f\n", found->first.c_str(), found->second.value);
+            }
+        }
+    }
+    if (const Timing* sizes = find(sizeSweepName)) {
+        std::fprintf(out, "\nThe dense one-pass frame at every window size, side by side (time relative to "
+                          "1024x768):\n");
+        std::vector<std::pair<long, const std::pair<const std::string, Median>*>> bySize;
+        for (const auto& entry : sizes->counters) {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(entry.first.c_str(), "%dx%d", &width, &height) == 2)
+                bySize.emplace_back(long(width) * height, &entry);
+        }
+        std::sort(bySize.begin(), bySize.end());
+        for (const auto& [pixels, entry] : bySize)
+            std::fprintf(out, "  %-18s %8.3f   %5.2f x the pixels\n", entry->first.c_str(), entry->second.value,
+                         double(pixels) / (1024.0 * 768.0));
     }
 }
 

@@ -38,6 +38,7 @@ private:
     const Median* counter(const std::string& name, const std::string& counterName) const;
     void printFloorTable(std::FILE* out) const;
     void printCpuTable(std::FILE* out) const;
+    void printSweeps(std::FILE* out) const;
     void printTargets(std::FILE* out) const;
 
     std::map<std::string, Timing> timings;
