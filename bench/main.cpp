@@ -9,6 +9,8 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,13 @@ namespace {
 constexpr int defaultWidth = 1024;
 constexpr int defaultHeight = 768;
 constexpr int maxSide = 8192;
+// Mesa allocates and frees vertex buffers in every draw. Under glibc's adaptive thresholds the
+// freed memory goes back to the kernel and returns as page faults, frame after frame, by an
+// amount that depends on the largest block the process happened to free before. Fixed
+// thresholds keep it in the heap: every benchmark meets the same allocator, whatever ran before
+// it, and the GL is at its fastest, which makes the water's share the largest it can be.
+constexpr int mmapThreshold = 32 * 1024 * 1024; // bytes; glibc's largest
+constexpr int trimThreshold = 64 * 1024 * 1024;
 // Interleaved repetitions by default: each benchmark's runs are spread over the whole session.
 constexpr const char* defaultFlags[] = {"--benchmark_repetitions=8", "--benchmark_enable_random_interleaving=true"};
 
@@ -114,6 +123,10 @@ bool floorsDrawTheSamePicture(BenchScene& scene, const FloorStrips (&floors)[mes
 
 int main(int argc, char** argv)
 {
+    if (mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 0 || mallopt(M_TRIM_THRESHOLD, trimThreshold) == 0) {
+        std::fputs("vellmar-bench: glibc refuses the fixed allocator thresholds\n", stderr);
+        return EXIT_FAILURE;
+    }
     int width = defaultWidth;
     int height = defaultHeight;
     std::vector<char*> arguments;
