@@ -22,8 +22,10 @@ namespace vellmar::bench {
 
 namespace {
 
-constexpr double sweepSeconds = 1.2; // per repetition; a round is several frames
+constexpr double sweepSeconds = 2.0; // per repetition; a round is many frames
 constexpr std::size_t maxRounds = 1024;
+constexpr int settlingFrames = 2;    // per configuration and round, untimed
+constexpr int timedFrames = 2;
 
 struct Size {
     int width;
@@ -75,16 +77,24 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // A few frames of the configuration settle the GL's buffers and caches to it, as in a demo
+    // that draws the same frame over and over; only the frames after them are timed.
     double frameSeconds(const Configuration& configuration)
     {
         WaterSurface& surface = *scene.surfaces[configuration.level];
         selectPath(surface, configuration.passes);
         reshapeView(scene.state, configuration.size.width, configuration.size.height);
         glScissor(0, 0, configuration.size.width, configuration.size.height);
+        for (int frame = 0; frame < settlingFrames; ++frame) {
+            runFrame(surface, scene.state);
+            glFinish();
+        }
         const auto start = Clock::now();
-        runFrame(surface, scene.state);
-        glFinish();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        for (int frame = 0; frame < timedFrames; ++frame) {
+            runFrame(surface, scene.state);
+            glFinish();
+        }
+        return std::chrono::duration<double>(Clock::now() - start).count() / timedFrames;
     }
 
     static double medianRatio(const std::vector<double>& times, const std::vector<double>& reference)
