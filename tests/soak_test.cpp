@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -24,8 +24,9 @@
 namespace vellmar {
 namespace {
 
-// The instrumented build runs the water several times slower, so it stops at the first
-// tenth; the checksums it passes on the way are the same as the plain build's.
+// With the sanitizers the water runs about six times slower and the whole run would take well
+// over ten minutes, so it stops at the first tenth; the checksums it passes on the way are the
+// plain build's.
 #ifdef VELLMAR_INSTRUMENTED
 constexpr int soakFrames = 100'000;
 #else
@@ -181,24 +182,31 @@ bool allFinite(const float (&values)[meshArraySize][meshArraySize][components], 
     return (carries & 0x80000000u) == 0;
 }
 
-// Names the first vertex array that holds a value which is not a finite number, or none.
-const char* nonFiniteArray(const WaterSurface& s)
+// Names the first array the drawing reads that holds a value which is not a finite number, or none.
+const char* nonFiniteDrawnArray(const WaterSurface& s)
 {
     const int side = s.denseMesh ? meshArraySize : coarseVertices;
     if (!allFinite(s.position, side))
         return "position";
-    if (!allFinite(s.delta, side))
-        return "delta";
-    if (!allFinite(s.normalSum, side))
-        return "normalSum";
     if (!allFinite(s.normal, side))
         return "normal";
-    if (!allFinite(s.baseUV, side))
-        return "baseUV";
     if (!allFinite(s.refractUV, side))
         return "refractUV";
     if (!allFinite(s.envUV, side))
         return "envUV";
+    return nullptr;
+}
+
+// The same for the arrays that only lead to those: slopes, sums and the fixed coordinates.
+const char* nonFiniteInnerArray(const WaterSurface& s)
+{
+    const int side = s.denseMesh ? meshArraySize : coarseVertices;
+    if (!allFinite(s.delta, side))
+        return "delta";
+    if (!allFinite(s.normalSum, side))
+        return "normalSum";
+    if (!allFinite(s.baseUV, side))
+        return "baseUV";
     return nullptr;
 }
 
@@ -217,11 +225,15 @@ void soak(std::int32_t meshLevel, const Checkpoint (&checkpoints)[3])
     for (int frame = 1; frame <= soakFrames; ++frame) {
         storm.beforeFrame(state, *surface);
         advanceWater(*surface, state);
-        if (const char* array = nonFiniteArray(*surface)) {
+        // The drawn arrays every frame; the others, whose numbers end up in those, with each
+        // checksum: checking all of them every frame would double the time of the run.
+        if (const char* array = nonFiniteDrawnArray(*surface))
             FAIL() << array << " holds a value that is not a finite number after frame " << frame;
-        }
-        if (frame % checksumInterval == 0)
+        if (frame % checksumInterval == 0) {
+            if (const char* array = nonFiniteInnerArray(*surface))
+                FAIL() << array << " holds a value that is not a finite number after frame " << frame;
             checksum = fold(checksum, *surface);
+        }
         if (next != std::end(checkpoints) && frame == next->frames) {
             EXPECT_EQ(checksum, next->checksum) << "after frame " << frame;
             ++next;
