@@ -5,7 +5,6 @@
 #include "tools/maps/convert.h"
 #include "tools/maps/mapFile.h"
 
-#include <stb_image.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -24,9 +23,6 @@ constexpr std::uint8_t skyBit = 1;           // else a floor
 constexpr std::uint8_t constantAlphaBit = 2; // a sky with --alpha
 constexpr std::uint8_t writeBit = 4;         // also encode and write the map
 constexpr double constantAlpha = 0.4;
-// Larger pictures, up to the converter's own limit, only make the same loops run longer: tens of
-// seconds each with the sanitizers, which would stall the fuzzer (the limit is tested elsewhere).
-constexpr long long fuzzPixelBudget = 1LL << 22;
 constexpr int headerBase = 42; // the header is 42 + bytes-per-pixel long
 constexpr int gzipWindowBits = 15 + 16;
 
@@ -85,12 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const vellmar::fuzzing::ScratchFile picture("picture");
     if (size == 0)
         return -1; // no mode byte: not worth keeping in the corpus
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (stbi_info_from_memory(data + 1, int(size - 1), &width, &height, &channels)
-        && (long long)width * height > fuzzPixelBudget)
-        return -1;
     const std::uint8_t mode = data[0];
     const bool sky = mode & skyBit;
     const bool withConstantAlpha = sky && (mode & constantAlphaBit);
