@@ -1,4 +1,5 @@
 // The vellmar demo: console report, board classification, window, water surface, main loop.
+#include "app/allocatorSettings.h"
 #include "app/appState.h"
 #include "app/classify.h"
 #include "app/handlers.h"
@@ -59,6 +60,8 @@ void registerHandlers()
 
 int main(int argc, char** argv)
 {
+    // Before the GL allocates anything; should glibc refuse, the demo only runs slower.
+    fixAllocatorThresholds();
     // Line-buffered, so the report reaches a pipe or a log as it is printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 

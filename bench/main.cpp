@@ -1,6 +1,7 @@
 // vellmar-bench: the cost of the demo's frame and of its parts, each reported as a ratio to
 // floors measured side by side in the same run, so that the drift of a shared machine hits
 // every figure alike. Google Benchmark's flags apply; --size WxH sets the picture size.
+#include "app/allocatorSettings.h"
 #include "bench/benchScene.h"
 #include "bench/benchmarks.h"
 #include "bench/floorStrips.h"
@@ -8,8 +9,6 @@
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,13 +25,6 @@ namespace {
 constexpr int defaultWidth = 1024;
 constexpr int defaultHeight = 768;
 constexpr int maxSide = 8192;
-// Mesa allocates and frees vertex buffers in every draw. Under glibc's adaptive thresholds the
-// freed memory goes back to the kernel and returns as page faults, frame after frame, by an
-// amount that depends on the largest block the process happened to free before. Fixed
-// thresholds keep it in the heap: every benchmark meets the same allocator, whatever ran before
-// it, and the GL is at its fastest, which makes the water's share the largest it can be.
-constexpr int mmapThreshold = 32 * 1024 * 1024; // bytes; glibc's largest
-constexpr int trimThreshold = 64 * 1024 * 1024;
 // Interleaved repetitions by default: each benchmark's runs are spread over the whole session.
 constexpr const char* defaultFlags[] = {"--benchmark_repetitions=8", "--benchmark_enable_random_interleaving=true"};
 
@@ -123,7 +115,10 @@ bool floorsDrawTheSamePicture(BenchScene& scene, const FloorStrips (&floors)[mes
 
 int main(int argc, char** argv)
 {
-    if (mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 0 || mallopt(M_TRIM_THRESHOLD, trimThreshold) == 0) {
+    // The demo's allocator. Here it is also what makes the figures hold: under glibc's adaptive
+    // thresholds, how much of Mesa's freed memory goes back to the kernel depends on the largest
+    // block the process freed before, so a benchmark would depend on what ran before it.
+    if (!fixAllocatorThresholds()) {
         std::fputs("vellmar-bench: glibc refuses the fixed allocator thresholds\n", stderr);
         return EXIT_FAILURE;
     }
