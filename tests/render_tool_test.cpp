@@ -303,14 +303,20 @@ TEST_F(RenderTool, BenchmarkSharesCoverTheFrameAndThePicturesStayTheSame)
     plain.insert(plain.end(), {"--output", (root / "plain").string()});
     auto timed = arguments;
     timed.insert(timed.end(), {"--output", (root / "timed").string(), "--benchmark"});
+    // The allocator's thresholds change the speed, never the pictures.
+    auto adaptive = arguments;
+    adaptive.insert(adaptive.end(), {"--output", (root / "adaptive").string(), "--adaptive-allocator"});
     const ToolRun plainRun = run(plain);
     const ToolRun timedRun = run(timed);
+    const ToolRun adaptiveRun = run(adaptive);
     ASSERT_EQ(plainRun.status, 0) << plainRun.output;
     ASSERT_EQ(timedRun.status, 0) << timedRun.output;
+    ASSERT_EQ(adaptiveRun.status, 0) << adaptiveRun.output;
     for (const char* name : {"frame-00004.png", "frame-00008.png"}) {
         const std::string expected = fileBytes(root / "plain" / name);
         EXPECT_FALSE(expected.empty()) << name;
         EXPECT_EQ(fileBytes(root / "timed" / name), expected) << name;
+        EXPECT_EQ(fileBytes(root / "adaptive" / name), expected) << name;
     }
 
     EXPECT_NE(timedRun.output.find("frames per second"), std::string::npos) << timedRun.output;
@@ -358,6 +364,7 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
         {{"--last=yes", "--output", output}, "takes no value"},
         {{"--benchmark=yes"}, "takes no value"},
         {{"--benchmark", "--frames", "1"}, "--benchmark needs --frames 2"},
+        {{"--adaptive-allocator=yes"}, "takes no value"},
         {{"--output="}, "--output"},
         {{"--colour", "blue"}, "unknown option"},
         {{"frames"}, "unexpected argument"},
@@ -414,7 +421,7 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.status, 0);
     for (const char* option : {"--frames", "--size", "--level", "--passes", "--drag", "--spin", "--angle", "--maps",
-                               "--output", "--every", "--last", "--benchmark"})
+                               "--output", "--every", "--last", "--benchmark", "--adaptive-allocator"})
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
 }
 
@@ -475,6 +482,7 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_TRUE(o.drags.empty());
              EXPECT_FALSE(o.savesFrame(1)) << "nothing is saved without --output";
              EXPECT_FALSE(o.benchmark);
+             EXPECT_FALSE(o.adaptiveAllocator) << "the demo's fixed thresholds by default";
          }},
         {{"--size=640x480", "--level", "0", "--passes=2"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.width, 640);
@@ -508,6 +516,10 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
         {{"--benchmark", "--frames=2"}, [](const RenderOptions& o) {
              EXPECT_TRUE(o.benchmark);
              EXPECT_EQ(o.frames, 2);
+         }},
+        {{"--benchmark", "--adaptive-allocator"}, [](const RenderOptions& o) {
+             EXPECT_TRUE(o.benchmark);
+             EXPECT_TRUE(o.adaptiveAllocator);
          }},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // vellmar-render: the demo's water without a display. An offscreen EGL context stands in for
 // the window; the frame cycle, the view and the pointer rules are the demo's own, driven by a
 // script of drags and spin instead of the mouse.
+#include "app/allocatorSettings.h"
 #include "app/appState.h"
 #include "app/frame.h"
 #include "app/pointer.h"
@@ -171,6 +172,10 @@ int main(int argc, char** argv)
         std::fputs(renderUsage(dataDirectory.c_str()).c_str(), stdout);
         return EXIT_SUCCESS;
     }
+    // As the demo runs, unless asked not to. Nothing large has been allocated yet, so this is in
+    // time; should glibc refuse, the frames are only slower.
+    if (!options.adaptiveAllocator)
+        fixAllocatorThresholds();
 
     // Absolute before the change of directory below.
     std::optional<fs::path> output;

@@ -128,7 +128,8 @@ bool applyOption(std::string_view name, std::string_view value, RenderOptions& o
 
 bool takesValue(std::string_view name)
 {
-    return name != "--last" && name != "--benchmark" && name != "--help" && name != "-h";
+    return name != "--last" && name != "--benchmark" && name != "--adaptive-allocator" && name != "--help"
+        && name != "-h";
 }
 
 // Checks that need every option: the drags against the frame count and the picture size,
@@ -175,6 +176,8 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
                 options.saveLastOnly = true;
             else if (name == "--benchmark")
                 options.benchmark = true;
+            else if (name == "--adaptive-allocator")
+                options.adaptiveAllocator = true;
             else
                 options.showHelp = true;
             continue;
@@ -222,6 +225,10 @@ std::string renderUsage(const char* dataDirectory)
           "  --last            save only the last frame\n"
           "  --benchmark       time every stage of each frame apart (simulation, mesh update,\n"
           "                    drawing, glFinish) and print each stage's share of the frame time\n"
+          "  --adaptive-allocator\n"
+          "                    keep glibc's adaptive allocator thresholds instead of fixing them\n"
+          "                    as the demo does: the same pictures, slower; for measuring what\n"
+          "                    the fixed thresholds buy (scripts/bench allocator)\n"
           "  --help            show this text\n"
           "\n"
           "Frames are numbered from 1. Options take their value as --name VALUE or --name=VALUE.\n"

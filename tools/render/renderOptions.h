@@ -29,6 +29,7 @@ struct RenderOptions {
     int saveEvery = 1;                // save frames saveEvery, 2 x saveEvery, ...
     bool saveLastOnly = false;
     bool benchmark = false;           // time each stage of every frame and print their shares
+    bool adaptiveAllocator = false;   // leave glibc's thresholds adaptive, to measure what fixing them buys
     bool showHelp = false;
 
     bool savesFrame(int frame) const
