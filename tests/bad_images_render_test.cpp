@@ -4,7 +4,6 @@
 // the pixels go, and costs no more memory than a good one.
 #include "x11/badImageFiles.h"
 #include "x11/demoProcess.h"
-#include "x11/mapFiles.h"
 #include "x11/pictureMeasures.h"
 #include "x11/processChecks.h"
 
@@ -33,9 +32,7 @@ constexpr double mostlyPlane = 0.01; // black share of a picture the plane fills
 // zlib's read-ahead and for noise, far below the tail of the file.
 constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
 constexpr long memoryMarginKiB = 32 << 10;
-constexpr int readableByAll = 0755; // so that an unprivileged run can enter and read
-constexpr int writableByAll = 0777;
-constexpr int fileReadableByAll = 0644;
+constexpr int writableByAll = 0777; // so that an unprivileged run can write its frames
 
 struct ToolRun {
     std::optional<Termination> termination;
@@ -73,32 +70,7 @@ std::vector<std::string> loaderLines(const std::string& output)
 
 class BadImagesRender : public ::testing::TestWithParam<BadFloor> {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vellmar-bad-render-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-        directory = pattern;
-    }
-
-    void TearDown() override
-    {
-        if (!directory.empty())
-            fs::remove_all(directory);
-    }
-
-    // A directory with the test's sky and this floor, open to an unprivileged user.
-    fs::path mapsWith(const char* name, bool (*makeFloor)(const fs::path&))
-    {
-        const fs::path maps = directory / name;
-        EXPECT_TRUE(fs::create_directory(maps));
-        EXPECT_TRUE(writeMapFiles(maps));
-        fs::remove(maps / "map1.dat");
-        EXPECT_TRUE(makeFloor(maps / "map1.dat")) << name;
-        EXPECT_EQ(chmod(directory.c_str(), readableByAll), 0);
-        EXPECT_EQ(chmod(maps.c_str(), readableByAll), 0);
-        EXPECT_EQ(chmod((maps / "map2.dat").c_str(), fileReadableByAll), 0);
-        return maps;
-    }
+    fs::path mapsWith(const char* name, bool (*makeFloor)(const fs::path&)) { return scratch.mapsWith(name, makeFloor); }
 
     ToolRun render(const std::vector<std::string>& arguments, const fs::path& maps, const fs::path& output,
                bool unprivileged)
@@ -129,7 +101,8 @@ protected:
         return run;
     }
 
-    fs::path directory;
+    BadFloorScratch scratch;
+    const fs::path& directory = scratch.path();
 };
 
 TEST_P(BadImagesRender, ReportsTheFloorAndStillDrawsTheWater)

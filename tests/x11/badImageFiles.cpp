@@ -3,6 +3,9 @@
 #include "x11/badImageFiles.h"
 
 #include "support/gzipFiles.h"
+#include "x11/mapFiles.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -152,6 +155,37 @@ const std::vector<BadFloor>& badFloors()
 bool writeComparisonFloor(const std::filesystem::path& path)
 {
     return testing::writeGzipFile(path, testing::imageHeader(3), stripedPixels());
+}
+
+BadFloorScratch::BadFloorScratch()
+{
+    std::string pattern = (fs::temp_directory_path() / "vellmar-bad-floor-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        ADD_FAILURE() << "no temporary directory";
+    else
+        directory = pattern;
+}
+
+BadFloorScratch::~BadFloorScratch()
+{
+    std::error_code ignored;
+    if (!directory.empty())
+        fs::remove_all(directory, ignored);
+}
+
+fs::path BadFloorScratch::mapsWith(const char* name, bool (*makeFloor)(const fs::path&))
+{
+    constexpr int readableByAll = 0755; // so that an unprivileged run can enter and read
+    constexpr int fileReadableByAll = 0644;
+    const fs::path maps = directory / name;
+    EXPECT_TRUE(fs::create_directory(maps));
+    EXPECT_TRUE(writeMapFiles(maps));
+    fs::remove(maps / "map1.dat");
+    EXPECT_TRUE(makeFloor(maps / "map1.dat")) << name;
+    EXPECT_EQ(chmod(directory.c_str(), readableByAll), 0);
+    EXPECT_EQ(chmod(maps.c_str(), readableByAll), 0);
+    EXPECT_EQ(chmod((maps / "map2.dat").c_str(), fileReadableByAll), 0);
+    return maps;
 }
 
 } // namespace vellmar::x11

@@ -38,4 +38,20 @@ inline constexpr std::uintmax_t oversizedTailBytes = std::uintmax_t(100) << 20;
 // read, and measured, side by side.
 bool writeComparisonFloor(const std::filesystem::path& path);
 
+// A private temporary directory where each case gets a maps directory of its own: the test's good
+// sky beside a floor, all open to an unprivileged user (the unreadable case runs as one).
+class BadFloorScratch {
+public:
+    BadFloorScratch();  // fails the running test when the directory cannot be made
+    ~BadFloorScratch(); // removes everything made here
+    BadFloorScratch(const BadFloorScratch&) = delete;
+    BadFloorScratch& operator=(const BadFloorScratch&) = delete;
+
+    const std::filesystem::path& path() const { return directory; }
+    std::filesystem::path mapsWith(const char* name, bool (*makeFloor)(const std::filesystem::path&));
+
+private:
+    std::filesystem::path directory;
+};
+
 } // namespace vellmar::x11

@@ -4,13 +4,10 @@
 // needed is read only as far as the pixels go and costs no more memory than a good one.
 #include "x11/badImageFiles.h"
 #include "x11/demoSession.h"
-#include "x11/mapFiles.h"
 #include "x11/pictureMeasures.h"
 #include "x11/processChecks.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,32 +47,8 @@ std::vector<std::string> loaderLines(const std::vector<std::string>& lines)
 
 class BadImages : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vellmar-bad-images-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-        directory = pattern;
-    }
-
-    void TearDown() override
-    {
-        if (!directory.empty())
-            fs::remove_all(directory);
-    }
-
-    // A working directory with the test's sky and this floor, open to an unprivileged user.
-    fs::path mapsWith(const char* name, bool (*makeFloor)(const fs::path&))
-    {
-        const fs::path maps = directory / name;
-        EXPECT_TRUE(fs::create_directory(maps));
-        EXPECT_TRUE(writeMapFiles(maps));
-        fs::remove(maps / "map1.dat");
-        EXPECT_TRUE(makeFloor(maps / "map1.dat")) << name;
-        EXPECT_EQ(chmod(directory.c_str(), readableByAll), 0);
-        EXPECT_EQ(chmod(maps.c_str(), readableByAll), 0);
-        EXPECT_EQ(chmod((maps / "map2.dat").c_str(), fileReadableByAll), 0);
-        return maps;
-    }
+    // The demo's working directory: the test's sky and this floor.
+    fs::path mapsWith(const char* name, bool (*makeFloor)(const fs::path&)) { return scratch.mapsWith(name, makeFloor); }
 
     // Starts the demo in a window in maps and waits for its first frame.
     void startDemo(DemoSession& session, const fs::path& maps, bool unprivileged)
@@ -97,7 +70,8 @@ protected:
         EXPECT_TRUE(termination->exited && termination->status == 0) << describe(*termination);
     }
 
-    fs::path directory;
+    BadFloorScratch scratch;
+    const fs::path& directory = scratch.path();
     Picture firstPicture;
 };
 
