@@ -10,6 +10,7 @@
 // The frame without GL must make no allocation of any kind, from anyone.
 #include "app/frame.h"
 #include "support/glFixture.h"
+#include "support/instrumented.h"
 #include "support/scratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +27,6 @@
 #include <memory>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELLMAR_INSTRUMENTED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELLMAR_INSTRUMENTED 1
-#endif
-#endif
 
 #ifdef VELLMAR_INSTRUMENTED
 #include <sanitizer/allocator_interface.h>

@@ -5,6 +5,8 @@
 #include "app/pointer.h"
 #include "mesh/meshGrid.h"
 
+#include "support/instrumented.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +15,6 @@
 #include <limits>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELLMAR_INSTRUMENTED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELLMAR_INSTRUMENTED 1
-#endif
-#endif
 
 namespace vellmar {
 namespace {
