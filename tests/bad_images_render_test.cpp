@@ -8,7 +8,6 @@
 #include "x11/processChecks.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <sys/stat.h>
 
@@ -40,19 +39,6 @@ struct ToolRun {
     std::string errors;
     std::optional<std::uint64_t> bytesRead; // before the process was reaped
 };
-
-Picture readPng(const fs::path& path)
-{
-    Picture picture;
-    int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3), stbi_image_free);
-    if (!pixels)
-        return {};
-    for (std::size_t i = 0; i < std::size_t(picture.width) * std::size_t(picture.height); ++i)
-        picture.pixels.push_back({pixels.get()[3 * i], pixels.get()[3 * i + 1], pixels.get()[3 * i + 2]});
-    return picture;
-}
 
 // The lines of the output that the loader prints.
 std::vector<std::string> loaderLines(const std::string& output)

@@ -6,7 +6,6 @@
 #include "x11/pictureMeasures.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -111,19 +110,6 @@ double movedShare(const Picture& picture, const Picture& still, const Box& box)
         }
     }
     return double(moved) / double(box.width * box.height);
-}
-
-Picture readPng(const fs::path& path)
-{
-    Picture picture;
-    int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3), stbi_image_free);
-    if (!pixels)
-        return {};
-    for (std::size_t i = 0; i < std::size_t(picture.width) * std::size_t(picture.height); ++i)
-        picture.pixels.push_back({pixels.get()[3 * i], pixels.get()[3 * i + 1], pixels.get()[3 * i + 2]});
-    return picture;
 }
 
 class DefaultLook : public ::testing::Test {

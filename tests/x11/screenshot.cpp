@@ -4,9 +4,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <stb_image.h>
 
 #include <bit>
 #include <cstdio>
+#include <memory>
 
 namespace vellmar::x11 {
 
@@ -91,6 +93,19 @@ bool savePicture(const Picture& picture, const std::string& path)
         std::fwrite(bytes, 1, 3, file);
     }
     return std::fclose(file) == 0;
+}
+
+Picture readPng(const std::string& path)
+{
+    Picture picture;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3), stbi_image_free);
+    if (!pixels)
+        return {};
+    for (std::size_t i = 0; i < std::size_t(picture.width) * std::size_t(picture.height); ++i)
+        picture.pixels.push_back({pixels.get()[3 * i], pixels.get()[3 * i + 1], pixels.get()[3 * i + 2]});
+    return picture;
 }
 
 } // namespace vellmar::x11

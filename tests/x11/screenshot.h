@@ -1,5 +1,5 @@
 // Pictures of the screen through Xlib: a window's content as it is on the screen, and the
-// window's place on the root.
+// window's place on the root; and pictures from PNG files.
 #pragma once
 
 #include "x11/colour.h"
@@ -34,6 +34,9 @@ std::optional<WindowBox> windowBox(const XServer& server, WindowId window);
 Picture grabWindow(const XServer& server, WindowId window);
 // The whole screen.
 Picture grabRoot(const XServer& server);
+
+// A PNG, such as a frame saved by vellmar-render; empty when it cannot be read.
+Picture readPng(const std::string& path);
 
 // A binary PPM, for looking at a picture when a test fails.
 bool savePicture(const Picture& picture, const std::string& path);
