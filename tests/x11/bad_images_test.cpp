@@ -34,8 +34,6 @@ constexpr double mostlyPlane = 0.01; // black share of a window the plane fills
 // zlib's read-ahead and the X connection, far below the tail of the file.
 constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
 constexpr long memoryMarginKiB = 32 << 10;
-constexpr int readableByAll = 0755; // so that an unprivileged run can enter and read
-constexpr int fileReadableByAll = 0644;
 
 std::vector<std::string> loaderLines(const std::vector<std::string>& lines)
 {
