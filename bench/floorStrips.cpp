@@ -1,9 +1,8 @@
 // The floor strips: captured once, drawn in immediate mode or from a vertex buffer object.
 #include "bench/floorStrips.h"
 
-#include "mesh/meshGrid.h"
 #include "render/multitexture.h"
-#include "render/textureNames.h"
+#include "render/surfaceDrawing.h"
 
 #include <EGL/egl.h>
 
@@ -36,41 +35,6 @@ bool lookUpBufferEntryPoints()
         && lookUp(clientActiveTexture, "glClientActiveTextureARB") && lookUp(multiDrawArrays, "glMultiDrawArrays");
 }
 
-// The state drawSurface sets with the textures in place, pass by pass.
-void setOnePassState()
-{
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, refractionTexture);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, reflectionTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-}
-
-void setRefractionPassState()
-{
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, refractionTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-}
-
-void setReflectionPassState()
-{
-    glDepthFunc(GL_EQUAL);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, reflectionTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-}
-
 // Calls vertex(v) for every captured vertex, one begin/end pair per strip.
 template <typename Vertex>
 void drawStrips(const std::vector<FloorVertex>& vertices, const std::vector<GLsizei>& stripCount, Vertex vertex)
@@ -99,8 +63,8 @@ FloorStrips::~FloorStrips()
 
 bool FloorStrips::capture(const WaterSurface& surface, std::string& error)
 {
-    const int last = surface.denseMesh ? denseVertices - 1 : coarseVertices - 2;
-    const int stride = surface.sparseDraw ? 2 : 1;
+    const int last = stripLast(surface.denseMesh);
+    const int stride = stripStride(surface.sparseDraw);
     vertices.clear();
     stripFirst.clear();
     stripCount.clear();
@@ -151,6 +115,7 @@ void FloorStrips::drawImmediate(int passes) const
         glTexCoord2fv(v.refractUV);
         glVertex3fv(v.position);
     });
+    glDepthFunc(GL_EQUAL);
     setReflectionPassState();
     drawStrips(vertices, stripCount, [](const FloorVertex& v) {
         glTexCoord2fv(v.envUV);
@@ -182,6 +147,7 @@ void FloorStrips::drawBuffer(int passes) const
         setRefractionPassState();
         multiDrawArrays(GL_TRIANGLE_STRIP, stripFirst.data(), stripCount.data(), strips);
         glTexCoordPointer(2, GL_FLOAT, stride, offsetOf(offsetof(FloorVertex, envUV)));
+        glDepthFunc(GL_EQUAL);
         setReflectionPassState();
         multiDrawArrays(GL_TRIANGLE_STRIP, stripFirst.data(), stripCount.data(), strips);
         glDepthFunc(GL_LESS);

@@ -6,6 +6,8 @@
 //   (r+S, S) (r+S, 2S) ... (r+S, L)
 //     |   \    |   \         |
 //   (r,   S) (r,   2S) ... (r,   L)
+#include "render/surfaceDrawing.h"
+
 #include "render/multitexture.h"
 #include "render/textureNames.h"
 #include "water/waterSurface.h"
@@ -15,9 +17,6 @@
 namespace vellmar {
 
 namespace {
-
-constexpr int denseLast = 98;
-constexpr int coarseLast = 48;
 
 // Calls vertex(row, column) for every vertex of every strip, in drawing order.
 template <typename Vertex>
@@ -41,24 +40,45 @@ void enableAlphaBlending()
 
 } // namespace
 
+void setOnePassState()
+{
+    enableAlphaBlending();
+    glActiveTextureARB(GL_TEXTURE0_ARB); // unit 0 keeps the initial modulate mode
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, refractionTexture);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, reflectionTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+}
+
+void setRefractionPassState()
+{
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, refractionTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+}
+
+void setReflectionPassState()
+{
+    enableAlphaBlending();
+    glBindTexture(GL_TEXTURE_2D, reflectionTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
 void WaterSurface::drawSurface() const
 {
-    const int last = denseMesh ? denseLast : coarseLast;
-    const int stride = sparseDraw ? 2 : 1;
+    const int last = stripLast(denseMesh);
+    const int stride = stripStride(sparseDraw);
 
     if (multitexture) {
-        if (texturesReady) {
-            enableAlphaBlending();
-            glActiveTextureARB(GL_TEXTURE0_ARB); // unit 0 keeps the initial modulate mode
-            glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, refractionTexture);
-            glActiveTextureARB(GL_TEXTURE1_ARB);
-            glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, reflectionTexture);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-        }
+        if (texturesReady)
+            setOnePassState();
         drawStrips(last, stride, [this](int r, int c) {
             glMultiTexCoord2fvARB(GL_TEXTURE0_ARB, refractUV[r][c]);
             glMultiTexCoord2fvARB(GL_TEXTURE1_ARB, envUV[r][c]);
@@ -67,14 +87,8 @@ void WaterSurface::drawSurface() const
         return;
     }
 
-    if (texturesReady) {
-        glEnable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
-        glBindTexture(GL_TEXTURE_2D, refractionTexture);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-    }
+    if (texturesReady)
+        setRefractionPassState();
     drawStrips(last, stride, [this](int r, int c) {
         glTexCoord2fv(refractUV[r][c]);
         glVertex3fv(position[r][c]);
@@ -82,11 +96,8 @@ void WaterSurface::drawSurface() const
 
     // The reflection lands only where the first pass left exactly this depth.
     glDepthFunc(GL_EQUAL);
-    if (texturesReady) {
-        enableAlphaBlending();
-        glBindTexture(GL_TEXTURE_2D, reflectionTexture);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    }
+    if (texturesReady)
+        setReflectionPassState();
     drawStrips(last, stride, [this](int r, int c) {
         glTexCoord2fv(envUV[r][c]);
         glVertex3fv(position[r][c]);
