@@ -1,7 +1,7 @@
 // The vellmar program itself in a real X server: its console report, its window, and what the
 // mouse and the keys do to the picture. Every test has its own Xvfb, its own vellmar and its own
 // working directory, so the tests run in parallel.
-#include "x11/demoProcess.h"
+#include "x11/demoSession.h"
 #include "x11/glStrings.h"
 #include "x11/mapFiles.h"
 #include "x11/pictureMeasures.h"
@@ -31,7 +31,6 @@ const std::string program = VELLMAR_PROGRAM;
 constexpr auto startTimeout = std::chrono::milliseconds(60s);
 constexpr auto changeTimeout = std::chrono::milliseconds(30s);
 constexpr auto exitTimeout = std::chrono::milliseconds(20s);
-constexpr auto pollInterval = 50ms;
 
 constexpr int leftButton = 1;
 constexpr int rightButton = 3;
@@ -52,18 +51,6 @@ constexpr auto dragSampleInterval = 250ms;
 const std::string biTexturedLine = "fluid : 20000 ARB bi-textured triangles";
 const std::string singleTexturedLine = "fluid : 40000 single-textured triangles";
 const std::string missingImageLine = "error opening tex file";
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(pollInterval);
-    }
-    return true;
-}
 
 // What the program prints at start-up on llvmpipe, which counts as a board with hardware
 // transform and lighting and the default 32 MB memory class: advice on screens 1152 or more wide.
@@ -109,20 +96,18 @@ protected:
 
     void TearDown() override
     {
-        demo.kill();
-        server.stop();
+        session.stop();
         if (!directory.empty())
             std::filesystem::remove_all(directory);
     }
 
     void startServer(int width, int height)
     {
-        ASSERT_TRUE(server.start(width, height)) << server.failure();
+        ASSERT_TRUE(session.startServer(width, height)) << session.failure();
         screenWidth = width;
         screenHeight = height;
-        xdotool.emplace(server.displayName());
-        const auto strings = glStringsOn(server);
-        ASSERT_TRUE(strings) << "no GLX context on " << server.displayName();
+        const auto strings = glStringsOn(server());
+        ASSERT_TRUE(strings) << "no GLX context on " << server().displayName();
         // The class line and the advice below are those of llvmpipe.
         ASSERT_NE(strings->renderer.find("llvmpipe"), std::string::npos) << strings->renderer;
         gl = *strings;
@@ -130,65 +115,56 @@ protected:
 
     void startDemo(const std::vector<std::string>& arguments, std::vector<std::string> environment = {})
     {
-        environment.push_back("DISPLAY=" + server.displayName());
-        ASSERT_TRUE(demo.start({program, arguments, environment, directory.string()})) << demo.failure();
-        const auto found = xdotool->findWindow(program, startTimeout);
-        ASSERT_TRUE(found) << "no window titled " << program << "; output:\n" << demo.output() << demo.errorOutput();
-        window = *found;
+        std::vector<std::string> command{program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ASSERT_TRUE(session.startDemo(command, program, std::move(environment), directory.string(), startTimeout))
+            << session.failure();
     }
 
-    Picture grab() { return grabWindow(server, window); }
+    // A server of this size, the test's images in the working directory, and the demo started there.
+    void startWithImages(int width, int height, const std::vector<std::string>& arguments,
+                         std::vector<std::string> environment = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(startServer(width, height));
+        ASSERT_TRUE(writeMapFiles(directory));
+        ASSERT_NO_FATAL_FAILURE(startDemo(arguments, std::move(environment)));
+    }
+
+    XServer& server() { return session.server(); }
+    DemoProcess& demo() { return session.demo(); }
+    const Xdotool& input() const { return session.input(); }
+    WindowId window() const { return session.window(); }
+    Picture grab() const { return session.grab(); }
 
     // The first frame: until the demo draws, its window shows the root's weave.
     Picture waitUntilDrawn()
     {
-        Picture picture;
-        const bool drawn = eventually(
-            [&] {
-                picture = grab();
-                return !picture.empty() && weaveWhiteShare(picture) == 0.0;
-            },
-            startTimeout);
-        EXPECT_TRUE(drawn) << "the window was never drawn; output:\n" << demo.output() << demo.errorOutput();
-        return picture;
+        auto picture = session.waitUntilDrawn(startTimeout);
+        EXPECT_TRUE(picture) << session.failure();
+        return picture.value_or(Picture{});
     }
 
     // A picture of a frame drawn after the previous one; the water never stands still.
     Picture nextFrame(const Picture& previous)
     {
-        Picture picture;
-        const bool changed = eventually(
-            [&] {
-                picture = grab();
-                return picture.empty() || picture.pixels.size() != previous.pixels.size() ||
-                       !std::equal(picture.pixels.begin(), picture.pixels.end(), previous.pixels.begin(),
-                                   [](const Colour& a, const Colour& b) {
-                                       return a.red == b.red && a.green == b.green && a.blue == b.blue;
-                                   });
-            },
-            changeTimeout);
-        EXPECT_TRUE(changed) << "no new frame";
-        return picture;
+        auto picture = session.nextFrame(previous, changeTimeout);
+        EXPECT_TRUE(picture) << session.failure();
+        return picture.value_or(Picture{});
     }
 
     // Moves the pointer to a point of the window.
-    void pointAt(int x, int y)
-    {
-        const auto box = windowBox(server, window);
-        ASSERT_TRUE(box) << "the window is gone";
-        ASSERT_TRUE(xdotool->moveTo(box->x + x, box->y + y));
-    }
+    void pointAt(int x, int y) { ASSERT_TRUE(session.pointAt(x, y)) << session.failure(); }
 
     // Turns the plane with a right-button drag until its outline has clearly changed, then
     // moves with no button so the spin stops; returns the outline once it holds still.
     std::vector<bool> turnPlane(const std::vector<bool>& initial, int x, int y)
     {
         pointAt(x, y);
-        EXPECT_TRUE(xdotool->press(rightButton));
+        EXPECT_TRUE(input().press(rightButton));
         pointAt(x + 20, y);
         const bool turned =
             eventually([&] { return outlineDifference(planeMask(grab()), initial) > turnedOutline; }, changeTimeout);
-        EXPECT_TRUE(xdotool->release(rightButton));
+        EXPECT_TRUE(input().release(rightButton));
         pointAt(x + 10, y);
         EXPECT_TRUE(turned) << "the outline never changed";
 
@@ -208,21 +184,16 @@ protected:
     // ESC, with the pointer in the window, which then has the keyboard.
     void quitWithEscape()
     {
-        ASSERT_NO_FATAL_FAILURE(pointAt(5, 5));
-        ASSERT_TRUE(xdotool->key("Escape"));
-        const auto termination = demo.waitForExit(exitTimeout);
-        ASSERT_TRUE(termination) << "still running after ESC";
+        const auto termination = session.quitWithEscape(exitTimeout);
+        ASSERT_TRUE(termination) << session.failure();
         EXPECT_TRUE(termination->exited && termination->status == 0) << describe(*termination);
     }
 
     std::filesystem::path directory;
-    XServer server;
+    DemoSession session;
     int screenWidth = 0;
     int screenHeight = 0;
     GlStrings gl;
-    std::optional<Xdotool> xdotool;
-    DemoProcess demo;
-    WindowId window = 0;
 };
 
 struct DrawingPath {
@@ -243,10 +214,8 @@ class DrawingPathTest : public DemoTest, public ::testing::WithParamInterface<Dr
 // the path, on a 1024-wide screen without advice.
 TEST_P(DrawingPathTest, ReportNamesThePathAndThePictureBlendsSkyOverFloor)
 {
-    ASSERT_NO_FATAL_FAILURE(startServer(1024, 768));
-    ASSERT_TRUE(writeMapFiles(directory));
-    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}, GetParam().environment));
-    ASSERT_TRUE(demo.waitForLine(GetParam().fluidLine, startTimeout)) << demo.output();
+    ASSERT_NO_FATAL_FAILURE(startWithImages(1024, 768, {"window"}, GetParam().environment));
+    ASSERT_TRUE(demo().waitForLine(GetParam().fluidLine, startTimeout)) << demo().output();
 
     const Picture picture = waitUntilDrawn();
     EXPECT_LT(blackShare(picture), 0.01) << "the plane should fill the window";
@@ -255,7 +224,7 @@ TEST_P(DrawingPathTest, ReportNamesThePathAndThePictureBlendsSkyOverFloor)
     EXPECT_NEAR(calm.line.blue, blendedBlue(floorLine), 3);
 
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-    std::string output = demo.output();
+    std::string output = demo().output();
     const std::string& driverLine = GetParam().driverLine;
     if (const auto at = output.find("\n" + driverLine + "\n"); !driverLine.empty() && at != std::string::npos)
         output.erase(at + 1, driverLine.size() + 1);
@@ -272,35 +241,31 @@ INSTANTIATE_TEST_SUITE_P(Paths, DrawingPathTest,
 
 TEST_F(DemoTest, WideScreenGetsAdviceAndAnArgumentKeepsAWindow)
 {
-    ASSERT_NO_FATAL_FAILURE(startServer(1280, 1024));
-    ASSERT_TRUE(writeMapFiles(directory));
-    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    ASSERT_NO_FATAL_FAILURE(startWithImages(1280, 1024, {"window"}));
     waitUntilDrawn();
 
-    const auto box = windowBox(server, window);
+    const auto box = windowBox(server(), window());
     ASSERT_TRUE(box);
     EXPECT_LT(box->width, screenWidth);
     EXPECT_LT(box->height, screenHeight);
-    EXPECT_GT(weaveWhiteShare(grabRoot(server)), 0.2) << "the root should show around the window";
+    EXPECT_GT(weaveWhiteShare(grabRoot(server())), 0.2) << "the root should show around the window";
 
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-    EXPECT_EQ(demo.output(), expectedReport(gl, 1280, 1024, true, biTexturedLine));
+    EXPECT_EQ(demo().output(), expectedReport(gl, 1280, 1024, true, biTexturedLine));
 }
 
 TEST_F(DemoTest, WithoutArgumentTheWindowCoversTheScreen)
 {
-    ASSERT_NO_FATAL_FAILURE(startServer(800, 600));
-    ASSERT_TRUE(writeMapFiles(directory));
-    ASSERT_NO_FATAL_FAILURE(startDemo({}));
+    ASSERT_NO_FATAL_FAILURE(startWithImages(800, 600, {}));
     waitUntilDrawn();
 
     EXPECT_TRUE(eventually(
         [&] {
-            const auto box = windowBox(server, window);
+            const auto box = windowBox(server(), window());
             return box && box->x == 0 && box->y == 0 && box->width == screenWidth && box->height == screenHeight;
         },
         changeTimeout));
-    EXPECT_TRUE(eventually([&] { return weaveWhiteShare(grabRoot(server)) == 0.0; }, changeTimeout))
+    EXPECT_TRUE(eventually([&] { return weaveWhiteShare(grabRoot(server())) == 0.0; }, changeTimeout))
         << "the root still shows";
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
 }
@@ -311,9 +276,7 @@ TEST_F(DemoTest, WithoutArgumentTheWindowCoversTheScreen)
 // a series of pictures during the drag, calm again at some moment after it.
 TEST_F(DemoTest, LeftDragDisturbsTheWaterUnderThePointer)
 {
-    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
-    ASSERT_TRUE(writeMapFiles(directory));
-    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    ASSERT_NO_FATAL_FAILURE(startWithImages(640, 480, {"window"}));
     const Picture first = waitUntilDrawn();
     const CalmColours calm = calmColours(first);
     const int x = first.width / 2;
@@ -324,7 +287,7 @@ TEST_F(DemoTest, LeftDragDisturbsTheWaterUnderThePointer)
     ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
     EXPECT_TRUE(eventually([&] { return measure() < calmWater; }, changeTimeout)) << "never calm without a drag";
 
-    ASSERT_TRUE(xdotool->press(leftButton));
+    ASSERT_TRUE(input().press(leftButton));
     ASSERT_NO_FATAL_FAILURE(pointAt(x + 2, y));
     EXPECT_TRUE(eventually([&] { return measure() > disturbedWater; }, changeTimeout)) << "no crater";
     std::vector<double> during;
@@ -335,7 +298,7 @@ TEST_F(DemoTest, LeftDragDisturbsTheWaterUnderThePointer)
     EXPECT_GT(*std::min_element(during.begin(), during.end()), disturbedWater)
         << "the water under the pointer calmed during the drag";
 
-    ASSERT_TRUE(xdotool->release(leftButton));
+    ASSERT_TRUE(input().release(leftButton));
     ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
     EXPECT_TRUE(eventually([&] { return measure() < calmWater; }, changeTimeout)) << "never calm after the drag";
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
@@ -343,9 +306,7 @@ TEST_F(DemoTest, LeftDragDisturbsTheWaterUnderThePointer)
 
 TEST_F(DemoTest, RightDragSpinsThePlaneAndSReturnsToTheInitialView)
 {
-    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
-    ASSERT_TRUE(writeMapFiles(directory));
-    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    ASSERT_NO_FATAL_FAILURE(startWithImages(640, 480, {"window"}));
     const Picture first = waitUntilDrawn();
     const std::vector<bool> initial = planeMask(first);
 
@@ -353,7 +314,7 @@ TEST_F(DemoTest, RightDragSpinsThePlaneAndSReturnsToTheInitialView)
     ASSERT_FALSE(HasFailure());
     EXPECT_GT(outlineDifference(turned, initial), turnedOutline) << "the spin should hold where it stopped";
 
-    ASSERT_TRUE(xdotool->key("S"));
+    ASSERT_TRUE(input().key("S"));
     EXPECT_TRUE(eventually([&] { return outlineDifference(planeMask(grab()), initial) < sameOutline; }, changeTimeout))
         << "the initial outline did not come back";
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
@@ -362,21 +323,19 @@ TEST_F(DemoTest, RightDragSpinsThePlaneAndSReturnsToTheInitialView)
 // After a turn, so that a reset would show; "S" at the end shows that keys reach the window.
 TEST_F(DemoTest, OtherKeysLeaveTheViewAndTheProgramAlone)
 {
-    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
-    ASSERT_TRUE(writeMapFiles(directory));
-    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+    ASSERT_NO_FATAL_FAILURE(startWithImages(640, 480, {"window"}));
     const Picture first = waitUntilDrawn();
     const std::vector<bool> initial = planeMask(first);
     const std::vector<bool> turned = turnPlane(initial, first.width / 2, first.height / 2);
     ASSERT_FALSE(HasFailure());
 
     for (const char* key : {"a", "space", "Return"})
-        ASSERT_TRUE(xdotool->key(key));
+        ASSERT_TRUE(input().key(key));
     const Picture after = nextFrame(nextFrame(grab()));
     EXPECT_LT(outlineDifference(planeMask(after), turned), sameOutline);
-    EXPECT_TRUE(demo.running());
+    EXPECT_TRUE(demo().running());
 
-    ASSERT_TRUE(xdotool->key("S"));
+    ASSERT_TRUE(input().key("S"));
     EXPECT_TRUE(eventually([&] { return outlineDifference(planeMask(grab()), initial) < sameOutline; }, changeTimeout));
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
 }
@@ -394,17 +353,17 @@ TEST_F(DemoTest, MissingImagesAreReportedAndTheDemoRunsOn)
     const int y = first.height / 2;
     for (const int button : {leftButton, rightButton}) {
         ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
-        ASSERT_TRUE(xdotool->press(button));
+        ASSERT_TRUE(input().press(button));
         ASSERT_NO_FATAL_FAILURE(pointAt(x + 20, y + 10));
-        ASSERT_TRUE(xdotool->release(button));
+        ASSERT_TRUE(input().release(button));
     }
     ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
-    ASSERT_TRUE(xdotool->key("S"));
+    ASSERT_TRUE(input().key("S"));
     EXPECT_EQ(blackShare(grab()), 1.0);
-    EXPECT_TRUE(demo.running());
+    EXPECT_TRUE(demo().running());
 
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-    EXPECT_EQ(demo.output(), expectedReport(gl, 640, 480, false, biTexturedLine) + missingImageLine + "\n" +
+    EXPECT_EQ(demo().output(), expectedReport(gl, 640, 480, false, biTexturedLine) + missingImageLine + "\n" +
                                  missingImageLine + "\n");
 }
 
