@@ -17,6 +17,23 @@ namespace {
 constexpr int headerBase = 42; // the header is 42 + bytes-per-pixel long
 constexpr int shrinkFactor = 4;
 
+// A broken file still gives a picture, black where pixels are missing, so the user would see
+// black or noise and never learn why: one line names the file and the fault. zlib's own message
+// already starts with the file name.
+void reportDamage(gzFile file, const char* fileName, int got, unsigned wanted)
+{
+    int error = Z_OK;
+    const char* message = gzerror(file, &error);
+    if (got == -1) {
+        std::printf("%s\n", message);
+    } else if (unsigned(got) < wanted) {
+        if (error != Z_OK)
+            std::printf("%s after %d of %u pixel bytes\n", message, got, wanted);
+        else
+            std::printf("%s: only %d of %u pixel bytes\n", fileName, got, wanted);
+    }
+}
+
 } // namespace
 
 void WaterSurface::loadImages()
@@ -38,8 +55,11 @@ void WaterSurface::loadImage(int slot, const char* fileName)
     }
     // The header lands at the start of the buffer and the pixels overwrite it.
     gzread(file, pixels, unsigned(headerBase + bytes));
-    if (gzread(file, pixels, pixelCount * unsigned(bytes)) == -1)
+    const unsigned wanted = pixelCount * unsigned(bytes);
+    const int got = gzread(file, pixels, wanted);
+    if (got == -1)
         std::printf("read error\n");
+    reportDamage(file, fileName, got, wanted);
     for (unsigned p = 0; p < pixelCount; ++p) {
         std::uint8_t* const pixel = pixels + std::size_t(p) * unsigned(bytes);
         const std::uint8_t blue = pixel[0];

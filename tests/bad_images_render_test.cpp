@@ -1,5 +1,5 @@
-// vellmar-render over broken floor images: the real binary, offscreen with DISPLAY unset, on a
-// good sky and one map1.dat from the table of broken ones. It prints the loader's line, if any,
+// vellmar-render over broken images: the real binary, offscreen with DISPLAY unset, on a good
+// pair of maps with one file from the table of broken ones. It prints the loader's lines, if any,
 // still draws the water and ends normally; a floor far longer than needed is read only as far as
 // the pixels go, and costs no more memory than a good one.
 #include "x11/badImageFiles.h"
@@ -40,41 +40,52 @@ struct ToolRun {
     std::optional<std::uint64_t> bytesRead; // before the process was reaped
 };
 
-// The lines of the output that the loader prints.
-std::vector<std::string> loaderLines(const std::string& output)
+// The output cut at line feeds.
+std::vector<std::string> lines(const std::string& output)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> result;
     std::size_t begin = 0;
     for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', begin)) {
-        const std::string line = output.substr(begin, end - begin);
-        if (line == openErrorLine || line == readErrorLine)
-            lines.push_back(line);
+        result.push_back(output.substr(begin, end - begin));
         begin = end + 1;
     }
-    return lines;
+    return result;
 }
 
-class BadImagesRender : public ::testing::TestWithParam<BadFloor> {
+class BadImagesRender : public ::testing::TestWithParam<BadImageCase> {
 protected:
-    fs::path mapsWith(const char* name, bool (*makeFloor)(const fs::path&)) { return scratch.mapsWith(name, makeFloor); }
+    fs::path mapsWith(const char* name, const MapImage& image, bool (*make)(const fs::path&, const MapImage&))
+    {
+        return scratch.mapsWith(name, image, make);
+    }
 
     ToolRun render(const std::vector<std::string>& arguments, const fs::path& maps, const fs::path& output,
                bool unprivileged)
     {
-        std::vector<std::string> command{VELLMAR_RENDER_TOOL, "--frames", "3", "--size",
-                                         std::to_string(pictureWidth) + "x" + std::to_string(pictureHeight),
-                                         "--maps", maps.string(), "--output", output.string(), "--last"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        if (unprivileged)
-            command = withoutRoot(command);
-        EXPECT_FALSE(command.empty());
+        UnprivilegedCommand command{{VELLMAR_RENDER_TOOL, "--frames", "3", "--size",
+                                     std::to_string(pictureWidth) + "x" + std::to_string(pictureHeight),
+                                     "--maps", maps.string(), "--output", output.string(), "--last"},
+                                    {"DISPLAY"}, VELLMAR_RENDER_TOOL};
+        command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+        if (unprivileged) {
+            const auto dropped = withoutRoot(command.arguments, directory);
+            EXPECT_TRUE(dropped) << "cannot prepare a run as nobody in " << directory;
+            if (dropped) {
+                command.arguments = dropped->arguments;
+                command.environment.insert(command.environment.end(), dropped->environment.begin(),
+                                           dropped->environment.end());
+            } else {
+                command.arguments.clear();
+            }
+        }
         fs::create_directory(output);
         chmod(output.c_str(), writableByAll);
 
         DemoProcess tool;
         ToolRun run;
-        if (command.empty() ||
-            !tool.start({command.front(), {command.begin() + 1, command.end()}, {"DISPLAY"}, directory.string()})) {
+        const std::vector<std::string>& line = command.arguments;
+        if (line.empty() ||
+            !tool.start({line.front(), {line.begin() + 1, line.end()}, command.environment, directory.string()})) {
             ADD_FAILURE() << "cannot start " << VELLMAR_RENDER_TOOL << ": " << tool.failure();
             return run;
         }
@@ -91,13 +102,14 @@ protected:
     const fs::path& directory = scratch.path();
 };
 
-TEST_P(BadImagesRender, ReportsTheFloorAndStillDrawsTheWater)
+TEST_P(BadImagesRender, ReportsTheFileAndStillDrawsTheWater)
 {
-    const BadFloor& floor = GetParam();
-    if (floor.unreadable && runningAsRoot() && withoutRoot({"true"}).empty())
+    const BadImageCase& badCase = GetParam();
+    const BadFloor& floor = badCase.bad;
+    if (floor.unreadable && !canDropRoot())
         GTEST_SKIP() << "running as root, where permission bits do not stop reading, and setpriv is "
-                        "missing to run vellmar-render as nobody: an unreadable map1.dat cannot be made";
-    const fs::path maps = mapsWith("maps", floor.make);
+                        "missing to run vellmar-render as nobody: an unreadable map file cannot be made";
+    const fs::path maps = mapsWith("maps", badCase.image, floor.make);
     const fs::path output = directory / "frames";
     const ToolRun run = render({}, maps, output, floor.unreadable);
     ASSERT_TRUE(run.termination);
@@ -111,7 +123,8 @@ TEST_P(BadImagesRender, ReportsTheFloorAndStillDrawsTheWater)
     }
     EXPECT_TRUE(run.termination->exited && run.termination->status == 0)
         << describe(*run.termination) << "\n" << run.output << run.errors;
-    EXPECT_EQ(loaderLines(run.output), floor.messages) << run.output;
+    std::string explanation;
+    EXPECT_TRUE(loaderLinesMatch(lines(run.output), badCase, explanation)) << explanation << run.output;
     EXPECT_NE(run.output.find("3 frames of"), std::string::npos) << run.output;
 
     const Picture picture = readPng(output / "frame-00003.png");
@@ -128,8 +141,8 @@ TEST_F(BadImagesRender, OversizedFloorIsReadOnlyAsFarAsThePixels)
     const auto oversized = std::find_if(badFloors().begin(), badFloors().end(),
                                         [](const BadFloor& floor) { return floor.oversized; });
     ASSERT_NE(oversized, badFloors().end());
-    const fs::path largeMaps = mapsWith("large", oversized->make);
-    const fs::path goodMaps = mapsWith("good", writeComparisonFloor);
+    const fs::path largeMaps = mapsWith("large", floorImage, oversized->make);
+    const fs::path goodMaps = mapsWith("good", floorImage, writeComparisonFloor);
     ASSERT_GE(fs::file_size(largeMaps / "map1.dat"), oversizedTailBytes);
 
     const ToolRun large = render({}, largeMaps, directory / "large-frames", false);
@@ -154,7 +167,7 @@ TEST_F(BadImagesRender, OversizedFloorIsReadOnlyAsFarAsThePixels)
                            }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Floors, BadImagesRender, ::testing::ValuesIn(badFloors()),
-                         [](const ::testing::TestParamInfo<BadFloor>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Images, BadImagesRender, ::testing::ValuesIn(badImageCases()),
+                         [](const ::testing::TestParamInfo<BadImageCase>& info) { return caseName(info.param); });
 
 } // namespace

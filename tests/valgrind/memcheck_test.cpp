@@ -121,7 +121,7 @@ TEST_P(MemcheckRender, RendersWithoutErrorsOrLeaks)
                                         [&](const BadFloor& row) { return std::string(row.name) == test.brokenFloor; });
         ASSERT_NE(floor, floors.end()) << test.brokenFloor;
         fs::remove(directory / "map1.dat");
-        ASSERT_TRUE(floor->make(directory / "map1.dat"));
+        ASSERT_TRUE(floor->make(directory / "map1.dat", floorImage));
     }
     std::vector<std::string> command{renderTool, "--maps", directory.string()};
     for (const std::string& argument : test.arguments)

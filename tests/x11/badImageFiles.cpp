@@ -1,5 +1,5 @@
-// How each broken floor is made. Pixels that do get loaded are a striped floor, never black,
-// so a picture shows whether they arrived; pseudo-random bytes come from a fixed seed.
+// How each broken image is made. Pixels that do get loaded are striped, never black, so a
+// picture shows whether they arrived; pseudo-random bytes come from a fixed seed.
 #include "x11/badImageFiles.h"
 
 #include "support/gzipFiles.h"
@@ -11,6 +11,8 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <regex>
+#include <utility>
 #include <random>
 
 namespace vellmar::x11 {
@@ -19,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int floorSide = 1024;
-constexpr int floorBytesPerPixel = 3;
-constexpr std::size_t floorBytes = std::size_t(floorSide) * floorSide * floorBytesPerPixel;
 constexpr int stripeSpacing = 64; // rows from one stripe to the next
 constexpr int stripeWidth = 16;
 constexpr std::size_t randomLength = std::size_t(256) << 10;
@@ -30,14 +29,19 @@ constexpr std::uint8_t reservedBlockType = 0x07; // a last deflate block of the 
 // A gzip member header: magic, deflate, no flags, no time, no extra flags, Unix.
 constexpr std::uint8_t gzipHeader[] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3};
 
-std::vector<std::uint8_t> stripedPixels(std::size_t length = floorBytes)
+// Length in bytes; the whole image when zero. A sky's alpha is the floor's green.
+std::vector<std::uint8_t> stripedPixels(const MapImage& image, std::size_t length = 0)
 {
+    if (length == 0)
+        length = image.pixelBytes();
+    const std::size_t rowBytes = std::size_t(image.side) * std::size_t(image.bytesPerPixel);
     std::vector<std::uint8_t> pixels(length);
     for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t row = i / (std::size_t(floorSide) * floorBytesPerPixel);
+        const std::size_t row = i / rowBytes;
         const bool stripe = row % stripeSpacing < stripeWidth;
-        const std::uint8_t bgr[3] = {stripe ? std::uint8_t(150) : std::uint8_t(210), 200, stripe ? std::uint8_t(40) : std::uint8_t(230)};
-        pixels[i] = bgr[i % floorBytesPerPixel];
+        const std::uint8_t bgra[4] = {stripe ? std::uint8_t(150) : std::uint8_t(210), 200,
+                                      stripe ? std::uint8_t(40) : std::uint8_t(230), 200};
+        pixels[i] = bgra[i % std::size_t(image.bytesPerPixel)];
     }
     return pixels;
 }
@@ -62,23 +66,28 @@ std::vector<std::uint8_t> fileBytes(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool makeEmpty(const fs::path& path)
+bool makeGood(const fs::path& path, const MapImage& image)
+{
+    return testing::writeGzipFile(path, testing::imageHeader(image.bytesPerPixel), stripedPixels(image));
+}
+
+bool makeEmpty(const fs::path& path, const MapImage&)
 {
     return writeBytes(path, {});
 }
 
-bool makeDirectory(const fs::path& path)
+bool makeDirectory(const fs::path& path, const MapImage&)
 {
     return fs::create_directory(path);
 }
 
-bool makeUnreadable(const fs::path& path)
+bool makeUnreadable(const fs::path& path, const MapImage& image)
 {
-    return testing::writeGzipFile(path, testing::imageHeader(3), stripedPixels()) && chmod(path.c_str(), 0) == 0;
+    return makeGood(path, image) && chmod(path.c_str(), 0) == 0;
 }
 
 // zlib takes a file without the gzip magic for plain bytes and passes them through.
-bool makeRandom(const fs::path& path)
+bool makeRandom(const fs::path& path, const MapImage&)
 {
     std::vector<std::uint8_t> bytes = randomBytes(randomLength, 1);
     bytes[0] = 0; // never the first byte of the gzip magic
@@ -86,7 +95,7 @@ bool makeRandom(const fs::path& path)
 }
 
 // The gzip magic makes zlib inflate what follows, which fails at its first block.
-bool makeCorrupt(const fs::path& path)
+bool makeCorrupt(const fs::path& path, const MapImage&)
 {
     std::vector<std::uint8_t> bytes(std::begin(gzipHeader), std::end(gzipHeader));
     bytes.push_back(reservedBlockType);
@@ -96,34 +105,36 @@ bool makeCorrupt(const fs::path& path)
 }
 
 // A whole stream cut in the middle: no trailer, and half of the pixels.
-bool makeTruncated(const fs::path& path)
+bool makeTruncated(const fs::path& path, const MapImage& image)
 {
-    if (!testing::writeGzipFile(path, testing::imageHeader(3), stripedPixels()))
+    if (!makeGood(path, image))
         return false;
     std::vector<std::uint8_t> compressed = fileBytes(path);
     compressed.resize(compressed.size() / 2);
     return writeBytes(path, compressed);
 }
 
-bool makeTooSmall(const fs::path& path)
+bool makeTooSmall(const fs::path& path, const MapImage& image)
 {
-    return testing::writeGzipFile(path, testing::imageHeader(3), stripedPixels(floorBytes / 2));
+    return testing::writeGzipFile(path, testing::imageHeader(image.bytesPerPixel),
+                                  stripedPixels(image, image.pixelBytes() / 2));
 }
 
-bool makeTooLarge(const fs::path& path)
+bool makeTooLarge(const fs::path& path, const MapImage& image)
 {
-    return testing::writeGzipFile(path, testing::imageHeader(3), stripedPixels(floorBytes * 2));
+    return testing::writeGzipFile(path, testing::imageHeader(image.bytesPerPixel),
+                                  stripedPixels(image, image.pixelBytes() * 2));
 }
 
 // The image, then a tail of zeros stored uncompressed, so that the file on disk is as long as
 // its content: reading the tail would show as that many bytes read.
-bool makeOversized(const fs::path& path)
+bool makeOversized(const fs::path& path, const MapImage& image)
 {
     gzFile file = gzopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    const std::vector<std::uint8_t> header = testing::imageHeader(3);
-    const std::vector<std::uint8_t> pixels = stripedPixels();
+    const std::vector<std::uint8_t> header = testing::imageHeader(image.bytesPerPixel);
+    const std::vector<std::uint8_t> pixels = stripedPixels(image);
     bool written = gzwrite(file, header.data(), unsigned(header.size())) == int(header.size()) &&
                    gzwrite(file, pixels.data(), unsigned(pixels.size())) == int(pixels.size()) &&
                    gzsetparams(file, Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY) == Z_OK;
@@ -135,26 +146,67 @@ bool makeOversized(const fs::path& path)
 
 } // namespace
 
+// The messages name the file, and then how much of the image arrived, or zlib's word for
+// what is wrong with the stream.
 const std::vector<BadFloor>& badFloors()
 {
     // name, make, messages, regularFile, unreadable, oversized
     static const std::vector<BadFloor> table = {
-        {"Empty", makeEmpty, {}, true, false, false},
-        {"Directory", makeDirectory, {readErrorLine}, false, false, false},
+        {"Good", makeGood, {}, true, false, false},
+        {"Empty", makeEmpty, {"{file}: only 0 of {needed} pixel bytes"}, true, false, false},
+        {"Directory", makeDirectory, {readErrorLine, "{file}: Is a directory"}, false, false, false},
         {"Unreadable", makeUnreadable, {openErrorLine}, true, true, false},
-        {"RandomBytes", makeRandom, {}, true, false, false},
-        {"NotDeflate", makeCorrupt, {readErrorLine}, true, false, false},
-        {"TruncatedGzip", makeTruncated, {}, true, false, false},
-        {"GzipTooSmall", makeTooSmall, {}, true, false, false},
+        {"RandomBytes", makeRandom, {"{file}: only \\d+ of {needed} pixel bytes"}, true, false, false},
+        {"NotDeflate", makeCorrupt, {readErrorLine, "{file}: invalid block type"}, true, false, false},
+        {"TruncatedGzip", makeTruncated, {"{file}: unexpected end of file after \\d+ of {needed} pixel bytes"},
+         true, false, false},
+        {"GzipTooSmall", makeTooSmall, {"{file}: only \\d+ of {needed} pixel bytes"}, true, false, false},
         {"GzipTooLarge", makeTooLarge, {}, true, false, false},
         {"Oversized", makeOversized, {}, true, false, true},
     };
     return table;
 }
 
-bool writeComparisonFloor(const std::filesystem::path& path)
+std::vector<BadImageCase> badImageCases()
 {
-    return testing::writeGzipFile(path, testing::imageHeader(3), stripedPixels());
+    std::vector<BadImageCase> cases;
+    for (const MapImage& image : {floorImage, skyImage})
+        for (const BadFloor& bad : badFloors())
+            if (!(bad.oversized && image.bytesPerPixel == skyImage.bytesPerPixel))
+                cases.push_back({image, bad});
+    return cases;
+}
+
+bool loaderLinesMatch(const std::vector<std::string>& outputLines, const BadImageCase& badCase,
+                      std::string& explanation)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : outputLines)
+        if (line == openErrorLine || line == readErrorLine || line.starts_with("map1.dat") ||
+            line.starts_with("map2.dat"))
+            found.push_back(line);
+    const auto expand = [&](std::string pattern) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{file}", badCase.image.fileName},
+                                         {"{needed}", std::to_string(badCase.image.pixelBytes())}})
+            for (std::size_t at = pattern.find(key); at != std::string::npos; at = pattern.find(key))
+                pattern.replace(at, key.size(), value);
+        return pattern;
+    };
+    bool match = found.size() == badCase.bad.messages.size();
+    for (std::size_t i = 0; match && i < found.size(); ++i)
+        match = std::regex_match(found[i], std::regex(expand(badCase.bad.messages[i])));
+    explanation = "the loader printed:\n";
+    for (const std::string& line : found)
+        explanation += "  " + line + "\n";
+    explanation += "expected:\n";
+    for (const std::string& pattern : badCase.bad.messages)
+        explanation += "  " + expand(pattern) + "\n";
+    return match;
+}
+
+bool writeComparisonFloor(const std::filesystem::path& path, const MapImage& image)
+{
+    return makeGood(path, image);
 }
 
 BadFloorScratch::BadFloorScratch()
@@ -173,18 +225,23 @@ BadFloorScratch::~BadFloorScratch()
         fs::remove_all(directory, ignored);
 }
 
-fs::path BadFloorScratch::mapsWith(const char* name, bool (*makeFloor)(const fs::path&))
+fs::path BadFloorScratch::mapsWith(const char* name, const MapImage& image,
+                                   bool (*make)(const fs::path&, const MapImage&))
 {
     constexpr int readableByAll = 0755; // so that an unprivileged run can enter and read
     constexpr int fileReadableByAll = 0644;
     const fs::path maps = directory / name;
     EXPECT_TRUE(fs::create_directory(maps));
     EXPECT_TRUE(writeMapFiles(maps));
-    fs::remove(maps / "map1.dat");
-    EXPECT_TRUE(makeFloor(maps / "map1.dat")) << name;
+    fs::remove(maps / image.fileName);
+    EXPECT_TRUE(make(maps / image.fileName, image)) << name;
     EXPECT_EQ(chmod(directory.c_str(), readableByAll), 0);
     EXPECT_EQ(chmod(maps.c_str(), readableByAll), 0);
-    EXPECT_EQ(chmod((maps / "map2.dat").c_str(), fileReadableByAll), 0);
+    for (const char* other : {"map1.dat", "map2.dat"}) {
+        if (other != std::string(image.fileName)) {
+            EXPECT_EQ(chmod((maps / other).c_str(), fileReadableByAll), 0);
+        }
+    }
     return maps;
 }
 

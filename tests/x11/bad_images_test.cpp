@@ -1,5 +1,5 @@
-// The demo over broken floor images, in its own Xvfb: a good sky and one map1.dat from the table
-// of broken ones. It prints the loader's line, if any, draws the water over the whole window,
+// The demo over broken images, in its own Xvfb: a good pair of maps with one file from the table
+// of broken ones. It prints the loader's lines, if any, draws the water over the whole window,
 // goes on drawing and taking input, and ends with status 0 on ESC. A floor far longer than
 // needed is read only as far as the pixels go and costs no more memory than a good one.
 #include "x11/badImageFiles.h"
@@ -35,27 +35,25 @@ constexpr double mostlyPlane = 0.01; // black share of a window the plane fills
 constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
 constexpr long memoryMarginKiB = 32 << 10;
 
-std::vector<std::string> loaderLines(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> found;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
-                 [](const std::string& line) { return line == openErrorLine || line == readErrorLine; });
-    return found;
-}
-
 class BadImages : public ::testing::Test {
 protected:
-    // The demo's working directory: the test's sky and this floor.
-    fs::path mapsWith(const char* name, bool (*makeFloor)(const fs::path&)) { return scratch.mapsWith(name, makeFloor); }
+    // The demo's working directory: the test's maps, one of them replaced.
+    fs::path mapsWith(const char* name, const MapImage& image, bool (*make)(const fs::path&, const MapImage&))
+    {
+        return scratch.mapsWith(name, image, make);
+    }
 
     // Starts the demo in a window in maps and waits for its first frame.
     void startDemo(DemoSession& session, const fs::path& maps, bool unprivileged)
     {
-        std::vector<std::string> command{program, "window"};
-        if (unprivileged)
-            command = withoutRoot(command);
-        ASSERT_FALSE(command.empty());
-        ASSERT_TRUE(session.startDemo(command, program, {}, maps.string(), startTimeout)) << session.failure();
+        UnprivilegedCommand command{{program, "window"}, {}, program};
+        if (unprivileged) {
+            const auto dropped = withoutRoot(command.arguments, directory);
+            ASSERT_TRUE(dropped) << "cannot prepare a run as nobody in " << directory;
+            command = *dropped;
+        }
+        ASSERT_TRUE(session.startDemo(command.arguments, command.program, command.environment, maps.string(), startTimeout))
+            << session.failure();
         const auto first = session.waitUntilDrawn(startTimeout);
         ASSERT_TRUE(first) << session.failure();
         firstPicture = *first;
@@ -73,17 +71,18 @@ protected:
     Picture firstPicture;
 };
 
-class BadFloorTest : public BadImages, public ::testing::WithParamInterface<BadFloor> {};
+class BadImageTest : public BadImages, public ::testing::WithParamInterface<BadImageCase> {};
 
-TEST_P(BadFloorTest, ReportsTheFloorAndKeepsDrawingTheWater)
+TEST_P(BadImageTest, ReportsTheFileAndKeepsDrawingTheWater)
 {
-    const BadFloor& floor = GetParam();
-    if (floor.unreadable && runningAsRoot() && withoutRoot({"true"}).empty())
+    const BadImageCase& badCase = GetParam();
+    const BadFloor& floor = badCase.bad;
+    if (floor.unreadable && !canDropRoot())
         GTEST_SKIP() << "running as root, where permission bits do not stop reading, and setpriv is "
-                        "missing to run the demo as nobody: an unreadable map1.dat cannot be made";
+                        "missing to run the demo as nobody: an unreadable map file cannot be made";
     DemoSession session;
     ASSERT_TRUE(session.startServer(screenWidth, screenHeight)) << session.failure();
-    const fs::path maps = mapsWith("maps", floor.make);
+    const fs::path maps = mapsWith("maps", badCase.image, floor.make);
     ASSERT_NO_FATAL_FAILURE(startDemo(session, maps, floor.unreadable));
 
     // The sky is never black, so wherever the plane is, the picture is not: it covers the window.
@@ -98,11 +97,12 @@ TEST_P(BadFloorTest, ReportsTheFloorAndKeepsDrawingTheWater)
     EXPECT_TRUE(session.demo().running());
 
     ASSERT_NO_FATAL_FAILURE(quit(session));
-    EXPECT_EQ(loaderLines(session.demo().outputLines()), floor.messages) << session.demo().output();
+    std::string explanation;
+    EXPECT_TRUE(loaderLinesMatch(session.demo().outputLines(), badCase, explanation)) << explanation;
 }
 
-INSTANTIATE_TEST_SUITE_P(Floors, BadFloorTest, ::testing::ValuesIn(badFloors()),
-                         [](const ::testing::TestParamInfo<BadFloor>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Images, BadImageTest, ::testing::ValuesIn(badImageCases()),
+                         [](const ::testing::TestParamInfo<BadImageCase>& info) { return caseName(info.param); });
 
 // The oversized floor against a good one with the same pixels, each measured once the first
 // frame is drawn and loading is long over: the first has read what the second has plus zlib's
@@ -116,11 +116,11 @@ TEST_F(BadImages, OversizedFloorIsReadOnlyAsFarAsThePixels)
         std::uint64_t bytesRead = 0;
         long peakMemoryKiB = 0;
     };
-    const auto measure = [&](const char* name, bool (*makeFloor)(const fs::path&)) {
+    const auto measure = [&](const char* name, bool (*makeFloor)(const fs::path&, const MapImage&)) {
         DemoSession session;
         Measure result;
         EXPECT_TRUE(session.startServer(screenWidth, screenHeight)) << session.failure();
-        const fs::path maps = mapsWith(name, makeFloor);
+        const fs::path maps = mapsWith(name, floorImage, makeFloor);
         startDemo(session, maps, false);
         const auto read = bytesRead(session.demo().id());
         const auto memory = peakMemoryKiB(session.demo().id());

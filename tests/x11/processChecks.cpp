@@ -3,10 +3,13 @@
 
 #include "x11/childProcess.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <thread>
@@ -29,6 +32,30 @@ std::optional<std::uint64_t> procField(pid_t process, const char* file, const st
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
     return std::nullopt;
+}
+
+// LSAN_OPTIONS with its suppressions file copied into directory and the option pointed at the
+// copy; the options as they are when they name none. Nothing when the copy fails.
+std::optional<std::string> copiedSuppressions(const std::filesystem::path& directory)
+{
+    namespace fs = std::filesystem;
+    const char* value = std::getenv("LSAN_OPTIONS");
+    std::string options = value != nullptr ? value : "";
+    const std::string key = "suppressions=";
+    std::size_t begin = options.find(key);
+    while (begin != std::string::npos && begin != 0 && options[begin - 1] != ':')
+        begin = options.find(key, begin + 1);
+    if (begin == std::string::npos)
+        return options;
+    begin += key.size();
+    const std::size_t end = std::min(options.find(':', begin), options.size());
+    const fs::path copy = directory / "lsan.supp";
+    std::error_code failure;
+    fs::copy_file(options.substr(begin, end - begin), copy, fs::copy_options::overwrite_existing, failure);
+    if (failure || chmod(copy.c_str(), 0644) != 0)
+        return std::nullopt;
+    options.replace(begin, end - begin, copy.string());
+    return options;
 }
 
 } // namespace
@@ -63,17 +90,40 @@ bool runningAsRoot()
     return geteuid() == 0;
 }
 
-std::vector<std::string> withoutRoot(const std::vector<std::string>& arguments)
+bool canDropRoot()
+{
+    return !runningAsRoot() || access(programOnPath("setpriv").c_str(), X_OK) == 0;
+}
+
+std::optional<UnprivilegedCommand> withoutRoot(const std::vector<std::string>& arguments,
+                                               const std::filesystem::path& reachableDirectory)
 {
     if (!runningAsRoot())
-        return arguments;
-    const std::string setpriv = programOnPath("setpriv");
-    if (access(setpriv.c_str(), X_OK) != 0)
-        return {};
+        return UnprivilegedCommand{arguments, {}, arguments.empty() ? std::string() : arguments.front()};
+    if (arguments.empty() || !canDropRoot())
+        return std::nullopt;
+    namespace fs = std::filesystem;
+    const fs::path copies = reachableDirectory / "unprivileged";
+    std::error_code failure;
+    fs::create_directories(copies, failure);
+    const fs::path program = copies / fs::path(arguments.front()).filename();
+    if (!failure)
+        fs::copy_file(arguments.front(), program, fs::copy_options::overwrite_existing, failure);
+    if (failure || chmod(copies.c_str(), 0755) != 0 || chmod(program.c_str(), 0755) != 0)
+        return std::nullopt;
+
+    UnprivilegedCommand command;
+    command.program = program.string();
+    const std::optional<std::string> leakOptions = copiedSuppressions(copies);
+    if (!leakOptions)
+        return std::nullopt;
+    if (!leakOptions->empty())
+        command.environment.push_back("LSAN_OPTIONS=" + *leakOptions);
     const std::string id = std::to_string(nobodyId);
-    std::vector<std::string> wrapped{setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups"};
-    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-    return wrapped;
+    command.arguments = {programOnPath("setpriv"), "--reuid=" + id, "--regid=" + id, "--clear-groups",
+                         program.string()};
+    command.arguments.insert(command.arguments.end(), arguments.begin() + 1, arguments.end());
+    return command;
 }
 
 } // namespace vellmar::x11

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +24,22 @@ std::optional<long> peakMemoryKiB(pid_t process);
 bool waitUntilEnded(pid_t process, std::chrono::milliseconds timeout);
 
 bool runningAsRoot();
-// The argument vector to start the program as the unprivileged user "nobody" when the test runs
-// as root (through setpriv, from util-linux); unchanged otherwise. Empty when root cannot give up
-// its rights here.
-std::vector<std::string> withoutRoot(const std::vector<std::string>& arguments);
+
+// How to start a program as the unprivileged user "nobody" when the test runs as root (through
+// setpriv, from util-linux); unchanged otherwise.
+struct UnprivilegedCommand {
+    std::vector<std::string> arguments;   // the program first
+    std::vector<std::string> environment; // NAME=value entries to add to the test's own
+    std::string program;                  // the path the program itself is invoked by: its window title
+};
+
+// The clone, and with it the program and the sanitizers' suppressions file, may lie in a folder
+// only root may enter (a private temporary folder, /root): so the program and any suppressions
+// file named in LSAN_OPTIONS are copied into reachableDirectory, which nobody can enter, and run
+// from there. Empty when root cannot give up its rights here or the copies cannot be made.
+std::optional<UnprivilegedCommand> withoutRoot(const std::vector<std::string>& arguments,
+                                               const std::filesystem::path& reachableDirectory);
+bool canDropRoot(); // setpriv is there, or there is no root to drop
 inline constexpr unsigned nobodyId = 65534;
 
 } // namespace vellmar::x11
