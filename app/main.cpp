@@ -10,6 +10,7 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +33,35 @@ void copyGlText(char (&buffer)[textCapacity], GLenum name)
     std::snprintf(buffer, textCapacity, "%s", text != nullptr ? text : "");
 }
 
+[[noreturn]] void failToOpenWindow()
+{
+    std::fputs("Error, couldn't open window\n", stderr);
+    std::exit(-1);
+}
+
+// freeglut never returns 0 for a window it cannot make: it prints its reason and ends the
+// process with status 1. Its errors come here instead, so that while the display is opened or a
+// window made the demo still ends as it promises, after freeglut's reason; any later error ends
+// it as freeglut would have.
+bool makingWindow = false;
+
+void onToolkitError(const char* format, va_list arguments)
+{
+    std::fputs("freeglut: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+    if (makingWindow)
+        failToOpenWindow();
+    std::exit(EXIT_FAILURE);
+}
+
 int createWindowOrExit(const char* title)
 {
+    makingWindow = true;
     const int window = glutCreateWindow(title);
-    if (window == 0) {
-        std::fputs("Error, couldn't open window\n", stderr);
-        std::exit(-1);
-    }
+    makingWindow = false;
+    if (window == 0)
+        failToOpenWindow();
     return window;
 }
 
@@ -66,8 +89,11 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     printBanner();
+    glutInitErrorFunc(onToolkitError);
     glutInitWindowPosition(0, 0);
+    makingWindow = true; // glutInit opens the display, without which there is no window
     glutInit(&argc, argv);
+    makingWindow = false;
     glutInitDisplayMode(displayMode);
     appState.windowId = createWindowOrExit(argv[0]);
 

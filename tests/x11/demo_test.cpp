@@ -1,6 +1,7 @@
 // The vellmar program itself in a real X server: its console report, its window, and what the
 // mouse and the keys do to the picture. Every test has its own Xvfb, its own vellmar and its own
 // working directory, so the tests run in parallel.
+#include "x11/demoProcess.h"
 #include "x11/demoSession.h"
 #include "x11/glStrings.h"
 #include "x11/mapFiles.h"
@@ -365,6 +366,43 @@ TEST_F(DemoTest, MissingImagesAreReportedAndTheDemoRunsOn)
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
     EXPECT_EQ(demo().output(), expectedReport(gl, 640, 480, false, biTexturedLine) + missingImageLine + "\n" +
                                  missingImageLine + "\n");
+}
+
+// The window cannot be made: no display at all, or a display without GLX. The toolkit's reason
+// stays for the user, then the demo's own line and status -1, before any report of the board.
+TEST(WindowFailure, EndsWithItsOwnLineAndStatus)
+{
+    struct Case {
+        const char* name;
+        bool server; // an X server without GLX; else no display at all
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no display", false, "failed to open display"},
+        {"no GLX", true, "GLX"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        XServer server;
+        std::vector<std::string> environment{"DISPLAY"};
+        if (test.server) {
+            ASSERT_TRUE(server.start(640, 480, {"-extension", "GLX"})) << server.failure();
+            environment = {"DISPLAY=" + server.displayName()};
+        }
+        DemoProcess demo;
+        ASSERT_TRUE(demo.start({program, {"window"}, environment, std::filesystem::temp_directory_path().string()}))
+            << demo.failure();
+        const auto termination = demo.waitForExit(startTimeout);
+        ASSERT_TRUE(termination);
+        EXPECT_TRUE(termination->exited && termination->status == 255) << describe(*termination);
+        const std::string errors = demo.errorOutput();
+        const std::size_t reason = errors.find(test.reason);
+        const std::size_t ours = errors.find("Error, couldn't open window\n");
+        EXPECT_NE(reason, std::string::npos) << errors;
+        EXPECT_NE(ours, std::string::npos) << errors;
+        EXPECT_LT(reason, ours) << errors;
+        EXPECT_EQ(demo.output().find("vendor:"), std::string::npos) << demo.output();
+    }
 }
 
 } // namespace

@@ -58,7 +58,7 @@ bool XServer::fail(const std::string& what)
     return false;
 }
 
-bool XServer::start(int width, int height)
+bool XServer::start(int width, int height, const std::vector<std::string>& options)
 {
     int displayPipe[2];
     if (pipe2(displayPipe, O_CLOEXEC) < 0)
@@ -73,6 +73,7 @@ bool XServer::start(int width, int height)
                         "-retro",
                         "-nolisten", "tcp",
                         "-noreset"};
+    launch.arguments.insert(launch.arguments.end(), options.begin(), options.end());
     launch.inheritedDescriptor = displayPipe[1];
     const bool started = server.start(launch);
     close(displayPipe[1]);

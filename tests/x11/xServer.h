@@ -5,6 +5,7 @@
 #include "x11/childProcess.h"
 
 #include <string>
+#include <vector>
 
 // Xlib's connection type, declared as Xlib does, so users of the harness need not include
 // Xlib (whose macros, None among them, collide with GoogleTest).
@@ -23,8 +24,9 @@ public:
 
     // Starts Xvfb with one screen of the given size and 24-bit colour, the root covered with the
     // classic black-and-white weave rather than black, and connects to it;
-    // on failure says why in failure().
-    bool start(int width, int height);
+    // on failure says why in failure(). Further Xvfb options may follow ("-extension GLX" takes
+    // away what GL needs).
+    bool start(int width, int height, const std::vector<std::string>& options = {});
     const std::string& failure() const { return failureText; }
     void stop();
 
