@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -334,6 +335,28 @@ TEST_F(RenderTool, BenchmarkSharesCoverTheFrameAndThePicturesStayTheSame)
     EXPECT_NEAR(total, 100.0, 0.01) << timedRun.output;
 }
 
+// A fixed rate is a pace in time, not in frames: after one second, at 30 frames a second
+// (two steps a frame) and at 60 (one), the water is the same, and so is one step per frame
+// over 60 frames. The drag covers the same steps (9 to 20) and the spin turns with each step.
+TEST_F(RenderTool, RateKeepsThePaceWhateverTheFrameRate)
+{
+    const std::vector<std::string> atThirty{"--frames", "30", "--drag", "5-10:80,60", "--spin", "2"};
+    const std::vector<std::string> atSixty{"--frames", "60", "--drag", "9-20:80,60", "--spin", "2"};
+    const auto with = [](std::vector<std::string> arguments, std::initializer_list<std::string> more) {
+        arguments.insert(arguments.end(), more);
+        return arguments;
+    };
+    const Picture thirty = lastFrame("rate-fps-30", with(atThirty, {"--rate", "60", "--fps", "30"}));
+    const Picture sixty = lastFrame("rate-fps-60", with(atSixty, {"--rate", "60", "--fps", "60"}));
+    const Picture perFrame = lastFrame("rate-none-60", atSixty);
+    const Picture halfway = lastFrame("rate-none-30", atThirty);
+    ASSERT_EQ(thirty.rgb.size(), std::size_t(smallWidth) * smallHeight * 3);
+    ASSERT_EQ(sixty.rgb.size(), thirty.rgb.size());
+    EXPECT_EQ(differingPixels(thirty, sixty), 0u);
+    EXPECT_EQ(differingPixels(thirty, perFrame), 0u);
+    EXPECT_GT(differingPixels(thirty, halfway), std::size_t(100)) << "30 frames of one step are half a second";
+}
+
 TEST_F(RenderTool, BadArgumentsFailWithAMessage)
 {
     struct Case {
@@ -366,6 +389,12 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
         {{"--benchmark", "--frames", "1"}, "--benchmark needs --frames 2"},
         {{"--adaptive-allocator=yes"}, "takes no value"},
         {{"--output="}, "--output"},
+        {{"--fps", "0"}, "--fps"},
+        {{"--fps", "1001"}, "--fps"},
+        {{"--rate", "0"}, "--rate: expected steps per second"},
+        {{"--rate", "60x"}, "--rate: expected steps per second"},
+        {{"--rate", "-60"}, "--rate: expected steps per second"},
+        {{"--rate", "60", "--fps", "14"}, "--rate 60 at --fps 14 takes more than 4 steps a frame"},
         {{"--colour", "blue"}, "unknown option"},
         {{"frames"}, "unexpected argument"},
         {{"--maps", (root / "no-such-directory").string()}, "map1.dat"},
@@ -421,7 +450,7 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     const ToolRun result = run({"--help"});
     EXPECT_EQ(result.status, 0);
     for (const char* option : {"--frames", "--size", "--level", "--passes", "--drag", "--spin", "--angle", "--maps",
-                               "--output", "--every", "--last", "--benchmark", "--adaptive-allocator"})
+                               "--output", "--every", "--last", "--benchmark", "--adaptive-allocator", "--fps", "--rate"})
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
 }
 
@@ -483,6 +512,12 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_FALSE(o.savesFrame(1)) << "nothing is saved without --output";
              EXPECT_FALSE(o.benchmark);
              EXPECT_FALSE(o.adaptiveAllocator) << "the demo's fixed thresholds by default";
+             EXPECT_EQ(o.framesPerSecond, 30);
+             EXPECT_EQ(o.stepsPerSecond, 0.0) << "one step per frame by default";
+         }},
+        {{"--rate=59.94", "--fps", "15"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.stepsPerSecond, 59.94);
+             EXPECT_EQ(o.framesPerSecond, 15);
          }},
         {{"--size=640x480", "--level", "0", "--passes=2"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.width, 640);

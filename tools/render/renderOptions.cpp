@@ -1,9 +1,12 @@
 // Command-line parsing and validation for vellmar-render.
 #include "tools/render/renderOptions.h"
 
+#include "app/frameClock.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 namespace vellmar {
@@ -76,6 +79,14 @@ std::string quoted(std::string_view text)
     return result;
 }
 
+// As a user would write it: 60, 59.94.
+std::string decimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 bool fail(std::string& error, std::string text)
 {
     error = std::move(text);
@@ -109,6 +120,13 @@ bool applyOption(std::string_view name, std::string_view value, RenderOptions& o
     } else if (name == "--angle") {
         if (!parseDegrees(value, options.startAngle))
             return fail(error, "--angle: expected degrees from -360 to 360" + got);
+    } else if (name == "--fps") {
+        if (!parseIntIn(value, 1, maxFramesPerSecond, options.framesPerSecond))
+            return fail(error, "--fps: expected a whole number from 1 to " + std::to_string(maxFramesPerSecond) + got);
+    } else if (name == "--rate") {
+        std::string reason;
+        if (!parseStepsPerSecond(std::string(value), options.stepsPerSecond, reason))
+            return fail(error, "--rate: " + reason);
     } else if (name == "--maps") {
         if (value.empty())
             return fail(error, "--maps: expected a directory");
@@ -151,6 +169,12 @@ bool validate(RenderOptions& options, std::string& error)
             return fail(error, which + ": overlaps the drag ending at frame " + std::to_string(previous->lastFrame));
         previous = &drag;
     }
+    // The virtual clock never stalls: a frame that would take more steps than the demo's cap
+    // is a command-line mistake, not time to drop.
+    if (options.stepsPerSecond > maxStepsPerFrame * double(options.framesPerSecond))
+        return fail(error, "--rate " + decimal(options.stepsPerSecond) + " at --fps "
+                               + std::to_string(options.framesPerSecond) + " takes more than "
+                               + std::to_string(maxStepsPerFrame) + " steps a frame; raise --fps or lower --rate");
     if (options.saveLastOnly && options.saveEvery != 1)
         return fail(error, "--last and --every exclude each other");
     if (options.outputDirectory.empty() && (options.saveLastOnly || options.saveEvery != 1))
@@ -213,10 +237,18 @@ std::string renderUsage(const char* dataDirectory)
                "                    2: two single-texture passes (default 1)\n"
                "  --drag F-L:X,Y    hold the left button down at window position X,Y (pixels, origin\n"
                "                    top-left) from frame F to frame L; repeatable, must not overlap\n"
-               "  --spin DEG        spin about the vertical axis, degrees per frame (default 0)\n"
+               "  --spin DEG        spin about the vertical axis, degrees per frame, or per step with\n"
+               "                    --rate (default 0)\n"
                "  --angle DEG       start angle about the vertical axis, degrees (default 0)\n"
-               "  --maps DIR        directory holding map1.dat and map2.dat (default: the current\n"
-               "                    directory if it has them, else ")
+               "  --fps F           frames per second of the rendered sequence, 1 to 1000 (default 30):\n"
+               "                    the clock of --rate, in virtual time\n"
+               "  --rate R          fixed simulation rate, R steps per second (0.001 to 1000) whatever\n"
+               "                    --fps, at most ")
+        + std::to_string(maxStepsPerFrame)
+        + " steps a frame: --rate 60 --fps 30 takes two steps\n"
+          "                    a frame (default: one step per frame)\n"
+          "  --maps DIR        directory holding map1.dat and map2.dat (default: the current\n"
+          "                    directory if it has them, else "
         + dataDirectory
         + ")\n"
           "  --output DIR      save frames as DIR/frame-NNNNN.png, top row first; DIR is created\n"

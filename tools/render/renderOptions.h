@@ -22,7 +22,7 @@ struct RenderOptions {
     int meshLevel = 2;                // 2 dense, 1 coarse, 0 dense drawn sparsely
     int passes = 1;                   // 1: two texture units in one pass; 2: two single-texture passes
     std::vector<ScriptedDrag> drags;  // sorted by frame, never overlapping
-    float spinStep = 0.0f;            // degrees about the vertical axis per frame
+    float spinStep = 0.0f;            // degrees about the vertical axis per frame, or per step with a rate
     float startAngle = 0.0f;          // degrees about the vertical axis before the first frame
     std::string mapsDirectory;        // empty: the current directory or the installed data
     std::string outputDirectory;      // empty: nothing is saved
@@ -31,6 +31,8 @@ struct RenderOptions {
     bool benchmark = false;           // time each stage of every frame and print their shares
     bool adaptiveAllocator = false;   // leave glibc's thresholds adaptive, to measure what fixing them buys
     bool showHelp = false;
+    int framesPerSecond = 30;         // of the rendered sequence, 1 to 1000: its clock, in virtual time
+    double stepsPerSecond = 0.0;      // fixed simulation rate; 0: one step per frame
 
     bool savesFrame(int frame) const
     {
@@ -42,6 +44,7 @@ struct RenderOptions {
 
 inline constexpr int maxFrames = 99999; // frame numbers fit the five digits of the file names
 inline constexpr int maxSide = 8192;    // pixels; beyond Mesa's pbuffer limits on most builds
+inline constexpr int maxFramesPerSecond = 1000;
 
 // Fills options from argv[1..]; on a bad argument returns false with a one-line reason in error.
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
