@@ -27,12 +27,12 @@ struct RenderOptions {
     std::string mapsDirectory;        // empty: the current directory or the installed data
     std::string outputDirectory;      // empty: nothing is saved
     int saveEvery = 1;                // save frames saveEvery, 2 x saveEvery, ...
+    int framesPerSecond = 30;         // the clip's frame rate, 1 to maxFramesPerSecond; --rate's clock
+    double stepsPerSecond = 0.0;      // fixed simulation rate, in the clip's time; 0: one step per frame
     bool saveLastOnly = false;
     bool benchmark = false;           // time each stage of every frame and print their shares
     bool adaptiveAllocator = false;   // leave glibc's thresholds adaptive, to measure what fixing them buys
     bool showHelp = false;
-    int framesPerSecond = 30;         // of the rendered sequence, 1 to 1000: its clock, in virtual time
-    double stepsPerSecond = 0.0;      // fixed simulation rate; 0: one step per frame
 
     bool savesFrame(int frame) const
     {
@@ -47,6 +47,7 @@ inline constexpr int maxSide = 8192;    // pixels; beyond Mesa's pbuffer limits 
 inline constexpr int maxFramesPerSecond = 1000;
 
 // Fills options from argv[1..]; on a bad argument returns false with a one-line reason in error.
+// --help or -h sets showHelp and skips the checks that need every option.
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
 
 // The --help text; dataDirectory is where the maps are looked for when --maps is not given.
