@@ -2,6 +2,11 @@
 // One thread touches it: GLUT calls every handler on the main thread.
 #pragma once
 
+#include "app/frameClock.h"
+#include "app/rateMeter.h"
+
+#include <chrono>
+
 namespace vellmar {
 
 struct WaterSurface;
@@ -23,6 +28,10 @@ struct AppState {
     int lastMouseX = 0;          // x of the previous right-drag event
     float rotationAngle = 0.0f;  // degrees about the vertical axis since the last view reset
     WaterSurface* surface = nullptr;
+    FrameClock frameClock;       // steps a frame: one, or as many as a fixed rate asks
+    std::chrono::steady_clock::time_point lastFrame{}; // when the previous frame began
+    RateMeter rateMeter;         // frames and steps a second, for the readout
+    bool showReadout = false;    // the rates are shown in a corner of the window
 };
 
 inline AppState appState;

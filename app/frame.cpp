@@ -1,6 +1,8 @@
 // The frame cycle.
 #include "app/frame.h"
 
+#include "app/view.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -69,6 +71,21 @@ void drawWater(const WaterSurface& surface)
 void runFrame(WaterSurface& surface, const AppState& state)
 {
     advanceWater(surface, state);
+    drawWater(surface);
+}
+
+void advanceWaterSteps(WaterSurface& surface, AppState& state, int steps)
+{
+    for (int i = 0; i < steps; ++i) {
+        spinView(state);
+        stepWater(surface, state);
+    }
+    surface.updateMesh();
+}
+
+void runSteppedFrame(WaterSurface& surface, AppState& state, int steps)
+{
+    advanceWaterSteps(surface, state, steps);
     drawWater(surface);
 }
 

@@ -1,6 +1,7 @@
 // One frame of the water, shared by every front end: the poke under the pointer, the four
 // travelling sources, one simulation step, the mesh update, then clear and draw. The caller
-// flushes and presents the picture.
+// flushes and presents the picture. With a fixed simulation rate a frame takes any number of
+// steps, each with its own pokes and its own spin.
 #pragma once
 
 #include "app/appState.h"
@@ -16,5 +17,11 @@ void runFrame(WaterSurface& surface, const AppState& state);
 // the mesh update, runFrame is advanceWater then drawWater.
 void stepWater(WaterSurface& surface, const AppState& state); // the pokes and one simulation step
 void drawWater(const WaterSurface& surface);                  // clear, then draw
+
+// A frame of a given number of steps (0 included): before each step the spin of a right drag
+// (spinView), then the pokes and the step; then one mesh update. With one step it is spinView
+// then advanceWater, the order in which the demo's idle and display handlers run them.
+void advanceWaterSteps(WaterSurface& surface, AppState& state, int steps);
+void runSteppedFrame(WaterSurface& surface, AppState& state, int steps); // then drawWater
 
 } // namespace vellmar

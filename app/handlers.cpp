@@ -4,10 +4,15 @@
 #include "app/appState.h"
 #include "app/frame.h"
 #include "app/pointer.h"
+#include "app/rateMeter.h"
+#include "app/readout.h"
 #include "app/view.h"
 
 #include <GL/freeglut.h>
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vellmar {
@@ -15,21 +20,58 @@ namespace vellmar {
 namespace {
 
 constexpr unsigned char escapeKey = 27;
+constexpr std::size_t readoutCapacity = 64;
+
+// The frame clock and the rate meter count in the steady clock's nanoseconds.
+using Ticks = std::chrono::nanoseconds;
+constexpr std::int64_t ticksPerSecond = Ticks::period::den;
+
+std::int64_t ticksSinceLastFrame()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto elapsed = std::chrono::duration_cast<Ticks>(now - appState.lastFrame);
+    appState.lastFrame = now;
+    return elapsed.count();
+}
 
 } // namespace
 
+void startFrameClock(double stepsPerSecond)
+{
+    appState.frameClock = FrameClock(stepsPerSecond, ticksPerSecond);
+    appState.rateMeter = RateMeter{};
+    appState.rateMeter.ticksPerSecond = ticksPerSecond;
+    appState.lastFrame = std::chrono::steady_clock::now();
+}
+
+// Without a fixed rate the frame is the one step it always was, the spin left to onIdle;
+// with one, the frame takes the steps the elapsed time holds, each with its spin.
 void onDisplay()
 {
     if (appState.surface == nullptr)
         return;
-    runFrame(*appState.surface, appState);
+    const std::int64_t elapsed = ticksSinceLastFrame();
+    int steps = 1;
+    if (appState.frameClock.fixedRate()) {
+        steps = appState.frameClock.stepsFor(elapsed);
+        runSteppedFrame(*appState.surface, appState, steps);
+    } else {
+        runFrame(*appState.surface, appState);
+    }
+    appState.rateMeter.count(elapsed, steps);
+    if (appState.showReadout) {
+        char text[readoutCapacity];
+        formatReadout(text, sizeof text, appState.rateMeter, appState.frameClock.fixedRate());
+        drawReadout(text, appState.windowWidth, appState.windowHeight);
+    }
     glFlush();
     glutSwapBuffers();
 }
 
 void onIdle()
 {
-    spinView(appState);
+    if (!appState.frameClock.fixedRate())
+        spinView(appState);
     glutPostRedisplay();
 }
 
@@ -52,6 +94,8 @@ void onKeyboard(unsigned char key, int, int)
 {
     if (key == 'S' || key == 's') {
         resetView(appState);
+    } else if (key == 'F' || key == 'f') {
+        appState.showReadout = !appState.showReadout;
     } else if (key == escapeKey) {
         // The surface deletes its textures, so it goes while the window's context still exists.
         delete appState.surface;

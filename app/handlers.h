@@ -3,6 +3,9 @@
 
 namespace vellmar {
 
+// The frame clock of the window, started now: stepsPerSecond 0 is one step a frame.
+void startFrameClock(double stepsPerSecond);
+
 void onDisplay();
 void onIdle();
 void onMouse(int button, int state, int x, int y);

@@ -2,6 +2,7 @@
 #include "app/allocatorSettings.h"
 #include "app/appState.h"
 #include "app/classify.h"
+#include "app/frameClock.h"
 #include "app/handlers.h"
 #include "app/startupReport.h"
 #include "render/multitexture.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 using namespace vellmar;
@@ -63,6 +65,23 @@ int createWindowOrExit(const char* title)
     if (window == 0)
         failToOpenWindow();
     return window;
+}
+
+// VELLMAR_RATE: a fixed simulation rate in steps a second. Unset or empty, one step a frame;
+// a value that does not fit says why and leaves one step a frame.
+double rateFromEnvironment()
+{
+    const char* text = std::getenv("VELLMAR_RATE");
+    if (text == nullptr || *text == '\0')
+        return 0.0;
+    double stepsPerSecond = 0.0;
+    std::string error;
+    if (!parseStepsPerSecond(text, stepsPerSecond, error)) {
+        std::printf("VELLMAR_RATE: %s; the water takes one step per frame\n", error.c_str());
+        return 0.0;
+    }
+    std::printf("fixed simulation rate: %g steps per second\n", stepsPerSecond);
+    return stepsPerSecond;
 }
 
 void registerHandlers()
@@ -136,6 +155,7 @@ int main(int argc, char** argv)
     // for the second window.
     if (multitextureUsable && !appState.fullscreenOnlyBoard)
         loadMultitextureEntryPoints(glutGetProcAddress);
+    const double stepsPerSecond = rateFromEnvironment();
 
     std::this_thread::sleep_for(reportPause);
 
@@ -153,6 +173,7 @@ int main(int argc, char** argv)
 
     appState.surface = createSurface(machine.meshLevel);
     registerHandlers();
+    startFrameClock(stepsPerSecond);
     glutMainLoop();
 
     delete appState.surface;

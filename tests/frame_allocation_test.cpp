@@ -9,6 +9,8 @@
 // sanitizer, whose hook does not say who called: those allocations are counted, unattributed.
 // The frame without GL must make no allocation of any kind, from anyone.
 #include "app/frame.h"
+#include "app/frameClock.h"
+#include "app/rateMeter.h"
 #include "support/glFixture.h"
 #include "support/instrumented.h"
 #include "support/scratchDirectory.h"
@@ -323,6 +325,31 @@ TEST(FrameAllocation, WaterFramesAllocateNothingAtAll)
         if (ledger.allAllocations() != 0)
             ledger.report("advanceWater");
     }
+}
+
+// With a fixed rate: the clock, the frames of several steps, the rate meter and the readout's line.
+TEST(FrameAllocation, ClockedFramesAllocateNothingAtAll)
+{
+    prepareUnwinder();
+    constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+    const auto surface = std::make_unique<WaterSurface>(2, WithoutGraphics{});
+    FrameClock clock(60.0, nanosecondsPerSecond);
+    RateMeter meter;
+    meter.ticksPerSecond = nanosecondsPerSecond;
+    char line[64];
+    ledger.start();
+    for (int frame = 0; frame < framesCounted; ++frame) {
+        AppState state = stateForFrame(frame);
+        const std::int64_t elapsed = (frame % 40 + 1) * nanosecondsPerSecond / 1000; // 1 to 40 ms
+        const int steps = clock.stepsFor(elapsed);
+        advanceWaterSteps(*surface, state, steps);
+        meter.count(elapsed, steps);
+        formatReadout(line, sizeof line, meter, true);
+    }
+    ledger.stop();
+    EXPECT_EQ(ledger.allAllocations(), 0);
+    if (ledger.allAllocations() != 0)
+        ledger.report("advanceWaterSteps");
 }
 
 class DrawnFrameAllocation : public testing::GlTest {};

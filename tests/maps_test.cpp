@@ -78,6 +78,7 @@ std::vector<std::uint8_t> gunzip(const fs::path& path)
 struct RunResult {
     int status = -1;
     std::string errors; // standard error
+    std::string output; // standard output
 };
 
 std::string shellQuoted(const std::string& text)
@@ -93,13 +94,15 @@ RunResult runTool(const std::vector<std::string>& arguments, const fs::path& err
     std::string command = shellQuoted(VELLMAR_MAPS_TOOL);
     for (const std::string& argument : arguments)
         command += " " + shellQuoted(argument);
-    command += " 2>" + shellQuoted(errorFile.string()) + " >/dev/null";
+    const fs::path outputFile = errorFile.string() + ".out";
+    command += " 2>" + shellQuoted(errorFile.string()) + " >" + shellQuoted(outputFile.string());
     RunResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream errors(errorFile);
-    result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    result.errors = fileBytes(errorFile);
+    result.output = fileBytes(outputFile);
     fs::remove(errorFile);
+    fs::remove(outputFile);
     return result;
 }
 
@@ -335,26 +338,32 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
     struct Case {
         std::vector<std::string> arguments;
         const char* message; // a part of the message
+        int status;          // 2: the command line is wrong, 1: the work failed
     };
     const Case cases[] = {
-        {{}, "usage"},
-        {{"paint"}, "unknown command"},
-        {{"generate"}, "usage"},
-        {{"convert", "--floor", (in / "missing.png").string(), out}, "no such file"},
-        {{"convert", "--floor", (in / "notes.txt").string(), out}, "not a PNG"},
-        {{"convert", "--env", (in / "empty.png").string(), out}, "not a PNG"},
-        {{"convert", "--floor", in.string(), out}, "is a directory"},
-        {{"convert", "--floor", (in / "huge.bmp").string(), out}, "too large"},
-        {{"convert", "--floor", good.string(), missingDirectory}, "cannot create a file"},
-        {{"convert", "--floor", good.string(), outDirectory.string()}, "cannot write"},
-        {{"convert", good.string(), out}, "--floor or --env"},
-        {{"convert", "--floor", "--env", good.string(), out}, "once"},
-        {{"convert", "--floor", good.string()}, "an input and an output"},
-        {{"convert", "--floor", good.string(), out, "--alpha", "0.5"}, "--env only"},
-        {{"convert", "--env", good.string(), out, "--alpha", "1.5"}, "from 0 to 1"},
-        {{"convert", "--env", good.string(), out, "--alpha", "half"}, "from 0 to 1"},
-        {{"convert", "--env", good.string(), out, "--alpha"}, "from 0 to 1"},
-        {{"convert", "--env", good.string(), out, "--size", "12"}, "unknown option"},
+        {{}, "Usage: vellmar-maps", 2},
+        {{"paint"}, "unknown command 'paint'", 2},
+        {{"--paint"}, "unknown option '--paint'", 2},
+        {{"generate"}, "DIR is required", 2},
+        {{"generate", outDirectory.string(), "extra"}, "unexpected argument 'extra'", 2},
+        {{"convert", "--floor", (in / "missing.png").string(), out}, "no such file", 1},
+        {{"convert", "--floor", (in / "notes.txt").string(), out}, "not a PNG", 1},
+        {{"convert", "--env", (in / "empty.png").string(), out}, "not a PNG", 1},
+        {{"convert", "--floor", in.string(), out}, "is a directory", 1},
+        {{"convert", "--floor", (in / "huge.bmp").string(), out}, "too large", 1},
+        {{"convert", "--floor", good.string(), missingDirectory}, "cannot create a file", 1},
+        {{"convert", "--floor", good.string(), outDirectory.string()}, "cannot write", 1},
+        {{"convert", good.string(), out}, "--floor or --env", 2},
+        {{"convert", "--floor", "--env", good.string(), out}, "once", 2},
+        {{"convert", "--floor", "--floor", good.string(), out}, "once", 2},
+        {{"convert", "--floor", good.string()}, "OUT is required", 2},
+        {{"convert", "--floor", good.string(), out, "--alpha", "0.5"}, "--alpha requires --env", 2},
+        {{"convert", "--env", good.string(), out, "--alpha", "1.5"}, "--alpha: expected one number from 0 to 1, got '1.5'", 2},
+        {{"convert", "--env", good.string(), out, "--alpha", "half"}, "from 0 to 1", 2},
+        {{"convert", "--env", good.string(), out, "--alpha=nan"}, "from 0 to 1", 2},
+        {{"convert", "--env", good.string(), out, "--alpha"}, "--alpha: 1 required A missing", 2},
+        {{"convert", "--floor=yes", good.string(), out}, "floor was given a disallowed", 2},
+        {{"convert", "--env", good.string(), out, "--size", "12"}, "unknown option '--size'", 2},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -362,11 +371,38 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
             line += argument + " ";
         SCOPED_TRACE(line);
         const RunResult run = runTool(c.arguments, directory.path / "errors");
-        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         EXPECT_TRUE(directoryEntries(outDirectory).empty());
         EXPECT_EQ(directoryEntries(directory.path).size(), 2u) << "only in/ and out/";
     }
+}
+
+// --help and -h print the usage on standard output and succeed, for the tool and for each command,
+// each naming what it takes.
+TEST(MapsHelp, NamesEveryCommandAndOptionAndSucceeds)
+{
+    ScratchDirectory directory;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<const char*> named;
+    };
+    const Case cases[] = {
+        {{"--help"}, {"Usage: vellmar-maps", "\n  generate ", "\n  convert ", "-h,--help"}},
+        {{"-h"}, {"Usage: vellmar-maps", "\n  generate ", "\n  convert "}},
+        {{"generate", "--help"}, {"Usage: vellmar-maps generate", "\n  DIR "}},
+        {{"convert", "-h"},
+         {"Usage: vellmar-maps convert", "\n  IN ", "\n  OUT ", "\n  --floor ", "\n  --env ", "\n  --alpha A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        const RunResult run = runTool(c.arguments, directory.path / "errors");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+        for (const char* text : c.named)
+            EXPECT_NE(run.output.find(text), std::string::npos) << text << " in\n" << run.output;
+    }
+    EXPECT_EQ(directoryEntries(directory.path).size(), 0u) << "help writes no file";
 }
 
 TEST(MapsConvert, FailureKeepsAnExistingOutput)

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -334,51 +335,94 @@ TEST_F(RenderTool, BenchmarkSharesCoverTheFrameAndThePicturesStayTheSame)
     EXPECT_NEAR(total, 100.0, 0.01) << timedRun.output;
 }
 
+// A fixed rate is a pace in time, not in frames: after one second, at 30 frames a second
+// (two steps a frame) and at 60 (one), the water is the same, and so is one step per frame
+// over 60 frames. The drag covers the same steps (9 to 20) and the spin turns with each step.
+TEST_F(RenderTool, RateKeepsThePaceWhateverTheFrameRate)
+{
+    const std::vector<std::string> atThirty{"--frames", "30", "--drag", "5-10:80,60", "--spin", "2"};
+    const std::vector<std::string> atSixty{"--frames", "60", "--drag", "9-20:80,60", "--spin", "2"};
+    const auto with = [](std::vector<std::string> arguments, std::initializer_list<std::string> more) {
+        arguments.insert(arguments.end(), more);
+        return arguments;
+    };
+    const Picture thirty = lastFrame("rate-fps-30", with(atThirty, {"--rate", "60", "--fps", "30"}));
+    const Picture sixty = lastFrame("rate-fps-60", with(atSixty, {"--rate", "60", "--fps", "60"}));
+    const Picture perFrame = lastFrame("rate-none-60", atSixty);
+    const Picture halfway = lastFrame("rate-none-30", atThirty);
+    ASSERT_EQ(thirty.rgb.size(), std::size_t(smallWidth) * smallHeight * 3);
+    ASSERT_EQ(sixty.rgb.size(), thirty.rgb.size());
+    EXPECT_EQ(differingPixels(thirty, sixty), 0u);
+    EXPECT_EQ(differingPixels(thirty, perFrame), 0u);
+    EXPECT_GT(differingPixels(thirty, halfway), std::size_t(100)) << "30 frames of one step are half a second";
+}
+
+// Every option with a bad value, and the command lines that break the rules between options:
+// each refused before rendering with a message naming what is wrong and the usage status.
 TEST_F(RenderTool, BadArgumentsFailWithAMessage)
 {
+    constexpr int usageStatus = 2;
     struct Case {
         std::vector<std::string> arguments;
         const char* message; // a part of what the tool must say
     };
     const std::string output = (root / "bad").string();
     const Case cases[] = {
-        {{"--frames", "0"}, "--frames"},
-        {{"--frames", "100000"}, "--frames"},
-        {{"--frames", "12x"}, "--frames"},
-        {{"--frames"}, "needs a value"},
-        {{"--size", "640"}, "--size"},
+        {{"--frames", "0"}, "--frames: expected a whole number from 1 to 99999, got '0'"},
+        {{"--frames", "100000"}, "--frames: expected a whole number"},
+        {{"--frames", "12x"}, "got '12x'"},
+        {{"--frames", "0x10"}, "got '0x10'"},
+        {{"--frames"}, "--frames: 1 required N missing"},
+        {{"--frames="}, "--frames"},
+        {{"--size", "640"}, "--size: expected WIDTHxHEIGHT, each from 1 to 8192, got '640'"},
         {{"--size", "0x480"}, "--size"},
         {{"--size", "640x-1"}, "--size"},
-        {{"--level", "3"}, "--level"},
-        {{"--passes", "0"}, "--passes"},
+        {{"--size", "8193x100"}, "--size"},
+        {{"--level", "3"}, "--level: expected 0, 1 or 2, got '3'"},
+        {{"--passes", "0"}, "--passes: expected 1 or 2, got '0'"},
         {{"--drag", "5-3:10,10"}, "frames must run forward"},
-        {{"--drag", "1-5"}, "--drag"},
+        {{"--drag", "1-5"}, "--drag: expected FIRST-LAST:X,Y (frames and window pixels), got '1-5'"},
+        {{"--drag", "1-5:10,10", "20-30:1,1"}, "unexpected argument '20-30:1,1'"},
         {{"--frames", "10", "--drag", "5-11:10,10"}, "frames must run forward"},
         {{"--size", "100x100", "--drag", "1-2:100,10"}, "outside"},
         {{"--drag", "1-5:10,10", "--drag", "5-9:20,20"}, "overlaps"},
-        {{"--spin", "nan"}, "--spin"},
-        {{"--angle", "720"}, "--angle"},
-        {{"--every", "0", "--output", output}, "--every"},
+        {{"--spin", "nan"}, "--spin: expected degrees from -360 to 360, got 'nan'"},
+        {{"--spin", "inf"}, "--spin"},
+        {{"--angle", "720"}, "--angle: expected degrees from -360 to 360, got '720'"},
+        {{"--maps="}, "--maps"},
+        {{"--output="}, "--output"},
+        {{"--every", "0", "--output", output}, "--every: expected a whole number from 1 to 99999, got '0'"},
         {{"--every", "2", "--last", "--output", output}, "exclude each other"},
         {{"--last"}, "need --output"},
-        {{"--last=yes", "--output", output}, "takes no value"},
-        {{"--benchmark=yes"}, "takes no value"},
+        {{"--last=yes", "--output", output}, "last was given a disallowed"},
+        {{"--fps", "0"}, "--fps: expected a whole number from 1 to 1000, got '0'"},
+        {{"--fps", "1001"}, "--fps"},
+        {{"--fps", "29.97"}, "got '29.97'"},
+        {{"--benchmark=yes"}, "benchmark was given a disallowed"},
         {{"--benchmark", "--frames", "1"}, "--benchmark needs --frames 2"},
-        {{"--adaptive-allocator=yes"}, "takes no value"},
-        {{"--output="}, "--output"},
-        {{"--colour", "blue"}, "unknown option"},
-        {{"frames"}, "unexpected argument"},
-        {{"--maps", (root / "no-such-directory").string()}, "map1.dat"},
+        {{"--rate", "0"}, "--rate: expected steps per second, a number from 0.001 to 1000, got '0'"},
+        {{"--rate", "60x"}, "--rate: expected steps per second"},
+        {{"--rate", "-60"}, "--rate: expected steps per second"},
+        {{"--rate", "60", "--fps", "14"}, "--rate 60 at --fps 14 takes more than 4 steps a frame"},
+        {{"--adaptive-allocator=yes"}, "adaptive-allocator was given a disallowed"},
+        {{"--colour", "blue"}, "unknown option '--colour'"},
+        {{"--colour=blue"}, "unknown option '--colour'"},
+        {{"frames"}, "unexpected argument 'frames'"},
     };
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& argument : c.arguments)
             shown += argument + " ";
         const ToolRun result = run(c.arguments);
-        EXPECT_NE(result.status, 0) << shown;
+        EXPECT_EQ(result.status, usageStatus) << shown;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << shown << "-> " << result.output;
+        EXPECT_EQ(result.output.find("frames per second"), std::string::npos) << shown;
     }
     EXPECT_FALSE(fs::exists(output)) << "a refused command line must not create its output directory";
+
+    const ToolRun noMaps = run({"--maps", (root / "no-such-directory").string()});
+    EXPECT_EQ(noMaps.status, 1);
+    EXPECT_NE(noMaps.output.find("map1.dat"), std::string::npos) << noMaps.output;
 }
 
 TEST_F(RenderTool, UnwritableOutputFailsBeforeRendering)
@@ -416,13 +460,20 @@ TEST_F(RenderTool, FindsTheMapsInTheWorkingDirectoryOrWhereToldAndSaysSoOtherwis
     EXPECT_NE(wrongPlace.output.find("map1.dat and map2.dat"), std::string::npos) << wrongPlace.output;
 }
 
+// --help and -h print the same text, naming every option with its value, and render nothing.
 TEST_F(RenderTool, HelpNamesEveryOption)
 {
-    const ToolRun result = run({"--help"});
-    EXPECT_EQ(result.status, 0);
-    for (const char* option : {"--frames", "--size", "--level", "--passes", "--drag", "--spin", "--angle", "--maps",
-                               "--output", "--every", "--last", "--benchmark", "--adaptive-allocator"})
-        EXPECT_NE(result.output.find(option), std::string::npos) << option;
+    const ToolRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(run({"-h"}).output, help.output);
+    EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
+    for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--spin DEG",
+                               "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--fps N", "--rate R",
+                               "--benchmark", "--adaptive-allocator", "-h,--help"})
+        EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
+                                                                                           << help.output;
+    EXPECT_NE(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "where the maps are looked for";
+    EXPECT_EQ(help.output.find("frames per second\n"), std::string::npos) << "nothing rendered";
 }
 
 // The saved picture is what the demo's frame cycle draws, read back from the GL in this
@@ -483,6 +534,12 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_FALSE(o.savesFrame(1)) << "nothing is saved without --output";
              EXPECT_FALSE(o.benchmark);
              EXPECT_FALSE(o.adaptiveAllocator) << "the demo's fixed thresholds by default";
+             EXPECT_EQ(o.framesPerSecond, 30);
+             EXPECT_EQ(o.stepsPerSecond, 0.0) << "one step per frame by default";
+         }},
+        {{"--rate=59.94", "--fps", "15"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.stepsPerSecond, 59.94);
+             EXPECT_EQ(o.framesPerSecond, 15);
          }},
         {{"--size=640x480", "--level", "0", "--passes=2"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.width, 640);
@@ -521,6 +578,38 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_TRUE(o.benchmark);
              EXPECT_TRUE(o.adaptiveAllocator);
          }},
+        {{"-h"}, [](const RenderOptions& o) { EXPECT_TRUE(o.showHelp); }},
+        {{}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.framesPerSecond, 30);
+             EXPECT_EQ(o.saveEvery, 1);
+             EXPECT_FALSE(o.saveLastOnly);
+             EXPECT_EQ(o.spinStep, 0.0f);
+             EXPECT_EQ(o.startAngle, 0.0f);
+             EXPECT_TRUE(o.mapsDirectory.empty());
+             EXPECT_TRUE(o.outputDirectory.empty());
+         }},
+        {{"--fps", "24"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 24); }},
+        {{"--fps=1000"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 1000); }},
+        {{"--maps", "some/where", "--output=out dir"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.mapsDirectory, "some/where");
+             EXPECT_EQ(o.outputDirectory, "out dir");
+         }},
+        // Decimal only, as before: a leading zero is not octal.
+        {{"--frames", "010", "--level", "01"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.frames, 10);
+             EXPECT_EQ(o.meshLevel, 1);
+         }},
+        // The last of a repeated option counts; drags add up.
+        {{"--frames", "5", "--frames", "9", "--size", "8x8", "--size", "8192x1"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.frames, 9);
+             EXPECT_EQ(o.width, 8192);
+             EXPECT_EQ(o.height, 1);
+         }},
+        {{"--angle", "-360", "--spin=360"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.startAngle, -360.0f);
+             EXPECT_EQ(o.spinStep, 360.0f);
+         }},
+        {{"--last=true", "--output", "o"}, [](const RenderOptions& o) { EXPECT_TRUE(o.saveLastOnly); }},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"vellmar-render"};
@@ -528,6 +617,7 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
         RenderOptions options;
         std::string error;
         ASSERT_TRUE(parseRenderOptions(int(argv.size()), argv.data(), options, error)) << error;
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "no arguments");
         c.check(options);
     }
 }

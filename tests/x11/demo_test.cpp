@@ -49,6 +49,10 @@ constexpr double disturbedWater = 0.01;
 constexpr int dragSamples = 10;
 constexpr auto dragSampleInterval = 250ms;
 
+// The readout's text lies in the window's top-left corner: one line of 15-pixel glyphs.
+constexpr Box readoutCorner{0, 0, 320, 40};
+constexpr int readoutLeast = 50; // pixels of text at the least, for "0.0 frames/s"
+
 const std::string biTexturedLine = "fluid : 20000 ARB bi-textured triangles";
 const std::string singleTexturedLine = "fluid : 40000 single-textured triangles";
 const std::string missingImageLine = "error opening tex file";
@@ -339,6 +343,55 @@ TEST_F(DemoTest, OtherKeysLeaveTheViewAndTheProgramAlone)
     ASSERT_TRUE(input().key("S"));
     EXPECT_TRUE(eventually([&] { return outlineDifference(planeMask(grab()), initial) < sameOutline; }, changeTimeout));
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+}
+
+// A rate so low that no step comes due while the test runs: the water stands still and every
+// frame is the same picture, so the readout can be compared pixel for pixel. The picture from
+// before it first showed is the picture of a run that never showed it.
+TEST_F(DemoTest, FixedRateIsTakenAndTheReadoutComesAndGoesWithoutATrace)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithImages(640, 480, {"window"}, {"VELLMAR_RATE=0.001"}));
+    ASSERT_TRUE(demo().waitForLine("fixed simulation rate: 0.001 steps per second", startTimeout)) << demo().output();
+    const Picture still = waitUntilDrawn();
+    ASSERT_NO_FATAL_FAILURE(pointAt(still.width / 2, still.height / 2));
+
+    for (const char* key : {"f", "F"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(input().key(key));
+        Picture shown;
+        ASSERT_TRUE(eventually([&] { return !samePixels(shown = grab(), still); }, changeTimeout))
+            << "the readout never showed";
+        int changed = 0;
+        int outsideCorner = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (const Colour &a = shown.at(x, y), &b = still.at(x, y);
+                    a.red != b.red || a.green != b.green || a.blue != b.blue) {
+                    ++changed;
+                    outsideCorner += x >= readoutCorner.width || y >= readoutCorner.height;
+                }
+        EXPECT_GT(changed, readoutLeast) << "too little text";
+        EXPECT_EQ(outsideCorner, 0) << "the readout reached beyond its corner";
+
+        ASSERT_TRUE(input().key(key));
+        EXPECT_TRUE(eventually([&] { return samePixels(grab(), still); }, changeTimeout))
+            << "hidden again, the picture is not the one from before";
+    }
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+    EXPECT_EQ(demo().output(), expectedReport(gl, 640, 480, false, biTexturedLine)
+                                   + "fixed simulation rate: 0.001 steps per second\n");
+}
+
+// "0.001x" read up to its junk would stand the water still; refused, the water moves on.
+TEST_F(DemoTest, BadRateGetsAMessageAndOneStepPerFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithImages(640, 480, {"window"}, {"VELLMAR_RATE=0.001x"}));
+    const std::string message = "VELLMAR_RATE: expected steps per second, a number from 0.001 to 1000, got "
+                                "'0.001x'; the water takes one step per frame";
+    ASSERT_TRUE(demo().waitForLine(message, startTimeout)) << demo().output();
+    nextFrame(nextFrame(waitUntilDrawn()));
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+    EXPECT_EQ(demo().output(), expectedReport(gl, 640, 480, false, biTexturedLine) + message + "\n");
 }
 
 // Without its images the plane is black on black: drawing shows only as the root's weave

@@ -1,9 +1,11 @@
 // vellmar-maps: writes the default floor and sky images, or converts a picture into one.
+// CLI11 reads the command line and writes the help from the same declarations.
 #include "tools/maps/convert.h"
 #include "tools/maps/mapFile.h"
 #include "tools/maps/proceduralMaps.h"
 
-#include <algorithm>
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,23 +18,7 @@ using namespace vellmar::maps;
 namespace {
 
 constexpr int usageStatus = 2;
-
-constexpr const char* usageText =
-    "usage: vellmar-maps generate DIR\n"
-    "         writes the default floor (map1.dat) and sky (map2.dat) into DIR\n"
-    "       vellmar-maps convert --floor IN OUT\n"
-    "         a picture (PNG, JPEG, BMP, TGA) as the floor, 1024 x 1024\n"
-    "       vellmar-maps convert --env IN OUT [--alpha A]\n"
-    "         a picture as the sky, 256 x 256; without alpha in the picture the reflection is\n"
-    "         weak at the centre and strong at the rim, --alpha A (0 to 1) makes it constant\n";
-
-int usage(const char* problem)
-{
-    if (problem != nullptr)
-        std::fprintf(stderr, "vellmar-maps: %s\n", problem);
-    std::fputs(usageText, stderr);
-    return usageStatus;
-}
+constexpr std::size_t helpColumn = 24; // where the descriptions start
 
 void generate(const std::filesystem::path& directory)
 {
@@ -53,68 +39,107 @@ std::optional<double> parseAlpha(const std::string& text)
     return value;
 }
 
-struct ConvertRequest {
-    std::optional<MapKind> kind;
+struct Request {
+    std::string directory; // generate
+    CLI::Option* floor = nullptr;
+    CLI::Option* sky = nullptr;
     std::optional<double> alpha;
-    std::vector<std::string> files; // input, output
+    std::string input;
+    std::string output;
 };
 
-// Fills the request, or says what is wrong with the arguments.
-const char* parseConvert(const std::vector<std::string>& arguments, ConvertRequest& request)
+void declareCommands(CLI::App& app, Request& request)
 {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--floor" || argument == "--env") {
-            if (request.kind)
-                return "give one of --floor and --env, once";
-            request.kind = argument == "--floor" ? MapKind::floor : MapKind::sky;
-        } else if (argument == "--alpha") {
-            if (request.alpha || i + 1 == arguments.size())
-                return "--alpha takes one number from 0 to 1";
-            request.alpha = parseAlpha(arguments[++i]);
-            if (!request.alpha)
-                return "--alpha takes one number from 0 to 1";
-        } else if (argument.starts_with("-") && argument != "-") {
-            return "unknown option";
-        } else {
-            request.files.push_back(argument);
-        }
-    }
-    if (!request.kind)
-        return "convert needs --floor or --env";
-    if (request.files.size() != 2)
-        return "convert needs an input and an output file";
-    if (request.alpha && *request.kind == MapKind::floor)
-        return "--alpha applies to --env only";
-    return nullptr;
+    app.description("Writes the demo's default floor and sky images, or turns a picture (PNG, JPEG, BMP,\n"
+                    "TGA) into one.");
+    app.footer("Run 'vellmar-maps COMMAND --help' for the options of one command.");
+    app.get_formatter()->column_width(helpColumn);
+    app.set_help_flag("-h,--help", "show this text and succeed");
+    // Unknown words are named below in the tool's own words; subcommands inherit this.
+    app.allow_extras();
+    app.require_subcommand(0, 1);
+
+    CLI::App* generate = app.add_subcommand("generate", "write the default floor (map1.dat) and sky (map2.dat) "
+                                                        "into DIR");
+    generate->add_option("DIR", request.directory, "the directory, created if missing")->required()->type_name("");
+
+    CLI::App* convert = app.add_subcommand("convert", "turn the picture IN into the map file OUT");
+    request.floor = convert->add_flag("--floor")->description("as the floor, 1024 x 1024")->disable_flag_override();
+    request.sky = convert->add_flag("--env")->description("as the sky, 256 x 256; without alpha in the picture the\n"
+                                                         "reflection is weak at the centre and strong at the rim")
+                      ->disable_flag_override();
+    convert
+        ->add_option_function<std::string>(
+            "--alpha",
+            [&request](const std::string& value) {
+                request.alpha = parseAlpha(value);
+                if (!request.alpha)
+                    throw CLI::ValidationError("--alpha", "expected one number from 0 to 1, got '" + value + "'");
+            },
+            "a constant reflection strength from 0 to 1, over any alpha of the\npicture (--env only)")
+        ->type_name("A")
+        ->needs(request.sky);
+    convert->add_option("IN", request.input, "the picture")->required()->type_name("");
+    convert->add_option("OUT", request.output, "the map file, written whole or not at all")->required()->type_name("");
+}
+
+int usageError(const std::string& problem)
+{
+    std::fprintf(stderr, "vellmar-maps: %s (see vellmar-maps --help)\n", problem.c_str());
+    return usageStatus;
+}
+
+// What the parser left over, in the tool's words; empty when nothing was.
+std::string leftOver(const CLI::App& app)
+{
+    const std::vector<std::string> rest = app.remaining(true);
+    if (rest.empty())
+        return {};
+    const std::string& first = rest.front();
+    if (first.starts_with("-") && first != "-")
+        return "unknown option '" + first.substr(0, first.find('=')) + "'";
+    if (app.get_subcommands().empty())
+        return "unknown command '" + first + "'";
+    return "unexpected argument '" + first + "'";
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    if (arguments.empty())
-        return usage(nullptr);
-    const std::string& command = arguments[0];
+    CLI::App app{"", "vellmar-maps"};
+    Request request;
+    declareCommands(app, request);
     try {
-        if (command == "generate") {
-            if (arguments.size() != 2)
-                return usage("generate needs exactly one directory");
-            generate(arguments[1]);
-            return EXIT_SUCCESS;
-        }
-        if (command == "convert") {
-            ConvertRequest request;
-            if (const char* problem = parseConvert({arguments.begin() + 1, arguments.end()}, request))
-                return usage(problem);
-            convertFile(request.files[0], request.files[1], *request.kind, request.alpha);
-            return EXIT_SUCCESS;
-        }
-    } catch (const std::exception& error) { // MapError, or running out of memory
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout); // the chosen command's own help, if one was named
+        return EXIT_SUCCESS;
+    } catch (const CLI::ParseError& failure) {
+        return usageError(failure.what());
+    }
+    if (const std::string problem = leftOver(app); !problem.empty())
+        return usageError(problem);
+    if (app.get_subcommands().empty()) {
+        std::fputs(app.help().c_str(), stderr);
+        return usageStatus;
+    }
 
+    try {
+        if (app.got_subcommand("generate")) {
+            generate(request.directory);
+            return EXIT_SUCCESS;
+        }
+        const std::size_t kinds = request.floor->count() + request.sky->count();
+        if (kinds == 0)
+            return usageError("convert needs --floor or --env");
+        if (kinds > 1)
+            return usageError("give one of --floor and --env, once");
+        convertFile(request.input, request.output, request.floor->count() != 0 ? MapKind::floor : MapKind::sky,
+                    request.alpha);
+        return EXIT_SUCCESS;
+    } catch (const std::exception& error) { // MapError, or running out of memory
         std::fprintf(stderr, "vellmar-maps: %s\n", error.what());
         return EXIT_FAILURE;
     }
-    return usage("unknown command");
 }

@@ -4,6 +4,7 @@
 #include "app/allocatorSettings.h"
 #include "app/appState.h"
 #include "app/frame.h"
+#include "app/frameClock.h"
 #include "app/pointer.h"
 #include "app/view.h"
 #include "render/multitexture.h"
@@ -123,16 +124,18 @@ struct StageTimes {
 };
 
 // The frame of the loop below in its stages, each timed apart: the same calls in the same
-// order as spinView then runFrame, since neither the simulation nor the mesh update touches GL.
-void runTimedFrame(WaterSurface& surface, AppState& state, StageTimes& times)
+// order as runSteppedFrame. The spin, a matrix product, counts with the simulation it precedes.
+void runTimedFrame(WaterSurface& surface, AppState& state, int steps, StageTimes& times)
 {
     using Clock = StageTimes::Clock;
     const Clock::time_point start = Clock::now();
-    stepWater(surface, state);
+    for (int i = 0; i < steps; ++i) {
+        spinView(state);
+        stepWater(surface, state);
+    }
     const Clock::time_point stepped = Clock::now();
     surface.updateMesh();
     const Clock::time_point meshed = Clock::now();
-    spinView(state);
     drawWater(surface);
     const Clock::time_point drawn = Clock::now();
     glFinish();
@@ -208,6 +211,8 @@ int main(int argc, char** argv)
 
     AppState state;
     state.surface = surface.get();
+    // Virtual time: a tick is one frame of the sequence.
+    state.frameClock = FrameClock(options.stepsPerSecond, options.framesPerSecond);
     reshapeView(state, options.width, options.height);
     if (options.startAngle != 0.0f) {
         state.rotationStep = options.startAngle;
@@ -228,12 +233,12 @@ int main(int argc, char** argv)
         // A passive motion ends a drag and the spin alike; the scripted spin holds throughout.
         state.rotationStep = options.spinStep;
 
+        const int steps = state.frameClock.stepsFor(1);
         const auto start = std::chrono::steady_clock::now();
         if (options.benchmark) {
-            runTimedFrame(*surface, state, frame == 1 ? warmUp : stages);
+            runTimedFrame(*surface, state, steps, frame == 1 ? warmUp : stages);
         } else {
-            spinView(state);
-            runFrame(*surface, state);
+            runSteppedFrame(*surface, state, steps);
             glFinish(); // the frame counts once the rasteriser is done with it
         }
         if (!options.benchmark || frame > 1)

@@ -1,9 +1,16 @@
-// Command-line parsing and validation for vellmar-render.
+// Command-line parsing and validation for vellmar-render. CLI11 reads the command line and writes
+// the help from the same declarations; the values are converted here, in decimal only, so that
+// "010" stays ten frames and a degree is read exactly as before.
 #include "tools/render/renderOptions.h"
+
+#include "app/frameClock.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 namespace vellmar {
@@ -11,6 +18,7 @@ namespace vellmar {
 namespace {
 
 constexpr double maxDegrees = 360.0;
+constexpr std::size_t helpColumn = 24; // where the descriptions start
 
 // Whole-string conversions: "12abc" or "" is not a number.
 bool parseInt(std::string_view text, int& value)
@@ -68,12 +76,20 @@ bool parseDrag(std::string_view text, ScriptedDrag& drag)
         && parseInt(x, drag.x) && parseInt(y, drag.y);
 }
 
-std::string quoted(std::string_view text)
+std::string inQuotes(std::string_view text)
 {
     std::string result(1, '\'');
     result.append(text);
     result.push_back('\'');
     return result;
+}
+
+// As a user would write it: 60, 59.94.
+std::string decimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 bool fail(std::string& error, std::string text)
@@ -82,54 +98,141 @@ bool fail(std::string& error, std::string text)
     return false;
 }
 
-// One option with its value; false with a reason when the value does not fit.
-bool applyOption(std::string_view name, std::string_view value, RenderOptions& options, std::string& error)
+// CLI11 prefixes the option's name: "--frames: expected ..., got '0'".
+[[noreturn]] void refuse(const std::string& option, const std::string& expected, const std::string& value)
 {
-    const std::string got = ", got " + quoted(value);
-    if (name == "--frames") {
-        if (!parseIntIn(value, 1, maxFrames, options.frames))
-            return fail(error, "--frames: expected a whole number from 1 to " + std::to_string(maxFrames) + got);
-    } else if (name == "--size") {
-        if (!parseSize(value, options.width, options.height))
-            return fail(error, "--size: expected WIDTHxHEIGHT, each from 1 to " + std::to_string(maxSide) + got);
-    } else if (name == "--level") {
-        if (!parseIntIn(value, 0, 2, options.meshLevel))
-            return fail(error, "--level: expected 0, 1 or 2" + got);
-    } else if (name == "--passes") {
-        if (!parseIntIn(value, 1, 2, options.passes))
-            return fail(error, "--passes: expected 1 or 2" + got);
-    } else if (name == "--drag") {
-        ScriptedDrag drag;
-        if (!parseDrag(value, drag))
-            return fail(error, "--drag: expected FIRST-LAST:X,Y (frames and window pixels)" + got);
-        options.drags.push_back(drag);
-    } else if (name == "--spin") {
-        if (!parseDegrees(value, options.spinStep))
-            return fail(error, "--spin: expected degrees from -360 to 360" + got);
-    } else if (name == "--angle") {
-        if (!parseDegrees(value, options.startAngle))
-            return fail(error, "--angle: expected degrees from -360 to 360" + got);
-    } else if (name == "--maps") {
-        if (value.empty())
-            return fail(error, "--maps: expected a directory");
-        options.mapsDirectory = value;
-    } else if (name == "--output") {
-        if (value.empty())
-            return fail(error, "--output: expected a directory");
-        options.outputDirectory = value;
-    } else if (name == "--every") {
-        if (!parseIntIn(value, 1, maxFrames, options.saveEvery))
-            return fail(error, "--every: expected a whole number from 1 to " + std::to_string(maxFrames) + got);
-    } else {
-        return fail(error, "unknown option " + quoted(name) + " (see --help)");
-    }
-    return true;
+    throw CLI::ValidationError(option, "expected " + expected + ", got " + inQuotes(value));
 }
 
-bool takesValue(std::string_view name)
+// An int option read in decimal within [low, high].
+void addWholeNumber(CLI::App& app, const std::string& name, int& target, int low, int high,
+                    const std::string& expected, const std::string& description)
 {
-    return name != "--last" && name != "--benchmark" && name != "--adaptive-allocator" && name != "--help"
-        && name != "-h";
+    app.add_option_function<std::string>(
+           name,
+           [&target, name, low, high, expected](const std::string& value) {
+               if (!parseIntIn(value, low, high, target))
+                   refuse(name, expected, value);
+           },
+           description)
+        ->type_name("N");
+}
+
+std::string fromTo(int low, int high)
+{
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+void addDegrees(CLI::App& app, const std::string& name, float& target, const std::string& description)
+{
+    app.add_option_function<std::string>(
+           name,
+           [&target, name](const std::string& value) {
+               if (!parseDegrees(value, target))
+                   refuse(name, "degrees from -360 to 360", value);
+           },
+           description)
+        ->type_name("DEG");
+}
+
+// A path that must not be empty; typeName is how the help shows it ("DIR").
+void addPath(CLI::App& app, const std::string& name, std::string& target, const std::string& typeName,
+             const std::string& expected, const std::string& description)
+{
+    app.add_option_function<std::string>(
+           name,
+           [&target, name, expected](const std::string& value) {
+               if (value.empty())
+                   throw CLI::ValidationError(name, "expected " + expected);
+               target = value;
+           },
+           description)
+        ->type_name(typeName);
+}
+
+// Every option of the tool, bound to options; the help text is made from these declarations.
+void declareOptions(CLI::App& app, RenderOptions& options, const std::string& dataDirectory)
+{
+    app.description("Renders the vellmar water offscreen (EGL, no X server needed) with the demo's own\n"
+                    "frame cycle, optionally saves the frames as PNG files, and prints the frame rate.\n"
+                    "The same options always give the same pictures.");
+    app.footer("Frames are numbered from 1. Options take their value as --name VALUE or --name=VALUE.\n"
+               "Example: vellmar-render --frames 300 --drag 20-60:512,384 --spin 1 --output frames --every 10");
+    app.get_formatter()->column_width(helpColumn);
+    // As before the library: the last of a repeated option counts.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Unknown arguments are named below in the tool's own words rather than CLI11's list.
+    app.allow_extras();
+    app.set_help_flag("-h,--help", "show this text and succeed");
+
+    addWholeNumber(app, "--frames", options.frames, 1, maxFrames, fromTo(1, maxFrames),
+                   "frames to render, 1 to " + std::to_string(maxFrames) + " (default 120)");
+    app.add_option_function<std::string>(
+           "--size",
+           [&options](const std::string& value) {
+               if (!parseSize(value, options.width, options.height))
+                   refuse("--size", "WIDTHxHEIGHT, each from 1 to " + std::to_string(maxSide), value);
+           },
+           "picture size in pixels (default 1024x768)")
+        ->type_name("WxH");
+    addWholeNumber(app, "--level", options.meshLevel, 0, 2, "0, 1 or 2",
+                   "mesh level: 2 dense, 1 coarse, 0 dense drawn sparsely (default 2)");
+    addWholeNumber(app, "--passes", options.passes, 1, 2, "1 or 2",
+                   "1: one pass with two texture units, needs GL_ARB_multitexture;\n"
+                   "2: two single-texture passes (default 1)");
+    app.add_option_function<std::vector<std::string>>(
+           "--drag",
+           [&options](const std::vector<std::string>& values) {
+               for (const std::string& value : values) {
+                   ScriptedDrag drag;
+                   if (!parseDrag(value, drag))
+                       refuse("--drag", "FIRST-LAST:X,Y (frames and window pixels)", value);
+                   options.drags.push_back(drag);
+               }
+           },
+           "hold the left button down at window position X,Y (pixels, origin\n"
+           "top-left) from frame F to frame L; repeatable, must not overlap")
+        ->type_name("F-L:X,Y")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false); // one drag per --drag: a second word is not a drag
+    addDegrees(app, "--spin", options.spinStep,
+               "spin about the vertical axis, degrees per frame, or per step\n"
+               "with --rate (default 0)");
+    addDegrees(app, "--angle", options.startAngle, "start angle about the vertical axis, degrees (default 0)");
+    addPath(app, "--maps", options.mapsDirectory, "DIR", "a directory",
+            "directory holding map1.dat and map2.dat (default: the current\n"
+            "directory if it has them, else "
+                + dataDirectory + ")");
+    addPath(app, "--output", options.outputDirectory, "DIR", "a directory",
+            "save frames as DIR/frame-NNNNN.png, top row first; DIR is created\n"
+            "if missing (default: save nothing)");
+    addWholeNumber(app, "--every", options.saveEvery, 1, maxFrames, fromTo(1, maxFrames),
+                   "save every Nth frame: N, 2N, ... (default 1: every frame)");
+    app.add_flag("--last", options.saveLastOnly, "save only the last frame")->disable_flag_override();
+    addWholeNumber(app, "--fps", options.framesPerSecond, 1, maxFramesPerSecond, fromTo(1, maxFramesPerSecond),
+                   "frames per second of the clip (default 30); the clock of --rate,\n"
+                   "in the clip's time");
+    app.add_option_function<std::string>(
+           "--rate",
+           [&options](const std::string& value) {
+               std::string reason;
+               if (!parseStepsPerSecond(value, options.stepsPerSecond, reason))
+                   throw CLI::ValidationError("--rate", reason);
+           },
+           "fixed simulation rate in steps per second, whatever --fps; at most\n"
+               + std::to_string(maxStepsPerFrame)
+               + " steps a frame: --rate 60 --fps 30 takes two steps a frame\n"
+                 "(default: one step per frame)")
+        ->type_name("R");
+    app.add_flag("--benchmark", options.benchmark,
+                 "time every stage of each frame apart (simulation, mesh update,\n"
+                 "drawing, glFinish) and print each stage's share of the frame time")
+        ->disable_flag_override();
+    app.add_flag("--adaptive-allocator", options.adaptiveAllocator,
+                 "keep glibc's adaptive allocator thresholds instead of fixing them\n"
+                 "as the demo does: the same pictures, slower; for measuring what\n"
+                 "the fixed thresholds buy (scripts/bench allocator)")
+        ->disable_flag_override();
 }
 
 // Checks that need every option: the drags against the frame count and the picture size,
@@ -151,6 +254,12 @@ bool validate(RenderOptions& options, std::string& error)
             return fail(error, which + ": overlaps the drag ending at frame " + std::to_string(previous->lastFrame));
         previous = &drag;
     }
+    // The clip's clock never stalls: a frame that would take more steps than the demo's cap
+    // is a command-line mistake, not time to drop.
+    if (options.stepsPerSecond > maxStepsPerFrame * double(options.framesPerSecond))
+        return fail(error, "--rate " + decimal(options.stepsPerSecond) + " at --fps "
+                               + std::to_string(options.framesPerSecond) + " takes more than "
+                               + std::to_string(maxStepsPerFrame) + " steps a frame; raise --fps or lower --rate");
     if (options.saveLastOnly && options.saveEvery != 1)
         return fail(error, "--last and --every exclude each other");
     if (options.outputDirectory.empty() && (options.saveLastOnly || options.saveEvery != 1))
@@ -161,78 +270,39 @@ bool validate(RenderOptions& options, std::string& error)
     return true;
 }
 
+// The first argument CLI11 did not take, in the words of the tool.
+std::string unexpected(const std::string& argument)
+{
+    if (argument.starts_with("-") && argument.size() > 1)
+        return "unknown option " + inQuotes(argument.substr(0, argument.find('='))) + " (see --help)";
+    return "unexpected argument " + inQuotes(argument) + " (see --help)";
+}
+
 } // namespace
 
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        if (!takesValue(name)) {
-            if (equals != std::string_view::npos)
-                return fail(error, quoted(name) + " takes no value");
-            if (name == "--last")
-                options.saveLastOnly = true;
-            else if (name == "--benchmark")
-                options.benchmark = true;
-            else if (name == "--adaptive-allocator")
-                options.adaptiveAllocator = true;
-            else
-                options.showHelp = true;
-            continue;
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-        } else if (!name.starts_with("--")) {
-            return fail(error, "unexpected argument " + quoted(argument) + " (see --help)");
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return fail(error, quoted(name) + " needs a value (see --help)");
-        }
-        if (!applyOption(name, value, options, error))
-            return false;
+    CLI::App app{"", "vellmar-render"};
+    declareOptions(app, options, "");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        options.showHelp = true;
+        return true;
+    } catch (const CLI::ParseError& failure) {
+        return fail(error, std::string(failure.what()) + " (see --help)");
     }
-    return options.showHelp || validate(options, error);
+    if (!app.remaining().empty())
+        return fail(error, unexpected(app.remaining().front()));
+    return validate(options, error);
 }
 
 std::string renderUsage(const char* dataDirectory)
 {
-    return std::string(
-               "Usage: vellmar-render [OPTION]...\n"
-               "Renders the vellmar water offscreen (EGL, no X server needed) with the demo's own\n"
-               "frame cycle, optionally saves the frames as PNG files, and prints the frame rate.\n"
-               "The same options always give the same pictures.\n"
-               "\n"
-               "  --frames N        frames to render, 1 to 99999 (default 120)\n"
-               "  --size WxH        picture size in pixels (default 1024x768)\n"
-               "  --level L         mesh level: 2 dense, 1 coarse, 0 dense drawn sparsely (default 2)\n"
-               "  --passes P        1: one pass with two texture units, needs GL_ARB_multitexture;\n"
-               "                    2: two single-texture passes (default 1)\n"
-               "  --drag F-L:X,Y    hold the left button down at window position X,Y (pixels, origin\n"
-               "                    top-left) from frame F to frame L; repeatable, must not overlap\n"
-               "  --spin DEG        spin about the vertical axis, degrees per frame (default 0)\n"
-               "  --angle DEG       start angle about the vertical axis, degrees (default 0)\n"
-               "  --maps DIR        directory holding map1.dat and map2.dat (default: the current\n"
-               "                    directory if it has them, else ")
-        + dataDirectory
-        + ")\n"
-          "  --output DIR      save frames as DIR/frame-NNNNN.png, top row first; DIR is created\n"
-          "                    if missing (default: save nothing)\n"
-          "  --every N         save every Nth frame: N, 2N, ... (default 1: every frame)\n"
-          "  --last            save only the last frame\n"
-          "  --benchmark       time every stage of each frame apart (simulation, mesh update,\n"
-          "                    drawing, glFinish) and print each stage's share of the frame time\n"
-          "  --adaptive-allocator\n"
-          "                    keep glibc's adaptive allocator thresholds instead of fixing them\n"
-          "                    as the demo does: the same pictures, slower; for measuring what\n"
-          "                    the fixed thresholds buy (scripts/bench allocator)\n"
-          "  --help            show this text\n"
-          "\n"
-          "Frames are numbered from 1. Options take their value as --name VALUE or --name=VALUE.\n"
-          "Example: vellmar-render --frames 300 --drag 20-60:512,384 --spin 1 --output frames --every 10\n";
+    CLI::App app{"", "vellmar-render"};
+    RenderOptions unused;
+    declareOptions(app, unused, dataDirectory);
+    return app.help();
 }
 
 } // namespace vellmar

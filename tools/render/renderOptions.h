@@ -22,11 +22,13 @@ struct RenderOptions {
     int meshLevel = 2;                // 2 dense, 1 coarse, 0 dense drawn sparsely
     int passes = 1;                   // 1: two texture units in one pass; 2: two single-texture passes
     std::vector<ScriptedDrag> drags;  // sorted by frame, never overlapping
-    float spinStep = 0.0f;            // degrees about the vertical axis per frame
+    float spinStep = 0.0f;            // degrees about the vertical axis per frame, or per step with a rate
     float startAngle = 0.0f;          // degrees about the vertical axis before the first frame
     std::string mapsDirectory;        // empty: the current directory or the installed data
     std::string outputDirectory;      // empty: nothing is saved
     int saveEvery = 1;                // save frames saveEvery, 2 x saveEvery, ...
+    int framesPerSecond = 30;         // the clip's frame rate, 1 to maxFramesPerSecond; --rate's clock
+    double stepsPerSecond = 0.0;      // fixed simulation rate, in the clip's time; 0: one step per frame
     bool saveLastOnly = false;
     bool benchmark = false;           // time each stage of every frame and print their shares
     bool adaptiveAllocator = false;   // leave glibc's thresholds adaptive, to measure what fixing them buys
@@ -42,8 +44,10 @@ struct RenderOptions {
 
 inline constexpr int maxFrames = 99999; // frame numbers fit the five digits of the file names
 inline constexpr int maxSide = 8192;    // pixels; beyond Mesa's pbuffer limits on most builds
+inline constexpr int maxFramesPerSecond = 1000;
 
 // Fills options from argv[1..]; on a bad argument returns false with a one-line reason in error.
+// --help or -h sets showHelp and skips the checks that need every option.
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
 
 // The --help text; dataDirectory is where the maps are looked for when --maps is not given.

@@ -1,0 +1,272 @@
+// A fixed simulation rate: the frame clock's whole steps out of elapsed time given by the test
+// (no sleeping), the frames of several steps that it asks for, the rate meter and its line,
+// and the rate as a user writes it.
+#include "app/appState.h"
+#include "app/frame.h"
+#include "app/frameClock.h"
+#include "app/rateMeter.h"
+#include "app/view.h"
+#include "support/glFixture.h"
+#include "water/waterSurface.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using vellmar::AppState;
+using vellmar::FrameClock;
+using vellmar::WaterSurface;
+
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+std::unique_ptr<WaterSurface> stillWater()
+{
+    return std::make_unique<WaterSurface>(2, vellmar::WithoutGraphics{});
+}
+
+// Everything the simulation and the mesh update keep, compared byte for byte.
+bool sameWater(const WaterSurface& a, const WaterSurface& b)
+{
+    return a.phase == b.phase && std::memcmp(a.olderHeight, b.olderHeight, sizeof a.heightA) == 0
+        && std::memcmp(a.newerHeight, b.newerHeight, sizeof a.heightA) == 0
+        && std::memcmp(a.smoothHeight, b.smoothHeight, sizeof a.smoothHeight) == 0
+        && std::memcmp(a.position, b.position, sizeof a.position) == 0
+        && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0
+        && std::memcmp(a.refractUV, b.refractUV, sizeof a.refractUV) == 0
+        && std::memcmp(a.envUV, b.envUV, sizeof a.envUV) == 0;
+}
+
+// A drag held on one spot, so every step pokes the pointer's cell as well as the sources'.
+AppState dragging()
+{
+    AppState state;
+    state.leftDrag = 1;
+    state.pokeX = -0.71f;
+    state.pokeY = 0.23f;
+    return state;
+}
+
+// Frames at a steady rate, timed as a real clock reads them: frame k begins at k / fps seconds,
+// in whole nanoseconds, so the gaps between frames differ by a nanosecond here and there.
+std::int64_t frameStart(int frame, int framesPerSecond)
+{
+    return std::int64_t(frame) * nanosecondsPerSecond / framesPerSecond;
+}
+
+TEST(FrameClock, RateSixtyBringsTheSameWaterAfterOneSecondAtAnyFrameRate)
+{
+    constexpr int rate = 60;
+    auto reference = stillWater();
+    const AppState state = dragging();
+    for (int step = 0; step < rate; ++step)
+        vellmar::advanceWater(*reference, state);
+
+    for (const int framesPerSecond : {30, 60, 144, 1000}) {
+        SCOPED_TRACE(testing::Message() << framesPerSecond << " frames a second");
+        auto surface = stillWater();
+        AppState frameState = dragging();
+        FrameClock clock(rate, nanosecondsPerSecond);
+        int steps = 0;
+        for (int frame = 1; frame <= framesPerSecond; ++frame) {
+            const int frameSteps = clock.stepsFor(frameStart(frame, framesPerSecond) - frameStart(frame - 1, framesPerSecond));
+            ASSERT_LE(frameSteps, vellmar::maxStepsPerFrame);
+            steps += frameSteps;
+            vellmar::advanceWaterSteps(*surface, frameState, frameSteps);
+        }
+        EXPECT_EQ(steps, rate);
+        EXPECT_TRUE(sameWater(*surface, *reference));
+    }
+}
+
+// Whole steps over longer runs, for rates and frame rates that do not divide each other.
+TEST(FrameClock, StepsAddUpExactlyOverManySeconds)
+{
+    struct Case {
+        double rate;
+        int framesPerSecond;
+        int seconds;
+        int steps;
+    };
+    const Case cases[] = {
+        {60.0, 144, 10, 600},  {24.0, 7, 10, 240},    {59.94, 60, 100, 5994}, {25.0, 60, 3, 75},
+        {1000.0, 250, 2, 2000}, {0.001, 1000, 1000, 1}, {0.5, 30, 9, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " steps a second at " << c.framesPerSecond << " frames a second");
+        FrameClock clock(c.rate, nanosecondsPerSecond);
+        int steps = 0;
+        for (int frame = 1; frame <= c.framesPerSecond * c.seconds; ++frame)
+            steps += clock.stepsFor(frameStart(frame, c.framesPerSecond) - frameStart(frame - 1, c.framesPerSecond));
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
+// vellmar-render's virtual clock: one tick a frame, as many ticks a second as frames.
+TEST(FrameClock, VirtualFramesTakeEvenSteps)
+{
+    struct Case {
+        double rate;
+        int framesPerSecond;
+        int pattern[4]; // steps of the first four frames
+    };
+    const Case cases[] = {
+        {60.0, 30, {2, 2, 2, 2}}, {60.0, 60, {1, 1, 1, 1}}, {60.0, 120, {0, 1, 0, 1}},
+        {90.0, 60, {1, 2, 1, 2}}, {120.0, 30, {4, 4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " steps a second at " << c.framesPerSecond << " frames a second");
+        FrameClock clock(c.rate, c.framesPerSecond);
+        for (const int expected : c.pattern)
+            EXPECT_EQ(clock.stepsFor(1), expected);
+    }
+}
+
+TEST(FrameClock, WithoutARateEveryFrameIsOneStep)
+{
+    for (FrameClock clock : {FrameClock{}, FrameClock(0.0, nanosecondsPerSecond)}) {
+        EXPECT_FALSE(clock.fixedRate());
+        for (const std::int64_t elapsed : {std::int64_t(0), std::int64_t(1), nanosecondsPerSecond / 1000,
+                                           100 * nanosecondsPerSecond, std::int64_t(-5), INT64_MAX})
+            EXPECT_EQ(clock.stepsFor(elapsed), 1) << elapsed;
+    }
+}
+
+// A stall owes more steps than a frame takes: the frame takes the cap and the rest is dropped,
+// so the frames after it run at the rate again instead of catching up.
+TEST(FrameClock, AStallLongerThanTheCapDropsTime)
+{
+    constexpr std::int64_t frame = nanosecondsPerSecond / 60;
+    for (const std::int64_t stall : {10 * frame, 3600 * nanosecondsPerSecond, INT64_MAX}) {
+        SCOPED_TRACE(testing::Message() << "stall of " << stall << " ns");
+        FrameClock clock(60.0, nanosecondsPerSecond);
+        EXPECT_EQ(clock.stepsFor(stall), vellmar::maxStepsPerFrame);
+        EXPECT_LT(clock.owed, nanosecondsPerSecond * vellmar::rateScale);
+        int steps = 0;
+        for (int i = 0; i < 60; ++i)
+            steps += clock.stepsFor(frame);
+        EXPECT_GE(steps, 59);
+        EXPECT_LE(steps, 60);
+    }
+    // Exactly the cap's worth of time is still taken whole.
+    FrameClock clock(60.0, 60);
+    EXPECT_EQ(clock.stepsFor(vellmar::maxStepsPerFrame), vellmar::maxStepsPerFrame);
+    EXPECT_EQ(clock.stepsFor(1), 1);
+    // A clock that goes back adds nothing.
+    EXPECT_EQ(clock.stepsFor(-nanosecondsPerSecond), 0);
+    EXPECT_EQ(clock.stepsFor(1), 1);
+}
+
+// A frame of N steps is N frames of one step: the pokes go with every step.
+TEST(SteppedFrame, EqualsAsManyFramesOfOneStep)
+{
+    for (int steps = 0; steps <= vellmar::maxStepsPerFrame; ++steps) {
+        SCOPED_TRACE(testing::Message() << steps << " steps");
+        auto stepped = stillWater();
+        auto single = stillWater();
+        AppState state = dragging();
+        // A few frames first, so the mesh stands on moving water.
+        for (int frame = 0; frame < 5; ++frame) {
+            vellmar::advanceWater(*stepped, state);
+            vellmar::advanceWater(*single, state);
+        }
+        vellmar::advanceWaterSteps(*stepped, state, steps);
+        for (int i = 0; i < steps; ++i)
+            vellmar::advanceWater(*single, state);
+        EXPECT_TRUE(sameWater(*stepped, *single));
+    }
+}
+
+class SteppedFrameOnGl : public vellmar::testing::GlTest {};
+
+// The spin turns once a step too, before the step's pokes: a drag just short of the back view
+// goes over to it within the frame, exactly where single frames go over. The model-view matrix
+// is the same product of the same rotations.
+TEST_F(SteppedFrameOnGl, TheSpinGoesWithEveryStep)
+{
+    constexpr int steps = 3;
+    const auto run = [](bool oneFrame, float matrix[16]) {
+        auto surface = stillWater();
+        AppState state = dragging();
+        vellmar::reshapeView(state, surfaceWidth, surfaceHeight);
+        state.rotationAngle = 89.0f;
+        state.rotationStep = 1.0f;
+        if (oneFrame) {
+            vellmar::advanceWaterSteps(*surface, state, steps);
+        } else {
+            for (int i = 0; i < steps; ++i) {
+                vellmar::spinView(state);
+                vellmar::advanceWater(*surface, state);
+            }
+        }
+        glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+        return std::make_pair(std::move(surface), state.rotationAngle);
+    };
+    float steppedMatrix[16];
+    float singleMatrix[16];
+    const auto [stepped, steppedAngle] = run(true, steppedMatrix);
+    const auto [single, singleAngle] = run(false, singleMatrix);
+    EXPECT_EQ(steppedAngle, 92.0f);
+    EXPECT_EQ(steppedAngle, singleAngle);
+    EXPECT_EQ(std::memcmp(steppedMatrix, singleMatrix, sizeof steppedMatrix), 0);
+    EXPECT_TRUE(sameWater(*stepped, *single));
+
+    // The same frame without the spin pokes from the front throughout: the water differs.
+    auto unturned = stillWater();
+    AppState state = dragging();
+    state.rotationAngle = 89.0f;
+    vellmar::advanceWaterSteps(*unturned, state, steps);
+    EXPECT_FALSE(sameWater(*unturned, *stepped));
+}
+
+TEST(RateMeter, CountsFramesAndStepsOverHalfASecond)
+{
+    vellmar::RateMeter meter;
+    meter.ticksPerSecond = 120; // a tick is one frame at 120 frames a second
+    for (int frame = 0; frame < 59; ++frame)
+        meter.count(1, frame % 2);
+    EXPECT_EQ(meter.framesPerSecond, 0.0) << "no figures before half a second";
+    meter.count(1, 1);
+    EXPECT_EQ(meter.framesPerSecond, 120.0);
+    EXPECT_EQ(meter.stepsPerSecond, 60.0);
+    EXPECT_EQ(meter.frames, 0);
+
+    char line[64];
+    vellmar::formatReadout(line, sizeof line, meter, false);
+    EXPECT_STREQ(line, "120.0 frames/s");
+    vellmar::formatReadout(line, sizeof line, meter, true);
+    EXPECT_STREQ(line, "120.0 frames/s  60.0 steps/s");
+    char tiny[8];
+    vellmar::formatReadout(tiny, sizeof tiny, meter, true);
+    EXPECT_STREQ(tiny, "120.0 f");
+}
+
+TEST(StepsPerSecond, ParsesPlainNumbersWithinRange)
+{
+    struct Good {
+        const char* text;
+        double rate;
+    };
+    for (const Good& c : {Good{"60", 60.0}, Good{"59.94", 59.94}, Good{"0.001", 0.001}, Good{"1000", 1000.0},
+                          Good{"1e2", 100.0}}) {
+        double rate = 0.0;
+        std::string error;
+        EXPECT_TRUE(vellmar::parseStepsPerSecond(c.text, rate, error)) << c.text << ": " << error;
+        EXPECT_EQ(rate, c.rate) << c.text;
+    }
+    for (const char* bad : {"", "abc", "60x", " 60", "60 ", "+60", "0", "-5", "0.0009", "1000.5", "1e9", "nan", "inf",
+                            "0x3c"}) {
+        double rate = 7.0;
+        std::string error;
+        EXPECT_FALSE(vellmar::parseStepsPerSecond(bad, rate, error)) << bad;
+        EXPECT_EQ(rate, 7.0) << bad;
+        EXPECT_EQ(error, std::string("expected steps per second, a number from 0.001 to 1000, got '") + bad + "'");
+    }
+}
+
+} // namespace
