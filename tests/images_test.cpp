@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,7 +158,8 @@ TEST_F(ImageLoading, ShortFileFillsWhatItHolds)
         const bool written = compressed ? testing::writeGzipFile("map1.dat", testing::imageHeader(3), firstRows)
                                         : testing::writePlainFile("map1.dat", testing::imageHeader(3), firstRows);
         ASSERT_TRUE(written);
-        EXPECT_EQ(load(), openError) << "only map2.dat is missing";
+        EXPECT_EQ(load(), std::string(openError) + "map1.dat: only 30720 of 3145728 pixel bytes\n")
+            << "map2.dat is missing, map1.dat holds ten rows";
         const std::uint8_t* slot = water->imagePixels[refractionSlot];
         const auto expected = inMemory(firstRows, 3);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), slot));
@@ -165,7 +167,7 @@ TEST_F(ImageLoading, ShortFileFillsWhatItHolds)
     }
 }
 
-TEST_F(ImageLoading, TruncatedGzipStreamIsSilent)
+TEST_F(ImageLoading, TruncatedGzipStreamIsNamedWithWhatArrived)
 {
     ASSERT_TRUE(testing::writeGzipFile("whole.gz", testing::imageHeader(3), storedRefraction()));
     std::ifstream whole("whole.gz", std::ios::binary);
@@ -173,7 +175,10 @@ TEST_F(ImageLoading, TruncatedGzipStreamIsSilent)
     compressed.resize(compressed.size() / 2);
     ASSERT_TRUE(writeBytes("map1.dat", compressed));
 
-    EXPECT_EQ(load(), openError) << "only map2.dat is missing";
+    const std::string printed = load();
+    EXPECT_TRUE(std::regex_match(
+        printed, std::regex(std::string(openError) + "map1.dat: unexpected end of file after [0-9]+ of 3145728 pixel bytes\n")))
+        << printed;
     const std::uint8_t* slot = water->imagePixels[refractionSlot];
     const auto expected = inMemory(storedRefraction(), 3);
     const std::size_t rowBytes = std::size_t(refractionSide) * 3;
@@ -186,7 +191,7 @@ TEST_F(ImageLoading, PixelsShorterThanTheHeaderLeaveHeaderBytes)
     // The header is read into the start of the buffer; two pixels then overwrite its first six
     // bytes, and the rest of the header's 45 stays.
     ASSERT_TRUE(testing::writePlainFile("map1.dat", testing::imageHeader(3, 0xA5), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(load(), openError) << "only map2.dat is missing";
+    EXPECT_EQ(load(), std::string(openError) + "map1.dat: only 6 of 3145728 pixel bytes\n");
     const std::uint8_t* slot = water->imagePixels[refractionSlot];
     EXPECT_EQ(std::vector<int>(slot, slot + 6), (std::vector<int>{3, 2, 1, 6, 5, 4}));
     EXPECT_TRUE(std::all_of(slot + 6, slot + 45, [](std::uint8_t b) { return b == 0xA5; }));
@@ -198,8 +203,10 @@ TEST_F(ImageLoading, ReadErrorIsReportedAndLoadingGoesOn)
     struct Case {
         const char* what;
         bool directory;
+        const char* reason; // zlib's, after the file's name
     };
-    for (const Case test : {Case{"a directory named map2.dat", true}, Case{"a corrupt gzip stream", false}}) {
+    for (const Case test : {Case{"a directory named map2.dat", true, "Is a directory"},
+                            Case{"a corrupt gzip stream", false, "invalid block type"}}) {
         SCOPED_TRACE(test.what);
         testing::ScratchDirectory fresh;
         water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
@@ -209,7 +216,7 @@ TEST_F(ImageLoading, ReadErrorIsReportedAndLoadingGoesOn)
             ASSERT_TRUE(writeBytes("map2.dat", corruptGzip));
         ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
 
-        EXPECT_EQ(load(), readError);
+        EXPECT_EQ(load(), std::string(readError) + "map2.dat: " + test.reason + "\n");
         const std::uint8_t* reflection = water->imagePixels[reflectionSlot];
         EXPECT_TRUE(allZero(reflection, reflection + reflectionBytes));
         EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
@@ -261,7 +268,8 @@ TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
     ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
     ASSERT_TRUE(std::filesystem::create_directory("map1.dat"));
     std::unique_ptr<WaterSurface> surface;
-    EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), readError);
+    EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }),
+              std::string(readError) + "map1.dat: Is a directory\n");
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->texturesReady, 1);
     EXPECT_TRUE(slotHolds(*surface, reflectionSlot, inMemory(storedReflection(), 4)));
