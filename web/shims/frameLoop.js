@@ -1,0 +1,44 @@
+// The page's frame loop, in place of Emscripten's GLUT idle timer: one idle call then one
+// display per animation frame, the order of freeglut's loop and of vellmar-render's frames. The
+// timer ran about fifteen idle calls a frame, and the spin ran that much faster than native.
+// Asked by the page (?hold), the loop waits for Module.runFrames, so tests can place input
+// between known frames.
+mergeInto(LibraryManager.library, {
+  glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
+  glutIdleFunc: function(func) {
+    GLUT.idleFunc = func;
+    if (func) _glutPostRedisplay();
+  },
+
+  glutPostRedisplay__deps: ['$GLUT', '$Browser', '$vellmarFrame'],
+  glutPostRedisplay: function() {
+    if (!GLUT.displayFunc || GLUT.requestedAnimationFrame) return;
+    GLUT.requestedAnimationFrame = true;
+    if (!Module['holdFrames']) Browser.requestAnimationFrame(vellmarFrame);
+  },
+
+  $vellmarFrame__deps: ['$GLUT', '$Browser'],
+  $vellmarFrame__postset: 'Module["frameCount"] = 0;' +
+    'Module["runFrames"] = function(count) {' +
+    '  for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT; ++i) vellmarFrame();' +
+    '  return Module["frameCount"];' +
+    '};' +
+    'Module["reshape"] = function() { Browser.updateResizeListeners(); };',
+  $vellmarFrame: function() {
+    GLUT.requestedAnimationFrame = false;
+    Browser.mainLoop.runIter(function() {
+      if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
+      {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+      Module['frameCount']++;
+    });
+  },
+
+  // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns.
+  glutMainLoop__deps: ['$GLUT', 'glutReshapeWindow', 'glutPostRedisplay', '$runtimeKeepalivePush'],
+  glutMainLoop: function() {
+    runtimeKeepalivePush();
+    _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
+    _glutPostRedisplay();
+    throw 'unwind';
+  },
+});
