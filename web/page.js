@@ -20,7 +20,7 @@ async function fetchBytes(name) {
 const downloads = Promise.all(['vellmar.wasm', 'map1.dat', 'map2.dat'].map(fetchBytes));
 
 function say(line) {
-  report.append(`${line}\n`);
+  if (line || report.textContent) report.append(`${line}\n`); // no blank lines above the banner
 }
 
 // The drawing buffer follows the canvas's size on the page, in device pixels.
@@ -104,7 +104,11 @@ function toggleFullscreen() {
   request.catch((error) => say(`fullscreen: ${error.message}`));
 }
 
-document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+const fullscreenButton = document.getElementById('fullscreen');
+fullscreenButton.addEventListener('click', toggleFullscreen);
+document.addEventListener('fullscreenchange', () => {
+  fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+});
 document.getElementById('report-toggle').addEventListener('click', (event) => {
   report.hidden = !report.hidden;
   event.currentTarget.textContent = report.hidden ? 'Show report' : 'Hide report';

@@ -2,7 +2,8 @@
 // display per animation frame, the order of freeglut's loop and of vellmar-render's frames. The
 // timer ran about fifteen idle calls a frame, and the spin ran that much faster than native.
 // Asked by the page (?hold), the loop waits for Module.runFrames, so tests can place input
-// between known frames.
+// between known frames. Module.busyMilliseconds sums the time spent in frames, WebAssembly and
+// the emulation's JavaScript together, for scripts/web bench.
 mergeInto(LibraryManager.library, {
   glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
   glutIdleFunc: function(func) {
@@ -23,14 +24,17 @@ mergeInto(LibraryManager.library, {
     '  for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT; ++i) vellmarFrame();' +
     '  return Module["frameCount"];' +
     '};' +
+    'Module["busyMilliseconds"] = 0;' +
     'Module["reshape"] = function() { Browser.updateResizeListeners(); };',
   $vellmarFrame: function() {
+    var start = performance.now();
     GLUT.requestedAnimationFrame = false;
     Browser.mainLoop.runIter(function() {
       if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
       {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
       Module['frameCount']++;
     });
+    Module['busyMilliseconds'] += performance.now() - start;
   },
 
   // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns.

@@ -34,12 +34,17 @@ const contentTypes = {
   '.dat': 'application/octet-stream',
 };
 
-// The site as any static web server would serve it; the address is http://127.0.0.1:PORT/.
-export async function serveSite() {
+// The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
+// the site again under /NAME/, with some of its files (a map, say) taken from elsewhere.
+export async function serveSite(variants = {}) {
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
-    const file = normalize(join(site, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(site) || !existsSync(file) || !contentTypes[extname(file)]) {
+    let [, variant, name] = /^\/([^/]+)\/(.*)$/.exec(path) ?? [];
+    if (!(variant in variants)) [variant, name] = [undefined, path.slice(1)];
+    name ||= 'index.html';
+    const replaced = variant !== undefined && Object.hasOwn(variants[variant], name);
+    const file = replaced ? variants[variant][name] : normalize(join(site, name));
+    if (!(replaced || file.startsWith(site)) || !existsSync(file) || !contentTypes[extname(file)]) {
       response.writeHead(404).end();
       return;
     }
@@ -172,15 +177,16 @@ function unfilter(filter, left, up, upLeft) {
   }
 }
 
-// vellmar-render's frame `frames` at width x height with extra options, as RGB rows.
-export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, extra = [] }) {
+// vellmar-render's frame `frames` at width x height with extra options, as RGB rows, with what it
+// printed.
+export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = site, extra = [] }) {
   const output = mkdtempSync(join(tmpdir(), 'vellmar-native-'));
   try {
-    await promisify(execFile)(renderTool, [
+    const { stdout } = await promisify(execFile)(renderTool, [
       '--frames', String(frames), '--size', `${width}x${height}`, '--passes', String(passes),
-      '--maps', site, '--output', output, '--last', ...extra,
+      '--maps', maps, '--output', output, '--last', ...extra,
     ]);
-    return readPng(join(output, `frame-${String(frames).padStart(5, '0')}.png`));
+    return { ...readPng(join(output, `frame-${String(frames).padStart(5, '0')}.png`)), stdout };
   } finally {
     rmSync(output, { recursive: true, force: true });
   }
@@ -229,10 +235,10 @@ export function assertNoProblems(page) {
 }
 
 // The site's server and one Chromium for all the tests of a file.
-export function useBrowser() {
+export function useBrowser(variants = {}) {
   const session = {};
   before(async () => {
-    const server = await serveSite();
+    const server = await serveSite(variants);
     session.address = server.address;
     session.closeServer = server.close;
     const chromium = await launchBrowser();

@@ -65,6 +65,31 @@ describe('the controls', () => {
 });
 
 describe('the page as a visitor sees it', () => {
+  test('held (?hold), the loop waits for the test however many animation frames pass', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.evaluate(() => new Promise((resolve) => {
+      let left = 30;
+      const tick = () => (--left === 0 ? resolve() : requestAnimationFrame(tick));
+      requestAnimationFrame(tick);
+    }));
+    assert.equal(await page.evaluate(() => window.vellmar.frames()), 0);
+    assert.equal((await runFrames(page, 3)).frames, 3);
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('the fullscreen button enters and leaves fullscreen', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { polling: 50 });
+    assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Leave fullscreen');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => !document.fullscreenElement, { polling: 50 });
+    assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Fullscreen');
+    assertNoProblems(page);
+    await page.close();
+  });
+
   test('frames run by themselves, the report and the controls are shown', async () => {
     const page = await openPage(session.browser, session.address);
     await page.waitForFunction(() => window.vellmar.frames() >= 30, { polling: 100 });
