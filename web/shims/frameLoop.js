@@ -11,21 +11,31 @@ mergeInto(LibraryManager.library, {
     if (func) _glutPostRedisplay();
   },
 
-  glutPostRedisplay__deps: ['$GLUT', '$Browser', '$vellmarFrame'],
+  glutPostRedisplay__deps: ['$GLUT', '$Browser', '$vellmarFrame', '$vellmarFrameHooks'],
   glutPostRedisplay: function() {
     if (!GLUT.displayFunc || GLUT.requestedAnimationFrame) return;
     GLUT.requestedAnimationFrame = true;
     if (!Module['holdFrames']) Browser.requestAnimationFrame(vellmarFrame);
   },
 
+  // What the page and its tests reach through the module.
+  $vellmarFrameHooks__deps: ['$GLUT', '$Browser', '$vellmarFrame'],
+  $vellmarFrameHooks__postset: 'vellmarFrameHooks();',
+  $vellmarFrameHooks: function() {
+    Module['frameCount'] = 0;
+    Module['busyMilliseconds'] = 0;
+    // The frames the held loop owes, up to count; returns the frames drawn since the start.
+    Module['runFrames'] = function(count) {
+      for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT; ++i) vellmarFrame();
+      return Module['frameCount'];
+    };
+    // The canvas has a new size: GLUT's reshape callback hears of it.
+    Module['reshape'] = function() {
+      Browser.updateResizeListeners();
+    };
+  },
+
   $vellmarFrame__deps: ['$GLUT', '$Browser'],
-  $vellmarFrame__postset: 'Module["frameCount"] = 0;' +
-    'Module["runFrames"] = function(count) {' +
-    '  for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT; ++i) vellmarFrame();' +
-    '  return Module["frameCount"];' +
-    '};' +
-    'Module["busyMilliseconds"] = 0;' +
-    'Module["reshape"] = function() { Browser.updateResizeListeners(); };',
   $vellmarFrame: function() {
     var start = performance.now();
     GLUT.requestedAnimationFrame = false;
