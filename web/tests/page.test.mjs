@@ -1,11 +1,12 @@
 // The page's controls and its look, driven by real input events in headless Chromium; where a
 // control changes the picture, against vellmar-render's frame with the same effect.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, site, useBrowser,
 } from './harness.mjs';
 
 const session = useBrowser();
@@ -65,6 +66,11 @@ describe('the controls', () => {
 });
 
 describe('the page as a visitor sees it', () => {
+  test('the program, .js and .wasm together, stays under 500 KB', () => {
+    const bytes = ['vellmar.js', 'vellmar.wasm'].reduce((sum, name) => sum + statSync(join(site, name)).size, 0);
+    assert.ok(bytes < 500_000, `${bytes} bytes`);
+  });
+
   test('held (?hold), the loop waits for the test however many animation frames pass', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
     await page.evaluate(() => new Promise((resolve) => {
