@@ -12,7 +12,8 @@ mergeInto(LibraryManager.library, {
     report();
   },
 
-  // Installed before glutInit registers GLUT's listeners.
+  // Installed as the module loads, before glutInit registers GLUT's listeners; linked in with
+  // glutVisibilityFunc, which the demo registers on every board a page can be.
   $vellmarGlutFixes__deps: ['$GLUT', '$Browser', '$runtimeKeepalivePop'],
   $vellmarGlutFixes__postset: 'vellmarGlutFixes();',
   $vellmarGlutFixes: function() {
