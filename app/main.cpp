@@ -23,7 +23,6 @@ using namespace vellmar;
 namespace {
 
 constexpr unsigned displayMode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH;
-constexpr auto reportPause = std::chrono::milliseconds(5000);
 constexpr int fullscreenOnlyWidth = 640;
 constexpr int fullscreenOnlyHeight = 480;
 constexpr std::size_t textCapacity = 1024;
@@ -82,6 +81,15 @@ double rateFromEnvironment()
     }
     std::printf("fixed simulation rate: %g steps per second\n", stepsPerSecond);
     return stepsPerSecond;
+}
+
+// Leaves the report on the console a while before the water starts. A page would freeze for the
+// whole pause; there the report stays in its panel beside the water.
+void pauseAfterReport()
+{
+#ifndef __EMSCRIPTEN__
+    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+#endif
 }
 
 void registerHandlers()
@@ -157,7 +165,7 @@ int main(int argc, char** argv)
         loadMultitextureEntryPoints(glutGetProcAddress);
     const double stepsPerSecond = rateFromEnvironment();
 
-    std::this_thread::sleep_for(reportPause);
+    pauseAfterReport();
 
     if (appState.fullscreenOnlyBoard) {
         // freeglut refuses a second glutInit, so the window is simply created again.

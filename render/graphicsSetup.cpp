@@ -43,11 +43,13 @@ void WaterSurface::setupGraphics()
     createTextures(maxTextureSize);
 }
 
+// Internal formats by name: desktop GL takes the component counts 3 and 4 as the same formats,
+// WebGL refuses them.
 void WaterSurface::createTextures(std::int32_t maxTextureSize)
 {
     glBindTexture(GL_TEXTURE_2D, reflectionTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, imageWidth[reflectionSlot], imageHeight[reflectionSlot], 0, GL_RGBA,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, imageWidth[reflectionSlot], imageHeight[reflectionSlot], 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, imagePixels[reflectionSlot]);
     setLinearFiltering();
 
@@ -56,10 +58,10 @@ void WaterSurface::createTextures(std::int32_t maxTextureSize)
     // One reduction step only: whatever the limit below the full size, the floor goes up at a quarter.
     if (maxTextureSize < imageWidth[refractionSlot]) {
         shrinkImage(refractionSlot);
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, imageWidth[refractionSlot] >> 2, imageHeight[refractionSlot] >> 2, 0,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, imageWidth[refractionSlot] >> 2, imageHeight[refractionSlot] >> 2, 0,
                      GL_RGB, GL_UNSIGNED_BYTE, imagePixels[refractionSlot]);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, imageWidth[refractionSlot], imageHeight[refractionSlot], 0, GL_RGB,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, imageWidth[refractionSlot], imageHeight[refractionSlot], 0, GL_RGB,
                      GL_UNSIGNED_BYTE, imagePixels[refractionSlot]);
     }
     setLinearFiltering();

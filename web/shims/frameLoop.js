@@ -1,0 +1,58 @@
+// The page's frame loop, in place of Emscripten's GLUT idle timer: one idle call then one
+// display per animation frame, the order of freeglut's loop and of vellmar-render's frames. The
+// timer ran about fifteen idle calls a frame, and the spin ran that much faster than native.
+// Asked by the page (?hold), the loop waits for Module.runFrames, so tests can place input
+// between known frames. Module.busyMilliseconds sums the time spent in frames, WebAssembly and
+// the emulation's JavaScript together, for scripts/web bench.
+mergeInto(LibraryManager.library, {
+  glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
+  glutIdleFunc: function(func) {
+    GLUT.idleFunc = func;
+    if (func) _glutPostRedisplay();
+  },
+
+  glutPostRedisplay__deps: ['$GLUT', '$Browser', '$vellmarFrame', '$vellmarFrameHooks'],
+  glutPostRedisplay: function() {
+    if (!GLUT.displayFunc || GLUT.requestedAnimationFrame) return;
+    GLUT.requestedAnimationFrame = true;
+    if (!Module['holdFrames']) Browser.requestAnimationFrame(vellmarFrame);
+  },
+
+  // What the page and its tests reach through the module.
+  $vellmarFrameHooks__deps: ['$GLUT', '$Browser', '$vellmarFrame'],
+  $vellmarFrameHooks__postset: 'vellmarFrameHooks();',
+  $vellmarFrameHooks: function() {
+    Module['frameCount'] = 0;
+    Module['busyMilliseconds'] = 0;
+    // The frames the held loop owes, up to count; returns the frames drawn since the start.
+    Module['runFrames'] = function(count) {
+      for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT; ++i) vellmarFrame();
+      return Module['frameCount'];
+    };
+    // The canvas has a new size: GLUT's reshape callback hears of it.
+    Module['reshape'] = function() {
+      Browser.updateResizeListeners();
+    };
+  },
+
+  $vellmarFrame__deps: ['$GLUT', '$Browser'],
+  $vellmarFrame: function() {
+    var start = performance.now();
+    GLUT.requestedAnimationFrame = false;
+    Browser.mainLoop.runIter(function() {
+      if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
+      {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+      Module['frameCount']++;
+    });
+    Module['busyMilliseconds'] += performance.now() - start;
+  },
+
+  // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns.
+  glutMainLoop__deps: ['$GLUT', 'glutReshapeWindow', 'glutPostRedisplay', '$runtimeKeepalivePush'],
+  glutMainLoop: function() {
+    runtimeKeepalivePush();
+    _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
+    _glutPostRedisplay();
+    throw 'unwind';
+  },
+});

@@ -1,0 +1,38 @@
+// Where WebGL under Emscripten's fixed-function emulation differs from the desktop GL the demo
+// draws with. Each shim patches behaviour only, never the picture; the frame tests show both.
+mergeInto(LibraryManager.library, {
+  // The page's ?passes=2 draws as on a board without GL_ARB_multitexture: the emulation lists it
+  // always, so it is struck from the extension string the demo reads once its context exists.
+  $vellmarTwoPasses__deps: ['$Browser', '$GL', 'glGetString', '$stringToNewUTF8'],
+  $vellmarTwoPasses__postset: 'vellmarTwoPasses();',
+  $vellmarTwoPasses: function() {
+    if (Module['passes'] != 2) return;
+    Browser.moduleContextCreatedCallbacks.push(function() {
+      var names = UTF8ToString(_glGetString(0x1F03 /* GL_EXTENSIONS */)).split(' ');
+      var kept = names.filter(function(name) { return name != 'GL_ARB_multitexture'; });
+      GL.stringCache[0x1F03] = stringToNewUTF8(kept.join(' '));
+    });
+  },
+
+  // Desktop GL makes a texture object the first time an unused name is bound, and the demo binds
+  // the fixed names 1 and 2 so; WebGL has no such names, and the water would be drawn black.
+  glBindTexture__deps: ['$GL'],
+  glBindTexture: function(target, name) {
+    if (name && !GL.textures[name]) {
+      var texture = GLctx.createTexture();
+      texture.name = name;
+      GL.textures[name] = texture;
+      GL.counter = Math.max(GL.counter, name + 1); // names Emscripten hands out later stay clear of it
+    }
+    GLctx.bindTexture(target, GL.textures[name]);
+  },
+
+  // glMultiTexCoord2fv, which the emulation lacks: the unit's coordinates join the immediate-mode
+  // vertex as glTexCoord2fv's do for unit 0, so the one-pass drawing works.
+  vellmarMultiTexCoord2fv__deps: ['$GLImmediate', '$vellmarTwoPasses'],
+  vellmarMultiTexCoord2fv: function(unit, coordinates) {
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = HEAPF32[coordinates >> 2];
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = HEAPF32[(coordinates >> 2) + 1];
+    GLImmediate.addRendererComponent(GLImmediate.TEXTURE0 + unit - 0x84C0 /* GL_TEXTURE0 */, 2, GLctx.FLOAT);
+  },
+});

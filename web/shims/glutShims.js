@@ -1,0 +1,70 @@
+// Where Emscripten's GLUT differs from freeglut, which the demo's handlers are written for.
+// Each shim says which difference it covers; web/tests shows it.
+mergeInto(LibraryManager.library, {
+  // Missing from Emscripten's GLUT. A page is visible once shown; a hidden tab stops the frames
+  // as a hidden window does.
+  glutVisibilityFunc__deps: ['$GLUT', '$vellmarGlutFixes'],
+  glutVisibilityFunc: function(func) {
+    var report = function() {
+      if (!ABORT) {{{ makeDynCall('vi', 'func') }}}(document.hidden ? 0 : 1 /* GLUT_VISIBLE */);
+    };
+    document.addEventListener('visibilitychange', report);
+    report();
+  },
+
+  // Installed as the module loads, before glutInit registers GLUT's listeners; linked in with
+  // glutVisibilityFunc, which the demo registers on every board a page can be.
+  $vellmarGlutFixes__deps: ['$GLUT', '$Browser', '$runtimeKeepalivePop'],
+  $vellmarGlutFixes__postset: 'vellmarGlutFixes();',
+  $vellmarGlutFixes: function() {
+    // Emscripten's GLUT hands the motion callbacks the pointer's previous position; freeglut, the
+    // event's own. The poke lands under the pointer only with the latter.
+    GLUT.onMousemove = function(event) {
+      var lastX = Browser.mouseX;
+      var lastY = Browser.mouseY;
+      Browser.calculateMouseEvent(event);
+      if (Browser.mouseX == lastX && Browser.mouseY == lastY) return;
+      if (GLUT.buttons == 0 && event.target == Module['canvas'] && GLUT.passiveMotionFunc) {
+        event.preventDefault();
+        {{{ makeDynCall('vii', 'GLUT.passiveMotionFunc') }}}(Browser.mouseX, Browser.mouseY);
+      } else if (GLUT.buttons != 0 && GLUT.motionFunc) {
+        event.preventDefault();
+        {{{ makeDynCall('vii', 'GLUT.motionFunc') }}}(Browser.mouseX, Browser.mouseY);
+      }
+    };
+
+    // One finger drags as the left button does. Emscripten's version cancels touch events that
+    // cannot be cancelled (a console error for each) and leaves the drag on when the finger
+    // lifts: a finger has no hover, so lifting it is the move without a button that ends a drag.
+    GLUT.touchHandler = function(event) {
+      var type = { touchstart: 'mousedown', touchmove: 'mousemove', touchend: 'mouseup' }[event.type];
+      if (!type || event.target != Module['canvas'] || event.touches.length > 1) return;
+      var touch = event.changedTouches[0];
+      touch.target.dispatchEvent(new MouseEvent(type, {
+        bubbles: true, cancelable: true, view: window, detail: 1, button: 0,
+        screenX: touch.screenX, screenY: touch.screenY, clientX: touch.clientX, clientY: touch.clientY,
+      }));
+      if (event.cancelable) event.preventDefault();
+      if (type == 'mouseup' && GLUT.passiveMotionFunc)
+        {{{ makeDynCall('vii', 'GLUT.passiveMotionFunc') }}}(Browser.mouseX, Browser.mouseY);
+    };
+
+    // ESC calls exit(), which finds the runtime held by the main loop and throws ExitStatus out of
+    // the key handler, an uncaught error in the console. Released, exit ends the program: GLUT
+    // removes its listeners, the frames stop and the page hears of it through Module.onExit.
+    var onKeydown = GLUT.onKeydown;
+    GLUT.onKeydown = function(event) {
+      try {
+        onKeydown(event);
+      } catch (e) {
+        if (!(e instanceof ExitStatus)) throw e;
+        runtimeKeepalivePop();
+        try {
+          exit(e.status);
+        } catch (end) {
+          if (!(end instanceof ExitStatus)) throw end;
+        }
+      }
+    };
+  },
+});

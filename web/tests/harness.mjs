@@ -1,0 +1,253 @@
+// What the browser tests share: the built site served from a local port, Debian's Chromium
+// headless through puppeteer-core, the page opened at a given size, vellmar-render's frames read
+// back from PNG, and the picture comparison with its tolerance.
+import { execFile } from 'node:child_process';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize } from 'node:path';
+import { promisify } from 'node:util';
+import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
+import { inflateSync } from 'node:zlib';
+
+import puppeteer from 'puppeteer-core';
+
+// Set by CTest (web/tests/CMakeLists.txt); each names what is missing when it is.
+export const site = requiredPath('VELLMAR_SITE', 'index.html', 'the built site (scripts/web build)');
+export const renderTool = requiredPath('VELLMAR_RENDER', '', 'the native vellmar-render (cmake --build build)');
+const chromium = requiredPath('VELLMAR_CHROMIUM', '', "Debian's chromium (apt-get install chromium)");
+
+function requiredPath(variable, inside, what) {
+  const path = process.env[variable];
+  if (!path || !existsSync(join(path, inside))) {
+    throw new Error(`${variable}=${path ?? ''} does not name ${what}`);
+  }
+  return path;
+}
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+  '.dat': 'application/octet-stream',
+};
+
+// The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
+// the site again under /NAME/, with some of its files (a map, say) taken from elsewhere.
+export async function serveSite(variants = {}) {
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://localhost').pathname;
+    let [, variant, name] = /^\/([^/]+)\/(.*)$/.exec(path) ?? [];
+    if (!(variant in variants)) [variant, name] = [undefined, path.slice(1)];
+    name ||= 'index.html';
+    const replaced = variant !== undefined && Object.hasOwn(variants[variant], name);
+    const file = replaced ? variants[variant][name] : normalize(join(site, name));
+    if (!(replaced || file.startsWith(site)) || !existsSync(file) || !contentTypes[extname(file)]) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': contentTypes[extname(file)] });
+    createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { address: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+// A headless Chromium drawing WebGL with SwiftShader, in a profile of its own, never reaching
+// out to the network by itself.
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'vellmar-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    args: [
+      '--no-sandbox', // root in a container has no user namespaces for Chromium's sandbox
+      '--use-angle=swiftshader',
+      '--enable-unsafe-swiftshader',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
+// start; collects every console error and uncaught exception into page.problems.
+export async function openPage(browser, address, { width = 1024, height = 768, query = '', touch = false } = {}) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.problems.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => page.problems.push(`uncaught: ${error.message}`));
+  page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
+  await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
+  await page.goto(`${address}${query}`);
+  // Polled on an interval: while the loop is held, animation-frame polling would never return.
+  await page.waitForFunction(() => window.vellmar?.program || document.body.dataset.failed, { polling: 50 });
+  if (await page.evaluate(() => document.body.dataset.failed)) {
+    throw new Error(`the page failed: ${await page.$eval('#report', (report) => report.textContent)}`);
+  }
+  return page;
+}
+
+// Runs count held frames and returns the last one as RGB rows, top row first.
+export async function runFrames(page, count) {
+  const frame = await page.evaluate((n) => {
+    window.vellmar.runFrames(n);
+    const { width, height, pixels } = window.vellmar.pixels();
+    let binary = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) binary += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    return { width, height, frames: window.vellmar.frames(), data: btoa(binary) };
+  }, count);
+  const rgba = Buffer.from(frame.data, 'base64');
+  const rgb = Buffer.alloc(frame.width * frame.height * 3);
+  for (let y = 0; y < frame.height; ++y) {
+    const source = (frame.height - 1 - y) * frame.width * 4; // the GL reads the bottom row first
+    for (let x = 0; x < frame.width; ++x) {
+      rgba.copy(rgb, (y * frame.width + x) * 3, source + x * 4, source + x * 4 + 3);
+    }
+  }
+  return { width: frame.width, height: frame.height, frames: frame.frames, rgb };
+}
+
+// A PNG of 8-bit RGB or RGBA, not interlaced (what vellmar-render writes), as RGB rows.
+export function readPng(path) {
+  const file = readFileSync(path);
+  let offset = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const compressed = [];
+  while (offset < file.length) {
+    const length = file.readUInt32BE(offset);
+    const type = file.toString('latin1', offset + 4, offset + 8);
+    const body = file.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error(`${path}: not an 8-bit RGB(A) PNG`);
+    } else if (type === 'IDAT') {
+      compressed.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(compressed));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? rows[y * stride + i - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
+      rows[y * stride + i] = (line[i] + unfilter(filter, left, up, upLeft)) & 0xff;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let p = 0; p < width * height; ++p) rows.copy(rgb, p * 3, p * channels, p * channels + 3);
+  return { width, height, rgb };
+}
+
+function unfilter(filter, left, up, upLeft) {
+  switch (filter) {
+    case 0: return 0;
+    case 1: return left;
+    case 2: return up;
+    case 3: return (left + up) >> 1;
+    case 4: {
+      const estimate = left + up - upLeft;
+      const [a, b, c] = [Math.abs(estimate - left), Math.abs(estimate - up), Math.abs(estimate - upLeft)];
+      return a <= b && a <= c ? left : b <= c ? up : upLeft;
+    }
+    default: throw new Error(`unknown PNG filter ${filter}`);
+  }
+}
+
+// vellmar-render's frame `frames` at width x height with extra options, as RGB rows, with what it
+// printed.
+export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = site, extra = [] }) {
+  const output = mkdtempSync(join(tmpdir(), 'vellmar-native-'));
+  try {
+    const { stdout } = await promisify(execFile)(renderTool, [
+      '--frames', String(frames), '--size', `${width}x${height}`, '--passes', String(passes),
+      '--maps', maps, '--output', output, '--last', ...extra,
+    ]);
+    return { ...readPng(join(output, `frame-${String(frames).padStart(5, '0')}.png`)), stdout };
+  } finally {
+    rmSync(output, { recursive: true, force: true });
+  }
+}
+
+// How two pictures of the same size differ: pixels with any channel off by more than `slack`,
+// and the largest channel difference.
+export function difference(a, b, slack = 2) {
+  if (a.width !== b.width || a.height !== b.height) {
+    throw new Error(`sizes differ: ${a.width}x${a.height} against ${b.width}x${b.height}`);
+  }
+  let pixels = 0;
+  let largest = 0;
+  for (let p = 0; p < a.width * a.height; ++p) {
+    let worst = 0;
+    for (let c = 0; c < 3; ++c) worst = Math.max(worst, Math.abs(a.rgb[p * 3 + c] - b.rgb[p * 3 + c]));
+    if (worst > slack) ++pixels;
+    largest = Math.max(largest, worst);
+  }
+  return { pixels, largest };
+}
+
+// SwiftShader and Mesa's llvmpipe rasterise and filter a little differently: texels land a level
+// or two apart, and single pixels along the plane's outline fall to one side or the other (a few
+// at 1024x768, a few hundred at 800x600). A picture counts as the same when fewer than 1 pixel
+// in 1,000 has a channel more than 8 levels off; two neighbouring frames of the water differ in
+// tens of thousands.
+const slack = 8;
+const allowedShare = 1 / 1000;
+
+export function assertSamePicture(web, native, what) {
+  const { pixels, largest } = difference(web, native, slack);
+  const allowed = web.width * web.height * allowedShare;
+  assert.ok(pixels < allowed,
+    `${what}: ${pixels} pixels differ by more than ${slack} levels (largest ${largest}); fewer than ${allowed} may`);
+}
+
+export function assertDifferentPicture(web, native, what) {
+  const { pixels } = difference(web, native, slack);
+  const allowed = web.width * web.height * allowedShare;
+  assert.ok(pixels >= allowed, `${what}: only ${pixels} pixels differ, the pictures should not match`);
+}
+
+export function assertNoProblems(page) {
+  assert.deepEqual(page.problems, [], 'console errors, uncaught exceptions or failed requests');
+}
+
+// The site's server and one Chromium for all the tests of a file.
+export function useBrowser(variants = {}) {
+  const session = {};
+  before(async () => {
+    const server = await serveSite(variants);
+    session.address = server.address;
+    session.closeServer = server.close;
+    const chromium = await launchBrowser();
+    session.browser = chromium.browser;
+    session.closeBrowser = chromium.close;
+  });
+  after(async () => {
+    await session.closeBrowser?.();
+    session.closeServer?.();
+  });
+  return session;
+}

@@ -1,0 +1,53 @@
+// Broken maps in the page against vellmar-render with the same files: both read them with the
+// same zlib, so both say the same and draw the same floor.
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, describe, test } from 'node:test';
+import { gunzipSync, gzipSync } from 'node:zlib';
+
+import {
+  assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, site, useBrowser,
+} from './harness.mjs';
+
+const floor = gzipSync(gunzipSync(readFileSync(join(site, 'map1.dat'))));
+const corrupted = Buffer.from(floor);
+corrupted.fill(0xff, floor.length / 2, floor.length / 2 + 64); // breaks the deflate stream: gzread gives -1
+
+const cases = [
+  { name: 'cut', what: 'a floor whose gzip stream ends halfway', floor: floor.subarray(0, floor.length / 2),
+    readError: false },
+  { name: 'corrupted', what: 'a floor with garbage inside its deflate stream', floor: corrupted, readError: true },
+];
+
+// Each case is a maps directory for vellmar-render and a variant of the site for the page.
+const scratch = mkdtempSync(join(tmpdir(), 'vellmar-bad-maps-'));
+const variants = {};
+for (const bad of cases) {
+  bad.maps = join(scratch, bad.name);
+  mkdirSync(bad.maps);
+  writeFileSync(join(bad.maps, 'map1.dat'), bad.floor);
+  copyFileSync(join(site, 'map2.dat'), join(bad.maps, 'map2.dat'));
+  variants[bad.name] = { 'map1.dat': join(bad.maps, 'map1.dat') };
+}
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+const session = useBrowser(variants);
+
+describe('broken maps', () => {
+  for (const bad of cases) {
+    test(`${bad.what}: the same messages and the same frame as vellmar-render`, async () => {
+      const native = await nativeFrame({ frames: 10, maps: bad.maps });
+      assert.equal(/^read error$/m.test(native.stdout), bad.readError, `vellmar-render said: ${native.stdout}`);
+      const page = await openPage(session.browser, `${session.address}${bad.name}/`, { query: '?hold' });
+      const report = await page.$eval('#report', (element) => element.textContent);
+      assert.equal(/^read error$/m.test(report), bad.readError, `the page said: ${report}`);
+      const web = await runFrames(page, 10);
+      assertSamePicture(web, native, 'frame 10');
+      assertDifferentPicture(web, await nativeFrame({ frames: 10 }), 'the broken floor against the whole one');
+      assertNoProblems(page);
+      await page.close();
+    });
+  }
+});

@@ -1,0 +1,113 @@
+// The page's controls and its look, driven by real input events in headless Chromium; where a
+// control changes the picture, against vellmar-render's frame with the same effect.
+import assert from 'node:assert/strict';
+import { mkdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, test } from 'node:test';
+
+import {
+  assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, site, useBrowser,
+} from './harness.mjs';
+
+const session = useBrowser();
+
+describe('the controls', () => {
+  test('a right drag spins the plane one degree a frame, S brings it back', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.mouse.move(500, 300);
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.move(510, 300); // rightwards: +1 degree per frame until a move with no button
+    const spun = await runFrames(page, 30);
+    assertSamePicture(spun, await nativeFrame({ frames: 30, extra: ['--spin', '1'] }), 'frame 30 of the spin');
+    assertDifferentPicture(spun, await nativeFrame({ frames: 30 }), 'the spun plane against the unspun one');
+    await page.mouse.up({ button: 'right' });
+    await page.mouse.move(520, 300); // ends the spin
+    await page.keyboard.press('s');
+    const reset = await runFrames(page, 30);
+    assertSamePicture(reset, await nativeFrame({ frames: 60 }), 'frame 60 after S');
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('a resize of the page changes the drawing size and the projection', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await runFrames(page, 30);
+    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
+    await page.waitForFunction(() => window.vellmar.canvas.width === 800 && window.vellmar.canvas.height === 600,
+      { polling: 50 });
+    const viewport = await page.evaluate(() => [...window.vellmar.program.ctx.getParameter(0x0BA2 /* VIEWPORT */)]);
+    assert.deepEqual(viewport, [0, 0, 800, 600], 'the reshape handler sets the viewport');
+    const web = await runFrames(page, 30);
+    assert.deepEqual([web.width, web.height], [800, 600]);
+    assertSamePicture(web, await nativeFrame({ frames: 60, width: 800, height: 600 }), 'frame 60 at 800x600');
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('ESC stops the frames, and the water starts again with the network gone', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    assert.equal((await runFrames(page, 10)).frames, 10);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#stopped:not([hidden])', { polling: 50 });
+    assert.match(await page.$eval('#stopped-text', (text) => text.textContent), /stopped/);
+    assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
+
+    await page.setOfflineMode(true);
+    const first = await page.evaluate(() => window.vellmar.program);
+    await page.click('#restart');
+    await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,
+      { polling: 50 }, first);
+    const web = await runFrames(page, 60);
+    assert.equal(web.frames, 60);
+    assertSamePicture(web, await nativeFrame({ frames: 60 }), 'frame 60 after starting again');
+    assertNoProblems(page);
+    await page.close();
+  });
+});
+
+describe('the page as a visitor sees it', () => {
+  test('the program, .js and .wasm together, stays under 500 KB', () => {
+    const bytes = ['vellmar.js', 'vellmar.wasm'].reduce((sum, name) => sum + statSync(join(site, name)).size, 0);
+    assert.ok(bytes < 500_000, `${bytes} bytes`);
+  });
+
+  test('held (?hold), the loop waits for the test however many animation frames pass', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.evaluate(() => new Promise((resolve) => {
+      let left = 30;
+      const tick = () => (--left === 0 ? resolve() : requestAnimationFrame(tick));
+      requestAnimationFrame(tick);
+    }));
+    assert.equal(await page.evaluate(() => window.vellmar.frames()), 0);
+    assert.equal((await runFrames(page, 3)).frames, 3);
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('the fullscreen button enters and leaves fullscreen', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { polling: 50 });
+    assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Leave fullscreen');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => !document.fullscreenElement, { polling: 50 });
+    assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Fullscreen');
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('frames run by themselves, the report and the controls are shown', async () => {
+    const page = await openPage(session.browser, session.address);
+    await page.waitForFunction(() => window.vellmar.frames() >= 30, { polling: 100 });
+    const report = await page.$eval('#report', (element) => element.textContent);
+    assert.match(report, /Vellmar 0\.91/);
+    assert.match(report, /fluid : 20000 ARB bi-textured triangles/);
+    assert.doesNotMatch(report, /WARNING|TODO/, 'Emscripten\'s notes stay in the console');
+    assert.match(await page.$eval('#controls', (element) => element.textContent), /ESC/);
+    assert.ok(await page.$('#fullscreen'));
+    mkdirSync('screenshots', { recursive: true });
+    await page.screenshot({ path: 'screenshots/page.png' });
+    assertNoProblems(page);
+    await page.close();
+  });
+});
