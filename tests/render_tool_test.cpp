@@ -14,6 +14,7 @@
 
 #include <EGL/egl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -431,6 +432,57 @@ TEST_F(RenderTool, FindsTheMapsInTheWorkingDirectoryOrWhereToldAndSaysSoOtherwis
     const ToolRun wrongPlace = run({"--frames", "1", "--size", smallSize, "--maps", empty.string()}, root);
     EXPECT_NE(wrongPlace.status, 0);
     EXPECT_NE(wrongPlace.output.find("map1.dat and map2.dat"), std::string::npos) << wrongPlace.output;
+}
+
+// Run where map1.dat cannot be read as a file, the tool renders the default maps and says so: one
+// line names the directory it renders from, one says why the current directory's files are not
+// used. Where the current directory's maps are good, or --maps names a directory, it names that.
+TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
+{
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& map1);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"directory", [](const fs::path& map1) { fs::create_directory(map1); }, "map1.dat is a directory"},
+        {"fifo", [](const fs::path& map1) { ASSERT_EQ(mkfifo(map1.c_str(), 0644), 0); }, "map1.dat is a named pipe"},
+        {"dangling link", [](const fs::path& map1) { fs::create_symlink("nowhere", map1); },
+         "map1.dat is a link to nothing (nowhere)"},
+        {"link to a device", [](const fs::path& map1) { fs::create_symlink("/dev/null", map1); },
+         "map1.dat is a link to a character device (/dev/null)"},
+        {"missing", [](const fs::path&) {}, "map1.dat is missing"},
+    };
+    const std::string defaults = std::string("Maps: map1.dat and map2.dat from ") + VELLMAR_BUILD_DATA_DIR + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path here = root / "unusable" / c.what;
+        fs::create_directories(here);
+        fs::copy_file(root / "maps" / "map2.dat", here / "map2.dat");
+        c.make(here / "map1.dat");
+        const ToolRun result = run({"--frames", "1", "--size", smallSize}, here);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(defaults), std::string::npos) << result.output;
+        const std::string why =
+            "Not using the map files in the current directory " + fs::canonical(here).string() + ": " + c.reason + "\n";
+        EXPECT_NE(result.output.find(why), std::string::npos) << result.output;
+
+        const ToolRun told = run({"--frames", "1", "--size", smallSize, "--maps", (root / "maps").string()}, here);
+        EXPECT_EQ(told.status, 0) << told.output;
+        EXPECT_NE(told.output.find("Maps: map1.dat and map2.dat from " + (root / "maps").string() + "\n"),
+                  std::string::npos)
+            << told.output;
+        EXPECT_EQ(told.output.find("Not using"), std::string::npos) << "--maps was asked for: " << told.output;
+    }
+    const ToolRun inPlace = run({"--frames", "1", "--size", smallSize}, root / "maps");
+    EXPECT_NE(inPlace.output.find("Maps: map1.dat and map2.dat from " + fs::canonical(root / "maps").string() + "\n"),
+              std::string::npos)
+        << inPlace.output;
+    EXPECT_EQ(inPlace.output.find("Not using"), std::string::npos) << inPlace.output;
+    // A directory without any map file has nothing to explain.
+    const ToolRun bare = run({"--frames", "1", "--size", smallSize}, root);
+    EXPECT_NE(bare.output.find(defaults), std::string::npos) << bare.output;
+    EXPECT_EQ(bare.output.find("Not using"), std::string::npos) << bare.output;
 }
 
 // --help and -h print the same text, naming every option with its value, and render nothing.

@@ -9,6 +9,7 @@
 #include "render/multitexture.h"
 #include "render/offscreenContext.h"
 #include "tools/render/frameSaver.h"
+#include "tools/render/mapsLocation.h"
 #include "tools/render/renderOptions.h"
 #include "water/waterSurface.h"
 
@@ -30,7 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int usageStatus = 2;
-constexpr const char* mapFiles[] = {"map1.dat", "map2.dat"};
 
 int failWith(const std::string& text, int status = EXIT_FAILURE)
 {
@@ -47,33 +47,6 @@ std::string defaultDataDirectory()
     if (!self.empty() && fs::equivalent(self.parent_path(), VELLMAR_BUILD_BIN_DIR, ignored))
         return VELLMAR_BUILD_DATA_DIR;
     return VELLMAR_INSTALL_DATA_DIR;
-}
-
-bool holdsMaps(const fs::path& directory)
-{
-    std::error_code ignored;
-    for (const char* name : mapFiles)
-        if (!fs::is_regular_file(directory / name, ignored))
-            return false;
-    return true;
-}
-
-std::optional<fs::path> findMaps(const std::string& requested, const std::string& dataDirectory, std::string& error)
-{
-    std::error_code ignored;
-    if (!requested.empty()) {
-        if (holdsMaps(requested))
-            return fs::absolute(requested, ignored);
-        error = "--maps " + requested + ": map1.dat and map2.dat are not both there";
-        return std::nullopt;
-    }
-    if (holdsMaps(fs::current_path(ignored)))
-        return fs::current_path(ignored);
-    if (holdsMaps(dataDirectory))
-        return fs::path(dataDirectory);
-    error = "map1.dat and map2.dat are neither in the current directory nor in " + dataDirectory
-        + "; name their directory with --maps";
-    return std::nullopt;
 }
 
 // Creates the directory and proves it takes a file, so a bad path fails before the first frame
@@ -181,9 +154,19 @@ int main(int argc, char** argv)
     std::optional<fs::path> output;
     if (!options.outputDirectory.empty() && !(output = prepareOutput(options.outputDirectory, error)))
         return failWith(error);
-    const std::optional<fs::path> maps = findMaps(options.mapsDirectory, dataDirectory, error);
-    if (!maps)
-        return failWith(error);
+    const MapsLocation location = locateMaps(options.mapsDirectory, dataDirectory);
+    if (location.directory)
+        std::printf("Maps: map1.dat and map2.dat from %s\n", location.directory->c_str());
+    // A user whose own maps are passed over must not take the default ones for theirs.
+    if (!location.unusedHere.empty()) {
+        std::error_code ignored;
+        std::printf("Not using the map files in the current directory %s: %s\n",
+                    fs::current_path(ignored).c_str(), location.unusedHere.c_str());
+    }
+    std::fflush(stdout);
+    if (!location.directory)
+        return failWith(location.error);
+    const fs::path& maps = *location.directory;
 
     OffscreenContext context;
     if (!context.open(options.width, options.height))
@@ -199,9 +182,9 @@ int main(int argc, char** argv)
 
     // The surface loads map1.dat and map2.dat from the working directory.
     std::error_code failure;
-    fs::current_path(*maps, failure);
+    fs::current_path(maps, failure);
     if (failure)
-        return failWith("cannot change into " + maps->string() + ": " + failure.message());
+        return failWith("cannot change into " + maps.string() + ": " + failure.message());
     const std::unique_ptr<WaterSurface> surface(createSurface(options.meshLevel));
     if ((surface->multitexture != 0) != (options.passes == 1))
         return failWith("--passes 1: this OpenGL context is drawn in two passes; use --passes 2");
