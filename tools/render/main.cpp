@@ -8,9 +8,10 @@
 #include "app/view.h"
 #include "render/multitexture.h"
 #include "render/offscreenContext.h"
-#include "tools/render/frameSaver.h"
+#include "tools/render/frameOutputs.h"
 #include "tools/render/mapsLocation.h"
 #include "tools/render/renderOptions.h"
+#include "tools/render/stopSignals.h"
 #include "water/waterSurface.h"
 
 #include <EGL/egl.h>
@@ -47,29 +48,6 @@ std::string defaultDataDirectory()
     if (!self.empty() && fs::equivalent(self.parent_path(), VELLMAR_BUILD_BIN_DIR, ignored))
         return VELLMAR_BUILD_DATA_DIR;
     return VELLMAR_INSTALL_DATA_DIR;
-}
-
-// Creates the directory and proves it takes a file, so a bad path fails before the first frame
-// rather than after the last (permission bits alone do not tell, e.g. for root).
-std::optional<fs::path> prepareOutput(const std::string& requested, std::string& error)
-{
-    std::error_code failure;
-    const fs::path directory = fs::absolute(requested, failure);
-    if (!failure)
-        fs::create_directories(directory, failure);
-    if (failure) {
-        error = "cannot create the output directory " + requested + ": " + failure.message();
-        return std::nullopt;
-    }
-    const fs::path probe = directory / ".vellmar-render-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write into the output directory " + requested;
-        return std::nullopt;
-    }
-    std::fclose(file);
-    fs::remove(probe, failure);
-    return directory;
 }
 
 // The state between two frames of the pointer script: a drag begins with a press and a
@@ -150,9 +128,11 @@ int main(int argc, char** argv)
     if (!options.adaptiveAllocator)
         fixAllocatorThresholds();
 
-    // Absolute before the change of directory below.
-    std::optional<fs::path> output;
-    if (!options.outputDirectory.empty() && !(output = prepareOutput(options.outputDirectory, error)))
+    // Paths are made absolute here, before the change of directory below; the clip's encoder is
+    // opened now, so that a clip that cannot be written is refused before the first frame.
+    catchStopSignals();
+    FrameOutputs outputs;
+    if (!outputs.open(options, error))
         return failWith(error);
     const MapsLocation location = locateMaps(options.mapsDirectory, dataDirectory);
     if (location.directory)
@@ -197,15 +177,18 @@ int main(int argc, char** argv)
         spinView(state);
     }
 
-    std::optional<FrameSaver> saver;
-    if (output)
-        saver.emplace(context, output->string());
-    int saved = 0;
     std::chrono::steady_clock::duration drawing{};
     StageTimes stages;
     StageTimes warmUp;
     std::size_t nextDrag = 0;
+    const auto loopStart = std::chrono::steady_clock::now();
     for (int frame = 1; frame <= options.frames; ++frame) {
+        if (const int signal = stopSignal(); signal != 0) {
+            outputs.abandon();
+            std::fprintf(stderr, "vellmar-render: stopped by signal %d before frame %d%s\n", signal, frame,
+                         options.videoPath.empty() ? "" : "; no clip written");
+            endBySignal(signal);
+        }
         const ScriptedDrag* drag = nextDrag < options.drags.size() ? &options.drags[nextDrag] : nullptr;
         pointerBeforeFrame(state, drag, frame);
         // A passive motion ends a drag and the spin alike; the scripted spin holds throughout.
@@ -222,16 +205,19 @@ int main(int argc, char** argv)
         if (!options.benchmark || frame > 1)
             drawing += std::chrono::steady_clock::now() - start;
 
-        if (options.savesFrame(frame)) {
-            if (!saver->save(frame))
-                return failWith(std::string("cannot write ") + saver->lastPath());
-            ++saved;
+        if (!outputs.take(frame, context, error)) {
+            outputs.abandon();
+            return failWith(error);
         }
         if (drag != nullptr && drag->lastFrame == frame) {
             applyPassiveMotion(state);
             ++nextDrag;
         }
     }
+
+    if (!outputs.finish(error))
+        return failWith(error);
+    const double allSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
 
     const double seconds = std::chrono::duration<double>(drawing).count();
     const int timed = options.benchmark ? options.frames - 1 : options.frames;
@@ -241,7 +227,9 @@ int main(int argc, char** argv)
                 options.benchmark ? "saving and the first frame" : "saving");
     if (options.benchmark)
         printStageShares(stages, timed);
-    if (output)
-        std::printf("%d PNG files in %s\n", saved, output->c_str());
+    if (outputs.wantsFrames())
+        std::printf("With reading back, saving and encoding: %.2f s, %.2f ms a frame\n", allSeconds,
+                    1000.0 * allSeconds / options.frames);
+    outputs.report();
     return EXIT_SUCCESS;
 }

@@ -25,7 +25,8 @@ struct RenderOptions {
     float spinStep = 0.0f;            // degrees about the vertical axis per frame
     float startAngle = 0.0f;          // degrees about the vertical axis before the first frame
     std::string mapsDirectory;        // empty: the current directory or the installed data
-    std::string outputDirectory;      // empty: nothing is saved
+    std::string outputDirectory;      // empty: no PNG file is saved
+    std::string videoPath;            // empty: no clip; else every frame goes into this clip
     int saveEvery = 1;                // save frames saveEvery, 2 x saveEvery, ...
     int framesPerSecond = 30;         // the clip's frame rate, 1 to maxFramesPerSecond
     bool saveLastOnly = false;
