@@ -14,11 +14,13 @@
 
 #include <EGL/egl.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -483,6 +485,84 @@ TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
     const ToolRun bare = run({"--frames", "1", "--size", smallSize}, root);
     EXPECT_NE(bare.output.find(defaults), std::string::npos) << bare.output;
     EXPECT_EQ(bare.output.find("Not using"), std::string::npos) << bare.output;
+}
+
+// Reads what the child writes to the terminal's other end until it ends, then waits for it.
+ToolRun collectFromTerminal(pid_t child, int terminal)
+{
+    ToolRun result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count > 0)
+            result.output.append(buffer, std::size_t(count));
+        else if (count == 0 || errno != EINTR)
+            break; // EIO once the child has closed its end
+    }
+    close(terminal);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    return result;
+}
+
+// On a terminal a progress line counts the frames, rewritten in place with carriage returns and
+// wiped before the closing report; on a pipe (as on a file) nothing of it appears.
+TEST_F(RenderTool, ProgressLineOnATerminalOnly)
+{
+    const std::vector<std::string> arguments{VELLMAR_RENDER_TOOL, "--frames", "40", "--size", smallSize};
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    const fs::path maps = root / "maps";
+
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (chdir(maps.c_str()) == 0)
+            execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0) << "forkpty";
+    const ToolRun onTerminal = collectFromTerminal(child, terminal);
+    EXPECT_EQ(onTerminal.status, 0) << onTerminal.output;
+    // The first frame is always shown; later ones a few times a second.
+    const std::size_t first = onTerminal.output.find("\r1/40 frames  ");
+    ASSERT_NE(first, std::string::npos) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find(" fps  ", first), std::string::npos) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find(" left", first), std::string::npos) << onTerminal.output;
+    // Wiped with blanks over its whole width, before the report on standard output.
+    const std::size_t report = onTerminal.output.find("40 frames of 160x120");
+    ASSERT_NE(report, std::string::npos) << onTerminal.output;
+    const std::size_t lastReturn = onTerminal.output.rfind('\r', report);
+    ASSERT_NE(lastReturn, std::string::npos);
+    const std::size_t wipeStart = onTerminal.output.rfind('\r', lastReturn - 1);
+    ASSERT_NE(wipeStart, std::string::npos);
+    const std::string wipe = onTerminal.output.substr(wipeStart + 1, lastReturn - wipeStart - 1);
+    EXPECT_GE(wipe.size(), std::string("1/40 frames  0.0 fps  0:00 left").size());
+    EXPECT_EQ(wipe.find_first_not_of(' '), std::string::npos) << "not blanks: '" << wipe << "'";
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t piped = fork();
+    if (piped == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        if (chdir(maps.c_str()) == 0)
+            execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    const ToolRun onPipe = collectFromTerminal(piped, pipeEnds[0]);
+    EXPECT_EQ(onPipe.status, 0) << onPipe.output;
+    EXPECT_NE(onPipe.output.find("40 frames of 160x120"), std::string::npos) << onPipe.output;
+    EXPECT_EQ(onPipe.output.find('\r'), std::string::npos) << onPipe.output;
+    EXPECT_EQ(onPipe.output.find("/40 frames"), std::string::npos) << onPipe.output;
+    // And on a file, as every other run here writes.
+    const ToolRun onFile = run({"--frames", "40", "--size", smallSize});
+    EXPECT_EQ(onFile.output.find('\r'), std::string::npos) << onFile.output;
 }
 
 // --help and -h print the same text, naming every option with its value, and render nothing.

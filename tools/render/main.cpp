@@ -10,6 +10,7 @@
 #include "render/offscreenContext.h"
 #include "tools/render/frameOutputs.h"
 #include "tools/render/mapsLocation.h"
+#include "tools/render/progressLine.h"
 #include "tools/render/renderOptions.h"
 #include "tools/render/stopSignals.h"
 #include "water/waterSurface.h"
@@ -18,6 +19,7 @@
 #include <GL/gl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -182,10 +184,13 @@ int main(int argc, char** argv)
     StageTimes warmUp;
     std::size_t nextDrag = 0;
     const auto loopStart = std::chrono::steady_clock::now();
+    ProgressLine progress(options.frames);
     for (int frame = 1; frame <= options.frames; ++frame) {
         if (const int signal = stopSignal(); signal != 0) {
+            progress.clear();
             outputs.abandon();
-            std::fprintf(stderr, "vellmar-render: stopped by signal %d before frame %d%s\n", signal, frame,
+            std::fprintf(stderr, "vellmar-render: stopped by %s before frame %d%s\n",
+                         signal == SIGINT ? "SIGINT" : "SIGTERM", frame,
                          options.videoPath.empty() ? "" : "; no clip written");
             endBySignal(signal);
         }
@@ -206,6 +211,7 @@ int main(int argc, char** argv)
             drawing += std::chrono::steady_clock::now() - start;
 
         if (!outputs.take(frame, context, error)) {
+            progress.clear();
             outputs.abandon();
             return failWith(error);
         }
@@ -213,9 +219,12 @@ int main(int argc, char** argv)
             applyPassiveMotion(state);
             ++nextDrag;
         }
+        progress.update(frame);
     }
 
-    if (!outputs.finish(error))
+    const bool finished = outputs.finish(error);
+    progress.clear();
+    if (!finished)
         return failWith(error);
     const double allSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
 
