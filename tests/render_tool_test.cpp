@@ -381,6 +381,11 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
         {{"--benchmark=yes"}, "benchmark was given a disallowed"},
         {{"--benchmark", "--frames", "1"}, "--benchmark needs --frames 2"},
         {{"--adaptive-allocator=yes"}, "adaptive-allocator was given a disallowed"},
+        {{"--video", ""}, "--video: expected a file name"},
+        {{"--output", ""}, "--output: expected a directory"},
+        {{"--video"}, "--video: 1 required FILE missing"},
+        {{"--encode-inline"}, "--encode-inline needs --video FILE"},
+        {{"--encode-inline=yes", "--video", "x.mp4"}, "encode-inline was given a disallowed"},
         {{"--colour", "blue"}, "unknown option '--colour'"},
         {{"--colour=blue"}, "unknown option '--colour'"},
         {{"frames"}, "unexpected argument 'frames'"},
@@ -573,8 +578,8 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     EXPECT_EQ(run({"-h"}).output, help.output);
     EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
     for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--spin DEG",
-                               "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--fps N",
-                               "--benchmark", "--adaptive-allocator", "-h,--help"})
+                               "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--video FILE",
+                               "--fps N", "--benchmark", "--adaptive-allocator", "--encode-inline", "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
                                                                                            << help.output;
     EXPECT_NE(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "where the maps are looked for";
@@ -686,6 +691,8 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.startAngle, 0.0f);
              EXPECT_TRUE(o.mapsDirectory.empty());
              EXPECT_TRUE(o.outputDirectory.empty());
+             EXPECT_TRUE(o.videoPath.empty());
+             EXPECT_FALSE(o.encodeInline);
          }},
         {{"--fps", "24"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 24); }},
         {{"--fps=1000"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 1000); }},
@@ -709,6 +716,15 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.spinStep, 360.0f);
          }},
         {{"--last=true", "--output", "o"}, [](const RenderOptions& o) { EXPECT_TRUE(o.saveLastOnly); }},
+        {{"--video", "clip.webm", "--encode-inline"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.videoPath, "clip.webm");
+             EXPECT_TRUE(o.encodeInline);
+             EXPECT_FALSE(o.savesFrame(1)) << "a clip alone saves no PNG file";
+         }},
+        {{"--video=a b.mp4"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.videoPath, "a b.mp4");
+             EXPECT_FALSE(o.encodeInline);
+         }},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"vellmar-render"};

@@ -387,6 +387,32 @@ TEST_F(RenderVideo, ClipsOfEachKindReadBackWithTheirFramesSizeAndRate)
     }
 }
 
+// As the PNG files, a clip is the same file for the same options, whether it is encoded on the
+// thread beside the GL or in the render loop.
+TEST_F(RenderVideo, SameOptionsGiveTheSameClip)
+{
+    for (const char* extension : {".mp4", ".webm", ".webp"}) {
+        SCOPED_TRACE(extension);
+        const fs::path directory = root / (std::string("same") + extension);
+        fs::create_directories(directory);
+        std::string clips[3];
+        const char* names[] = {"first", "second", "inline"};
+        for (int i = 0; i < 3; ++i) {
+            const fs::path clip = directory / (std::string(names[i]) + extension);
+            std::vector<std::string> arguments{"--frames", "10", "--size", clipSize, "--drag", "2-6:40,90",
+                                               "--video", clip.string()};
+            if (i == 2)
+                arguments.push_back("--encode-inline");
+            const Ending ending = run(arguments);
+            ASSERT_EQ(ending.status, 0) << ending.output;
+            clips[i] = fileBytes(clip);
+        }
+        EXPECT_GT(clips[0].size(), 1000u);
+        EXPECT_TRUE(clips[0] == clips[1]) << "two runs";
+        EXPECT_TRUE(clips[0] == clips[2]) << "the thread and the loop";
+    }
+}
+
 // The clip is made from the frames the PNG files hold; asking for it changes none of them.
 TEST_F(RenderVideo, PngFramesStayTheSameWithAClip)
 {

@@ -43,7 +43,7 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, std::string& error)
     options = &renderOptions;
     if (!options->videoPath.empty()) {
         // The encoder gets a core of its own where there is a second one.
-        const bool beside = std::thread::hardware_concurrency() > 1;
+        const bool beside = std::thread::hardware_concurrency() > 1 && !options->encodeInline;
         clipWanted = true;
         std::error_code ignored;
         clipPath = fs::absolute(options->videoPath, ignored);

@@ -211,6 +211,11 @@ void declareOptions(CLI::App& app, RenderOptions& options, const std::string& da
                  "as the demo does: the same pictures, slower; for measuring what\n"
                  "the fixed thresholds buy (scripts/bench allocator)")
         ->disable_flag_override();
+    app.add_flag("--encode-inline", options.encodeInline,
+                 "encode each frame of the clip in the render loop instead of on a\n"
+                 "thread beside it: the same clip; for measuring what the thread\n"
+                 "buys (scripts/bench clips)")
+        ->disable_flag_override();
 }
 
 // Checks that need every option: the drags against the frame count and the picture size,
@@ -239,6 +244,8 @@ bool validate(RenderOptions& options, std::string& error)
     // The first frame compiles the rasteriser's shaders and is left out of the figures.
     if (options.benchmark && options.frames < 2)
         return fail(error, "--benchmark needs --frames 2 or more: the first frame is not timed");
+    if (options.encodeInline && options.videoPath.empty())
+        return fail(error, "--encode-inline needs --video FILE");
     return true;
 }
 

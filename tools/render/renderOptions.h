@@ -32,6 +32,7 @@ struct RenderOptions {
     bool saveLastOnly = false;
     bool benchmark = false;           // time each stage of every frame and print their shares
     bool adaptiveAllocator = false;   // leave glibc's thresholds adaptive, to measure what fixing them buys
+    bool encodeInline = false;        // encode in the render loop, to measure what the encoder thread buys
     bool showHelp = false;
 
     bool savesFrame(int frame) const

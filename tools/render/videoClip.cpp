@@ -154,6 +154,8 @@ bool VideoClip::open(const fs::path& target, int pictureWidth, int pictureHeight
     int code = avformat_alloc_output_context2(&format, nullptr, kind->container, url.c_str());
     if (code < 0 || format == nullptr)
         return fail(name + ": FFmpeg's libavformat has no " + kind->container + " muxer", code);
+    // No random identifiers or version strings: the same options give the same file.
+    format->flags |= AVFMT_FLAG_BITEXACT;
     codec = avcodec_alloc_context3(encoder);
     if (codec == nullptr)
         return fail(name + ": out of memory");
