@@ -63,7 +63,7 @@ void tuneEncoder(AVCodecContext* codec, const ClipKind& kind)
         codec->bit_rate = 0;
     } else {
         av_opt_set(codec->priv_data, "quality", "75", 0);
-        codec->compression_level = 3; // libwebp's method: 0 fastest to 6 smallest
+        codec->compression_level = 2; // libwebp's method, 0 fastest to 6 smallest: 2 is far faster than 3 for a few percent more bytes
     }
 }
 
