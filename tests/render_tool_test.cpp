@@ -14,10 +14,13 @@
 
 #include <EGL/egl.h>
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -405,6 +408,11 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
         {{"--rate", "-60"}, "--rate: expected steps per second"},
         {{"--rate", "60", "--fps", "14"}, "--rate 60 at --fps 14 takes more than 4 steps a frame"},
         {{"--adaptive-allocator=yes"}, "adaptive-allocator was given a disallowed"},
+        {{"--video", ""}, "--video: expected a file name"},
+        {{"--output", ""}, "--output: expected a directory"},
+        {{"--video"}, "--video: 1 required FILE missing"},
+        {{"--encode-inline"}, "--encode-inline needs --video FILE"},
+        {{"--encode-inline=yes", "--video", "x.mp4"}, "encode-inline was given a disallowed"},
         {{"--colour", "blue"}, "unknown option '--colour'"},
         {{"--colour=blue"}, "unknown option '--colour'"},
         {{"frames"}, "unexpected argument 'frames'"},
@@ -460,6 +468,135 @@ TEST_F(RenderTool, FindsTheMapsInTheWorkingDirectoryOrWhereToldAndSaysSoOtherwis
     EXPECT_NE(wrongPlace.output.find("map1.dat and map2.dat"), std::string::npos) << wrongPlace.output;
 }
 
+// Run where map1.dat cannot be read as a file, the tool renders the default maps and says so: one
+// line names the directory it renders from, one says why the current directory's files are not
+// used. Where the current directory's maps are good, or --maps names a directory, it names that.
+TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
+{
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& map1);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"directory", [](const fs::path& map1) { fs::create_directory(map1); }, "map1.dat is a directory"},
+        {"fifo", [](const fs::path& map1) { ASSERT_EQ(mkfifo(map1.c_str(), 0644), 0); }, "map1.dat is a named pipe"},
+        {"dangling link", [](const fs::path& map1) { fs::create_symlink("nowhere", map1); },
+         "map1.dat is a link to nothing (nowhere)"},
+        {"link to a device", [](const fs::path& map1) { fs::create_symlink("/dev/null", map1); },
+         "map1.dat is a link to a character device (/dev/null)"},
+        {"missing", [](const fs::path&) {}, "map1.dat is missing"},
+    };
+    const std::string defaults = std::string("Maps: map1.dat and map2.dat from ") + VELLMAR_BUILD_DATA_DIR + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path here = root / "unusable" / c.what;
+        fs::create_directories(here);
+        fs::copy_file(root / "maps" / "map2.dat", here / "map2.dat");
+        c.make(here / "map1.dat");
+        const ToolRun result = run({"--frames", "1", "--size", smallSize}, here);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(defaults), std::string::npos) << result.output;
+        const std::string why =
+            "Not using the map files in the current directory " + fs::canonical(here).string() + ": " + c.reason + "\n";
+        EXPECT_NE(result.output.find(why), std::string::npos) << result.output;
+
+        const ToolRun told = run({"--frames", "1", "--size", smallSize, "--maps", (root / "maps").string()}, here);
+        EXPECT_EQ(told.status, 0) << told.output;
+        EXPECT_NE(told.output.find("Maps: map1.dat and map2.dat from " + (root / "maps").string() + "\n"),
+                  std::string::npos)
+            << told.output;
+        EXPECT_EQ(told.output.find("Not using"), std::string::npos) << "--maps was asked for: " << told.output;
+    }
+    const ToolRun inPlace = run({"--frames", "1", "--size", smallSize}, root / "maps");
+    EXPECT_NE(inPlace.output.find("Maps: map1.dat and map2.dat from " + fs::canonical(root / "maps").string() + "\n"),
+              std::string::npos)
+        << inPlace.output;
+    EXPECT_EQ(inPlace.output.find("Not using"), std::string::npos) << inPlace.output;
+    // A directory without any map file has nothing to explain.
+    const ToolRun bare = run({"--frames", "1", "--size", smallSize}, root);
+    EXPECT_NE(bare.output.find(defaults), std::string::npos) << bare.output;
+    EXPECT_EQ(bare.output.find("Not using"), std::string::npos) << bare.output;
+}
+
+// Reads what the child writes to the terminal's other end until it ends, then waits for it.
+ToolRun collectFromTerminal(pid_t child, int terminal)
+{
+    ToolRun result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count > 0)
+            result.output.append(buffer, std::size_t(count));
+        else if (count == 0 || errno != EINTR)
+            break; // EIO once the child has closed its end
+    }
+    close(terminal);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    return result;
+}
+
+// On a terminal a progress line counts the frames, rewritten in place with carriage returns and
+// wiped before the closing report; on a pipe (as on a file) nothing of it appears.
+TEST_F(RenderTool, ProgressLineOnATerminalOnly)
+{
+    const std::vector<std::string> arguments{VELLMAR_RENDER_TOOL, "--frames", "40", "--size", smallSize};
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    const fs::path maps = root / "maps";
+
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (chdir(maps.c_str()) == 0)
+            execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0) << "forkpty";
+    const ToolRun onTerminal = collectFromTerminal(child, terminal);
+    EXPECT_EQ(onTerminal.status, 0) << onTerminal.output;
+    // The first frame is always shown; later ones a few times a second.
+    const std::size_t first = onTerminal.output.find("\r1/40 frames  ");
+    ASSERT_NE(first, std::string::npos) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find(" fps  ", first), std::string::npos) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find(" left", first), std::string::npos) << onTerminal.output;
+    // Wiped with blanks over its whole width, before the report on standard output.
+    const std::size_t report = onTerminal.output.find("40 frames of 160x120");
+    ASSERT_NE(report, std::string::npos) << onTerminal.output;
+    const std::size_t lastReturn = onTerminal.output.rfind('\r', report);
+    ASSERT_NE(lastReturn, std::string::npos);
+    const std::size_t wipeStart = onTerminal.output.rfind('\r', lastReturn - 1);
+    ASSERT_NE(wipeStart, std::string::npos);
+    const std::string wipe = onTerminal.output.substr(wipeStart + 1, lastReturn - wipeStart - 1);
+    EXPECT_GE(wipe.size(), std::string("1/40 frames  0.0 fps  0:00 left").size());
+    EXPECT_EQ(wipe.find_first_not_of(' '), std::string::npos) << "not blanks: '" << wipe << "'";
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t piped = fork();
+    if (piped == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        if (chdir(maps.c_str()) == 0)
+            execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    const ToolRun onPipe = collectFromTerminal(piped, pipeEnds[0]);
+    EXPECT_EQ(onPipe.status, 0) << onPipe.output;
+    EXPECT_NE(onPipe.output.find("40 frames of 160x120"), std::string::npos) << onPipe.output;
+    EXPECT_EQ(onPipe.output.find('\r'), std::string::npos) << onPipe.output;
+    EXPECT_EQ(onPipe.output.find("/40 frames"), std::string::npos) << onPipe.output;
+    // And on a file, as every other run here writes.
+    const ToolRun onFile = run({"--frames", "40", "--size", smallSize});
+    EXPECT_EQ(onFile.output.find('\r'), std::string::npos) << onFile.output;
+}
+
 // --help and -h print the same text, naming every option with its value, and render nothing.
 TEST_F(RenderTool, HelpNamesEveryOption)
 {
@@ -468,8 +605,9 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     EXPECT_EQ(run({"-h"}).output, help.output);
     EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
     for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--spin DEG",
-                               "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--fps N", "--rate R",
-                               "--benchmark", "--adaptive-allocator", "-h,--help"})
+                               "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--video FILE",
+                               "--fps N", "--rate R", "--benchmark", "--adaptive-allocator", "--encode-inline",
+                               "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
                                                                                            << help.output;
     EXPECT_NE(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "where the maps are looked for";
@@ -587,6 +725,8 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.startAngle, 0.0f);
              EXPECT_TRUE(o.mapsDirectory.empty());
              EXPECT_TRUE(o.outputDirectory.empty());
+             EXPECT_TRUE(o.videoPath.empty());
+             EXPECT_FALSE(o.encodeInline);
          }},
         {{"--fps", "24"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 24); }},
         {{"--fps=1000"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 1000); }},
@@ -610,6 +750,15 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.spinStep, 360.0f);
          }},
         {{"--last=true", "--output", "o"}, [](const RenderOptions& o) { EXPECT_TRUE(o.saveLastOnly); }},
+        {{"--video", "clip.webm", "--encode-inline"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.videoPath, "clip.webm");
+             EXPECT_TRUE(o.encodeInline);
+             EXPECT_FALSE(o.savesFrame(1)) << "a clip alone saves no PNG file";
+         }},
+        {{"--video=a b.mp4"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.videoPath, "a b.mp4");
+             EXPECT_FALSE(o.encodeInline);
+         }},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"vellmar-render"};

@@ -15,24 +15,21 @@ constexpr std::size_t fileNameCapacity = 32; // "/frame-NNNNN.png" and its termi
 
 } // namespace
 
-FrameSaver::FrameSaver(const OffscreenContext& context, const std::string& directory)
-    : context(context)
+FrameSaver::FrameSaver(int width, int height, const std::string& directory)
+    : width(width)
+    , height(height)
     , directory(directory)
-    , rgba(new std::uint8_t[std::size_t(context.width()) * context.height() * rgbaBytes])
-    , rgb(new std::uint8_t[std::size_t(context.width()) * context.height() * rgbBytes])
+    , rgb(new std::uint8_t[std::size_t(width) * height * rgbBytes])
     , path(new char[directory.size() + fileNameCapacity])
     , pathCapacity(directory.size() + fileNameCapacity)
 {
 }
 
-bool FrameSaver::save(int frame)
+bool FrameSaver::save(int frame, const std::uint8_t* rgba)
 {
-    const int width = context.width();
-    const int height = context.height();
-    context.readPixels(rgba.get());
     // The GL's first row is the bottom one; the PNG's is the top one.
     for (int row = 0; row < height; ++row) {
-        const std::uint8_t* in = rgba.get() + std::size_t(height - 1 - row) * width * rgbaBytes;
+        const std::uint8_t* in = rgba + std::size_t(height - 1 - row) * width * rgbaBytes;
         std::uint8_t* out = rgb.get() + std::size_t(row) * width * rgbBytes;
         for (int x = 0; x < width; ++x, in += rgbaBytes, out += rgbBytes) {
             out[0] = in[0];

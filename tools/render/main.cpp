@@ -9,14 +9,18 @@
 #include "app/view.h"
 #include "render/multitexture.h"
 #include "render/offscreenContext.h"
-#include "tools/render/frameSaver.h"
+#include "tools/render/frameOutputs.h"
+#include "tools/render/mapsLocation.h"
+#include "tools/render/progressLine.h"
 #include "tools/render/renderOptions.h"
+#include "tools/render/stopSignals.h"
 #include "water/waterSurface.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int usageStatus = 2;
-constexpr const char* mapFiles[] = {"map1.dat", "map2.dat"};
 
 int failWith(const std::string& text, int status = EXIT_FAILURE)
 {
@@ -48,56 +51,6 @@ std::string defaultDataDirectory()
     if (!self.empty() && fs::equivalent(self.parent_path(), VELLMAR_BUILD_BIN_DIR, ignored))
         return VELLMAR_BUILD_DATA_DIR;
     return VELLMAR_INSTALL_DATA_DIR;
-}
-
-bool holdsMaps(const fs::path& directory)
-{
-    std::error_code ignored;
-    for (const char* name : mapFiles)
-        if (!fs::is_regular_file(directory / name, ignored))
-            return false;
-    return true;
-}
-
-std::optional<fs::path> findMaps(const std::string& requested, const std::string& dataDirectory, std::string& error)
-{
-    std::error_code ignored;
-    if (!requested.empty()) {
-        if (holdsMaps(requested))
-            return fs::absolute(requested, ignored);
-        error = "--maps " + requested + ": map1.dat and map2.dat are not both there";
-        return std::nullopt;
-    }
-    if (holdsMaps(fs::current_path(ignored)))
-        return fs::current_path(ignored);
-    if (holdsMaps(dataDirectory))
-        return fs::path(dataDirectory);
-    error = "map1.dat and map2.dat are neither in the current directory nor in " + dataDirectory
-        + "; name their directory with --maps";
-    return std::nullopt;
-}
-
-// Creates the directory and proves it takes a file, so a bad path fails before the first frame
-// rather than after the last (permission bits alone do not tell, e.g. for root).
-std::optional<fs::path> prepareOutput(const std::string& requested, std::string& error)
-{
-    std::error_code failure;
-    const fs::path directory = fs::absolute(requested, failure);
-    if (!failure)
-        fs::create_directories(directory, failure);
-    if (failure) {
-        error = "cannot create the output directory " + requested + ": " + failure.message();
-        return std::nullopt;
-    }
-    const fs::path probe = directory / ".vellmar-render-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write into the output directory " + requested;
-        return std::nullopt;
-    }
-    std::fclose(file);
-    fs::remove(probe, failure);
-    return directory;
 }
 
 // The state between two frames of the pointer script: a drag begins with a press and a
@@ -180,13 +133,25 @@ int main(int argc, char** argv)
     if (!options.adaptiveAllocator)
         fixAllocatorThresholds();
 
-    // Absolute before the change of directory below.
-    std::optional<fs::path> output;
-    if (!options.outputDirectory.empty() && !(output = prepareOutput(options.outputDirectory, error)))
+    // Paths are made absolute here, before the change of directory below; the clip's encoder is
+    // opened now, so that a clip that cannot be written is refused before the first frame.
+    catchStopSignals();
+    FrameOutputs outputs;
+    if (!outputs.open(options, error))
         return failWith(error);
-    const std::optional<fs::path> maps = findMaps(options.mapsDirectory, dataDirectory, error);
-    if (!maps)
-        return failWith(error);
+    const MapsLocation location = locateMaps(options.mapsDirectory, dataDirectory);
+    if (location.directory)
+        std::printf("Maps: map1.dat and map2.dat from %s\n", location.directory->c_str());
+    // A user whose own maps are passed over must not take the default ones for theirs.
+    if (!location.unusedHere.empty()) {
+        std::error_code ignored;
+        std::printf("Not using the map files in the current directory %s: %s\n",
+                    fs::current_path(ignored).c_str(), location.unusedHere.c_str());
+    }
+    std::fflush(stdout);
+    if (!location.directory)
+        return failWith(location.error);
+    const fs::path& maps = *location.directory;
 
     OffscreenContext context;
     if (!context.open(options.width, options.height))
@@ -202,9 +167,9 @@ int main(int argc, char** argv)
 
     // The surface loads map1.dat and map2.dat from the working directory.
     std::error_code failure;
-    fs::current_path(*maps, failure);
+    fs::current_path(maps, failure);
     if (failure)
-        return failWith("cannot change into " + maps->string() + ": " + failure.message());
+        return failWith("cannot change into " + maps.string() + ": " + failure.message());
     const std::unique_ptr<WaterSurface> surface(createSurface(options.meshLevel));
     if ((surface->multitexture != 0) != (options.passes == 1))
         return failWith("--passes 1: this OpenGL context is drawn in two passes; use --passes 2");
@@ -219,15 +184,21 @@ int main(int argc, char** argv)
         spinView(state);
     }
 
-    std::optional<FrameSaver> saver;
-    if (output)
-        saver.emplace(context, output->string());
-    int saved = 0;
     std::chrono::steady_clock::duration drawing{};
     StageTimes stages;
     StageTimes warmUp;
     std::size_t nextDrag = 0;
+    const auto loopStart = std::chrono::steady_clock::now();
+    ProgressLine progress(options.frames);
     for (int frame = 1; frame <= options.frames; ++frame) {
+        if (const int signal = stopSignal(); signal != 0) {
+            progress.clear();
+            outputs.abandon();
+            std::fprintf(stderr, "vellmar-render: stopped by %s before frame %d%s\n",
+                         signal == SIGINT ? "SIGINT" : "SIGTERM", frame,
+                         options.videoPath.empty() ? "" : "; no clip written");
+            endBySignal(signal);
+        }
         const ScriptedDrag* drag = nextDrag < options.drags.size() ? &options.drags[nextDrag] : nullptr;
         pointerBeforeFrame(state, drag, frame);
         // A passive motion ends a drag and the spin alike; the scripted spin holds throughout.
@@ -244,16 +215,23 @@ int main(int argc, char** argv)
         if (!options.benchmark || frame > 1)
             drawing += std::chrono::steady_clock::now() - start;
 
-        if (options.savesFrame(frame)) {
-            if (!saver->save(frame))
-                return failWith(std::string("cannot write ") + saver->lastPath());
-            ++saved;
+        if (!outputs.take(frame, context, error)) {
+            progress.clear();
+            outputs.abandon();
+            return failWith(error);
         }
         if (drag != nullptr && drag->lastFrame == frame) {
             applyPassiveMotion(state);
             ++nextDrag;
         }
+        progress.update(frame);
     }
+
+    const bool finished = outputs.finish(error);
+    progress.clear();
+    if (!finished)
+        return failWith(error);
+    const double allSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
 
     const double seconds = std::chrono::duration<double>(drawing).count();
     const int timed = options.benchmark ? options.frames - 1 : options.frames;
@@ -263,7 +241,9 @@ int main(int argc, char** argv)
                 options.benchmark ? "saving and the first frame" : "saving");
     if (options.benchmark)
         printStageShares(stages, timed);
-    if (output)
-        std::printf("%d PNG files in %s\n", saved, output->c_str());
+    if (outputs.wantsFrames())
+        std::printf("With reading back, saving and encoding: %.2f s, %.2f ms a frame\n", allSeconds,
+                    1000.0 * allSeconds / options.frames);
+    outputs.report();
     return EXIT_SUCCESS;
 }

@@ -154,8 +154,8 @@ void addPath(CLI::App& app, const std::string& name, std::string& target, const 
 void declareOptions(CLI::App& app, RenderOptions& options, const std::string& dataDirectory)
 {
     app.description("Renders the vellmar water offscreen (EGL, no X server needed) with the demo's own\n"
-                    "frame cycle, optionally saves the frames as PNG files, and prints the frame rate.\n"
-                    "The same options always give the same pictures.");
+                    "frame cycle, optionally saves the frames as PNG files or a video clip, and prints\n"
+                    "the frame rate. The same options always give the same pictures.");
     app.footer("Frames are numbered from 1. Options take their value as --name VALUE or --name=VALUE.\n"
                "Example: vellmar-render --frames 300 --drag 20-60:512,384 --spin 1 --output frames --every 10");
     app.get_formatter()->column_width(helpColumn);
@@ -209,6 +209,10 @@ void declareOptions(CLI::App& app, RenderOptions& options, const std::string& da
     addWholeNumber(app, "--every", options.saveEvery, 1, maxFrames, fromTo(1, maxFrames),
                    "save every Nth frame: N, 2N, ... (default 1: every frame)");
     app.add_flag("--last", options.saveLastOnly, "save only the last frame")->disable_flag_override();
+    addPath(app, "--video", options.videoPath, "FILE", "a file name",
+            "encode every frame into the clip FILE, by its extension: .mp4\n"
+            "(H.264), .webm (VP9) or .webp (animated WebP); written whole or\n"
+            "not at all, beside PNG frames if --output is given too");
     addWholeNumber(app, "--fps", options.framesPerSecond, 1, maxFramesPerSecond, fromTo(1, maxFramesPerSecond),
                    "frames per second of the clip (default 30); the clock of --rate,\n"
                    "in the clip's time");
@@ -232,6 +236,11 @@ void declareOptions(CLI::App& app, RenderOptions& options, const std::string& da
                  "keep glibc's adaptive allocator thresholds instead of fixing them\n"
                  "as the demo does: the same pictures, slower; for measuring what\n"
                  "the fixed thresholds buy (scripts/bench allocator)")
+        ->disable_flag_override();
+    app.add_flag("--encode-inline", options.encodeInline,
+                 "encode each frame of the clip in the render loop instead of on a\n"
+                 "thread beside it: the same clip; for measuring what the thread\n"
+                 "buys (scripts/bench clips)")
         ->disable_flag_override();
 }
 
@@ -267,6 +276,8 @@ bool validate(RenderOptions& options, std::string& error)
     // The first frame compiles the rasteriser's shaders and is left out of the figures.
     if (options.benchmark && options.frames < 2)
         return fail(error, "--benchmark needs --frames 2 or more: the first frame is not timed");
+    if (options.encodeInline && options.videoPath.empty())
+        return fail(error, "--encode-inline needs --video FILE");
     return true;
 }
 

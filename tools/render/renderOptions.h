@@ -25,13 +25,15 @@ struct RenderOptions {
     float spinStep = 0.0f;            // degrees about the vertical axis per frame, or per step with a rate
     float startAngle = 0.0f;          // degrees about the vertical axis before the first frame
     std::string mapsDirectory;        // empty: the current directory or the installed data
-    std::string outputDirectory;      // empty: nothing is saved
+    std::string outputDirectory;      // empty: no PNG file is saved
+    std::string videoPath;            // empty: no clip; else every frame goes into this clip
     int saveEvery = 1;                // save frames saveEvery, 2 x saveEvery, ...
     int framesPerSecond = 30;         // the clip's frame rate, 1 to maxFramesPerSecond; --rate's clock
     double stepsPerSecond = 0.0;      // fixed simulation rate, in the clip's time; 0: one step per frame
     bool saveLastOnly = false;
     bool benchmark = false;           // time each stage of every frame and print their shares
     bool adaptiveAllocator = false;   // leave glibc's thresholds adaptive, to measure what fixing them buys
+    bool encodeInline = false;        // encode in the render loop, to measure what the encoder thread buys
     bool showHelp = false;
 
     bool savesFrame(int frame) const

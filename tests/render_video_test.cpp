@@ -1,0 +1,527 @@
+// vellmar-render --video: clips of each kind read back through FFmpeg's own demuxers and decoders
+// (frame count, size, rate, first picture against the PNG of the same frame); refusals before the
+// first frame; and a render stopped by a signal or by a failing write leaves no clip behind.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <zlib.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int clipWidth = 160;
+constexpr int clipHeight = 120;
+constexpr const char* clipSize = "160x120";
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb; // top row first
+};
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Picture readPng(const fs::path& path)
+{
+    Picture picture;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3), stbi_image_free);
+    if (pixels)
+        picture.rgb.assign(pixels.get(), pixels.get() + std::size_t(picture.width) * picture.height * 3);
+    return picture;
+}
+
+std::vector<std::string> fileNames(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(directory))
+        for (const auto& entry : fs::directory_iterator(directory))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The mean absolute difference of the two pictures' 4 x 4 block averages over every channel, in
+// levels of 255. Averaging blocks leaves out what lossy coding changes most, single edge pixels
+// and the colour of half-resolution chroma, and keeps what a wrong picture would change: a flip,
+// swapped channels, a wrong colour matrix, another frame.
+double meanDifference(const Picture& a, const Picture& b)
+{
+    constexpr int block = 4;
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty() || a.width % block != 0 || a.height % block != 0)
+        return 255.0;
+    double sum = 0.0;
+    int blocks = 0;
+    for (int top = 0; top < a.height; top += block) {
+        for (int left = 0; left < a.width; left += block) {
+            for (int k = 0; k < 3; ++k) {
+                int difference = 0;
+                for (int y = top; y < top + block; ++y)
+                    for (int x = left; x < left + block; ++x) {
+                        const std::size_t at = (std::size_t(y) * a.width + x) * 3 + k;
+                        difference += int(a.rgb[at]) - int(b.rgb[at]);
+                    }
+                sum += std::abs(difference) / double(block * block);
+                ++blocks;
+            }
+        }
+    }
+    return sum / blocks;
+}
+
+// What a reader of the clip finds in it.
+struct ClipContents {
+    std::string codec;
+    int width = 0;
+    int height = 0;
+    double framesPerSecond = 0.0;
+    int frames = 0;
+    int loops = -1; // WebP only: 0 means for ever
+    Picture first;
+};
+
+// A decoded frame of any YUV layout as RGB, with the matrix its stream is tagged with; chroma
+// interpolated at full resolution, as a player shows it (swscale's faster path is a level darker).
+Picture toRgb(const AVFrame* frame)
+{
+    Picture picture;
+    picture.width = frame->width;
+    picture.height = frame->height;
+    picture.rgb.resize(std::size_t(frame->width) * frame->height * 3);
+    SwsContext* converter = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                           frame->height, AV_PIX_FMT_RGB24,
+                                           SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                           nullptr, nullptr);
+    if (converter == nullptr)
+        return {};
+    const int* coefficients =
+        sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(converter, coefficients, frame->color_range == AVCOL_RANGE_JPEG, coefficients, 1, 0,
+                             1 << 16, 1 << 16);
+    std::uint8_t* planes[1] = {picture.rgb.data()};
+    const int strides[1] = {frame->width * 3};
+    sws_scale(converter, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_freeContext(converter);
+    return picture;
+}
+
+// .mp4 and .webm through libavformat's demuxer and libavcodec's decoder, every frame decoded.
+ClipContents readWithFfmpeg(const fs::path& path)
+{
+    ClipContents contents;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return contents;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index >= 0) {
+        const AVStream* stream = format->streams[index];
+        contents.width = stream->codecpar->width;
+        contents.height = stream->codecpar->height;
+        contents.framesPerSecond = av_q2d(stream->avg_frame_rate);
+        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        contents.codec = avcodec_get_name(stream->codecpar->codec_id);
+        AVCodecContext* codec = avcodec_alloc_context3(decoder);
+        avcodec_parameters_to_context(codec, stream->codecpar);
+        if (avcodec_open2(codec, decoder, nullptr) == 0) {
+            AVPacket* packet = av_packet_alloc();
+            AVFrame* frame = av_frame_alloc();
+            auto drain = [&] {
+                while (avcodec_receive_frame(codec, frame) == 0) {
+                    if (contents.frames++ == 0)
+                        contents.first = toRgb(frame);
+                    av_frame_unref(frame);
+                }
+            };
+            while (av_read_frame(format, packet) == 0) {
+                if (packet->stream_index == index)
+                    avcodec_send_packet(codec, packet);
+                av_packet_unref(packet);
+                drain();
+            }
+            avcodec_send_packet(codec, nullptr);
+            drain();
+            av_frame_free(&frame);
+            av_packet_free(&packet);
+        }
+        avcodec_free_context(&codec);
+    }
+    avformat_close_input(&format);
+    return contents;
+}
+
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | std::uint8_t(bytes[at + std::size_t(i)]);
+    return value;
+}
+
+// FFmpeg 5.1's WebP demuxer takes still pictures only, so the animation's RIFF chunks are walked
+// here (VP8X canvas, ANIM loop count, one ANMF per frame with its duration in milliseconds) and
+// the first frame's picture, wrapped as a still WebP file, goes to libavcodec's WebP decoder.
+ClipContents readAnimatedWebp(const fs::path& path)
+{
+    ClipContents contents;
+    const std::string bytes = fileBytes(path);
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WEBP") != 0)
+        return contents;
+    contents.codec = "webp";
+    std::string firstPicture;
+    long long totalMilliseconds = 0;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string tag = bytes.substr(at, 4);
+        const std::size_t size = littleEndian(bytes, at + 4, 4);
+        const std::size_t body = at + 8;
+        if (body + size > bytes.size())
+            return {};
+        if (tag == "VP8X") {
+            contents.width = int(littleEndian(bytes, body + 4, 3)) + 1;
+            contents.height = int(littleEndian(bytes, body + 7, 3)) + 1;
+        } else if (tag == "ANIM") {
+            contents.loops = int(littleEndian(bytes, body + 4, 2));
+        } else if (tag == "ANMF") {
+            totalMilliseconds += littleEndian(bytes, body + 12, 3);
+            if (contents.frames++ == 0)
+                firstPicture = bytes.substr(body + 16, size - 16); // ALPH and VP8 / VP8L chunks
+        }
+        at = body + size + (size & 1);
+    }
+    if (contents.frames > 0 && totalMilliseconds > 0)
+        contents.framesPerSecond = 1000.0 * contents.frames / double(totalMilliseconds);
+
+    std::string still = "RIFF0000WEBP" + firstPicture;
+    const std::uint32_t riffSize = std::uint32_t(still.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        still[std::size_t(4 + i)] = char((riffSize >> (8 * i)) & 0xff);
+    const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_WEBP);
+    AVCodecContext* codec = avcodec_alloc_context3(decoder);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (avcodec_open2(codec, decoder, nullptr) == 0 && av_new_packet(packet, int(still.size())) == 0) {
+        std::memcpy(packet->data, still.data(), still.size());
+        if (avcodec_send_packet(codec, packet) == 0 && avcodec_receive_frame(codec, frame) == 0)
+            contents.first = toRgb(frame);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    return contents;
+}
+
+// Writes one map: a gzip stream of a 42 + bytes-per-pixel header the loader skips, then pixels.
+void writeMap(const fs::path& path, int side, int bytesPerPixel)
+{
+    gzFile file = gzopen(path.c_str(), "wb1");
+    ASSERT_NE(file, nullptr) << path;
+    const std::vector<std::uint8_t> header(std::size_t(42 + bytesPerPixel), 0);
+    gzwrite(file, header.data(), unsigned(header.size()));
+    std::vector<std::uint8_t> row(std::size_t(side) * bytesPerPixel);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool light = ((x * 16 / side) + (y * 16 / side)) % 2 != 0;
+            for (int k = 0; k < bytesPerPixel; ++k)
+                row[std::size_t(x) * bytesPerPixel + k] = std::uint8_t(k == 1 ? (light ? 200 : 60) : (x + y * k) / 4);
+        }
+        gzwrite(file, row.data(), unsigned(row.size()));
+    }
+    ASSERT_EQ(gzclose(file), Z_OK);
+}
+
+struct Launch {
+    std::vector<std::string> arguments;
+    fs::path log;                       // standard output and standard error
+    rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to
+};
+
+pid_t launch(const Launch& what, const fs::path& directory)
+{
+    std::vector<const char*> argv{VELLMAR_RENDER_TOOL};
+    for (const std::string& argument : what.arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = ::open(what.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || chdir(directory.c_str()) != 0)
+            _exit(127);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        unsetenv("DISPLAY");
+        if (what.fileSizeLimit != RLIM_INFINITY) {
+            // A write past the limit then fails with EFBIG instead of killing the process.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{what.fileSizeLimit, what.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    return child;
+}
+
+struct Ending {
+    int status = -1; // exit status, or -1 when a signal ended it
+    int signal = 0;
+    std::string output;
+};
+
+Ending waitFor(pid_t child, const fs::path& log)
+{
+    Ending ending;
+    int raw = 0;
+    if (child > 0 && waitpid(child, &raw, 0) == child) {
+        if (WIFEXITED(raw))
+            ending.status = WEXITSTATUS(raw);
+        if (WIFSIGNALED(raw))
+            ending.signal = WTERMSIG(raw);
+    }
+    ending.output = fileBytes(log);
+    return ending;
+}
+
+class RenderVideo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vellmar-video-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        fs::create_directory(root / "maps");
+        writeMap(root / "maps" / "map1.dat", 1024, 3);
+        writeMap(root / "maps" / "map2.dat", 256, 4);
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    static Ending run(const std::vector<std::string>& arguments)
+    {
+        const fs::path log = root / "log.txt";
+        return waitFor(launch({arguments, log}, root / "maps"), log);
+    }
+
+    static inline fs::path root;
+};
+
+TEST_F(RenderVideo, ClipsOfEachKindReadBackWithTheirFramesSizeAndRate)
+{
+    // Lossy coding of a small picture full of sharp edges: its 4 x 4 block averages stay within a
+    // few levels of the PNG's (2 to 4 measured), while two frames of the water 11 frames apart
+    // differ by over 30.
+    constexpr double tolerance = 6.0; // mean absolute difference of block averages, levels of 255
+    constexpr int frames = 12;
+    constexpr int rate = 24;
+    struct Case {
+        const char* extension;
+        const char* codec;
+        ClipContents (*read)(const fs::path&);
+    };
+    const Case cases[] = {
+        {".mp4", "h264", readWithFfmpeg},
+        {".webm", "vp9", readWithFfmpeg},
+        {".webp", "webp", readAnimatedWebp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const fs::path destination = root / (std::string("clip") + c.extension);
+        const fs::path pngs = root / (std::string("png") + c.extension);
+        fs::create_directories(destination);
+        const fs::path clip = destination / (std::string("water") + c.extension);
+        const Ending ending =
+            run({"--frames", std::to_string(frames), "--size", clipSize, "--fps", std::to_string(rate), "--drag",
+                 "2-8:80,60", "--spin", "2", "--video", clip.string(), "--output", pngs.string()});
+        ASSERT_EQ(ending.status, 0) << ending.output;
+        EXPECT_NE(ending.output.find(std::to_string(frames) + " frames at " + std::to_string(rate) + " per second in "
+                                     + clip.string()),
+                  std::string::npos)
+            << ending.output;
+
+        const ClipContents contents = c.read(clip);
+        EXPECT_EQ(contents.codec, c.codec);
+        EXPECT_EQ(contents.frames, frames);
+        EXPECT_EQ(contents.width, clipWidth);
+        EXPECT_EQ(contents.height, clipHeight);
+        EXPECT_NEAR(contents.framesPerSecond, rate, 0.2); // WebP keeps whole milliseconds per frame
+        if (std::string(c.extension) == ".webp") {
+            EXPECT_EQ(contents.loops, 0) << "an animation in a page loops for ever";
+        }
+
+        const Picture first = readPng(pngs / "frame-00001.png");
+        const Picture last = readPng(pngs / "frame-00012.png");
+        ASSERT_EQ(contents.first.width, clipWidth);
+        EXPECT_LE(meanDifference(contents.first, first), tolerance);
+        EXPECT_GT(meanDifference(contents.first, last), 3 * tolerance) << "the comparison must tell frames apart";
+        EXPECT_EQ(fileNames(destination), std::vector<std::string>{clip.filename().string()})
+            << "no temporary file stays beside the clip";
+    }
+}
+
+// As the PNG files, a clip is the same file for the same options, whether it is encoded on the
+// thread beside the GL or in the render loop.
+TEST_F(RenderVideo, SameOptionsGiveTheSameClip)
+{
+    for (const char* extension : {".mp4", ".webm", ".webp"}) {
+        SCOPED_TRACE(extension);
+        const fs::path directory = root / (std::string("same") + extension);
+        fs::create_directories(directory);
+        std::string clips[3];
+        const char* names[] = {"first", "second", "inline"};
+        for (int i = 0; i < 3; ++i) {
+            const fs::path clip = directory / (std::string(names[i]) + extension);
+            std::vector<std::string> arguments{"--frames", "10", "--size", clipSize, "--drag", "2-6:40,90",
+                                               "--video", clip.string()};
+            if (i == 2)
+                arguments.push_back("--encode-inline");
+            const Ending ending = run(arguments);
+            ASSERT_EQ(ending.status, 0) << ending.output;
+            clips[i] = fileBytes(clip);
+        }
+        EXPECT_GT(clips[0].size(), 1000u);
+        EXPECT_TRUE(clips[0] == clips[1]) << "two runs";
+        EXPECT_TRUE(clips[0] == clips[2]) << "the thread and the loop";
+    }
+}
+
+// The clip is made from the frames the PNG files hold; asking for it changes none of them.
+TEST_F(RenderVideo, PngFramesStayTheSameWithAClip)
+{
+    const std::vector<std::string> arguments{"--frames", "6", "--size", clipSize, "--drag", "2-4:30,40", "--spin", "1"};
+    auto alone = arguments;
+    alone.insert(alone.end(), {"--output", (root / "alone").string()});
+    auto beside = arguments;
+    beside.insert(beside.end(), {"--output", (root / "beside").string(), "--video", (root / "beside.mp4").string()});
+    ASSERT_EQ(run(alone).status, 0);
+    ASSERT_EQ(run(beside).status, 0);
+    const std::vector<std::string> names = fileNames(root / "alone");
+    ASSERT_EQ(names.size(), 6u);
+    EXPECT_EQ(fileNames(root / "beside"), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(fileBytes(root / "alone" / name), fileBytes(root / "beside" / name)) << name;
+}
+
+// What cannot be written is refused before the GL draws anything: no frame rate, no PNG
+// directory, nothing at the destination.
+TEST_F(RenderVideo, RefusesBeforeTheFirstFrame)
+{
+    struct Case {
+        const char* what;
+        std::string destination;
+        std::vector<std::string> more;
+        const char* message;
+    };
+    const fs::path place = root / "refused";
+    fs::create_directories(place / "a-directory.mp4");
+    const Case cases[] = {
+        {"unknown extension", (place / "water.avi").string(), {}, "use .mp4 (H.264), .webm (VP9) or .webp"},
+        {"no extension", (place / "water").string(), {}, "the extension names no clip kind"},
+        {"odd size for H.264", (place / "water.mp4").string(), {"--size", "161x120"}, "even width and height"},
+        {"a directory", (place / "a-directory.mp4").string(), {}, "is a directory"},
+        {"missing directory", (place / "nowhere" / "water.webm").string(), {}, "cannot create a file in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"--frames", "3", "--size", clipSize, "--video", c.destination,
+                                           "--output", (place / "pngs").string()};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        const Ending ending = run(arguments);
+        EXPECT_EQ(ending.status, 1) << ending.output;
+        EXPECT_NE(ending.output.find("--video " + c.destination + ": "), std::string::npos) << ending.output;
+        EXPECT_NE(ending.output.find(c.message), std::string::npos) << ending.output;
+        EXPECT_EQ(ending.output.find("frames per second"), std::string::npos) << ending.output;
+        EXPECT_EQ(fileNames(place), std::vector<std::string>{"a-directory.mp4"});
+        EXPECT_TRUE(fileNames(place / "a-directory.mp4").empty());
+    }
+}
+
+// SIGINT or SIGTERM in the middle of a long render: the process stops between frames, removes
+// the unfinished clip and ends by the same signal, as an interrupted program does.
+TEST_F(RenderVideo, ASignalLeavesNoClip)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path destination = root / ("stopped-" + std::to_string(signal));
+        fs::create_directories(destination);
+        const fs::path log = root / "stopped.txt";
+        const pid_t child = launch(
+            {{"--frames", "99999", "--size", clipSize, "--video", (destination / "water.mp4").string()}, log},
+            root / "maps");
+        ASSERT_GT(child, 0);
+        // Wait until frames are being encoded: the hidden temporary file holds some of them.
+        constexpr auto patience = std::chrono::seconds(120); // a bound for a stuck run, not a measure
+        const auto giveUp = std::chrono::steady_clock::now() + patience;
+        bool encoding = false;
+        while (!encoding && std::chrono::steady_clock::now() < giveUp) {
+            for (const std::string& name : fileNames(destination)) {
+                std::error_code ignored;
+                encoding = encoding || (name.starts_with(".water.mp4.") && fs::file_size(destination / name, ignored) > 20000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(encoding) << "the clip was never being written";
+        kill(child, signal);
+        const Ending ending = waitFor(child, log);
+        EXPECT_EQ(ending.signal, signal) << ending.output;
+        EXPECT_NE(ending.output.find("no clip written"), std::string::npos) << ending.output;
+        EXPECT_TRUE(fileNames(destination).empty()) << "left behind: " << fileNames(destination).front();
+    }
+}
+
+// A clip whose file cannot grow (the file size limit of the process, so every write past it fails
+// as on a full disk) stops the render when the muxer first writes out what it holds, long before
+// the last frame, and leaves nothing at the destination, for each kind.
+TEST_F(RenderVideo, AFailingWriteLeavesNoClip)
+{
+    constexpr rlim_t limit = 16 * 1024; // bytes: a small part of any of these clips
+    for (const char* extension : {".mp4", ".webm", ".webp"}) {
+        SCOPED_TRACE(extension);
+        const fs::path destination = root / (std::string("full") + extension);
+        fs::create_directories(destination);
+        const fs::path log = root / "full.txt";
+        const pid_t child = launch({{"--frames", "900", "--size", clipSize, "--drag", "1-900:20,20", "--video",
+                                     (destination / (std::string("water") + extension)).string()},
+                                    log,
+                                    limit},
+                                   root / "maps");
+        const Ending ending = waitFor(child, log);
+        EXPECT_EQ(ending.status, 1) << ending.output;
+        EXPECT_NE(ending.output.find("cannot write the clip " + (destination / (std::string("water") + extension)).string()
+                                     + ": File too large"),
+                  std::string::npos)
+            << ending.output;
+        EXPECT_EQ(ending.output.find("frames per second"), std::string::npos) << "stopped before the end";
+        EXPECT_TRUE(fileNames(destination).empty()) << "left behind: " << fileNames(destination).front();
+    }
+}
+
+} // namespace

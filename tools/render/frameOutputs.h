@@ -1,0 +1,50 @@
+// Where the rendered frames go: numbered PNG files, a video clip, both or neither. Each frame
+// that anything wants is read from the GL once and handed to both.
+#pragma once
+
+#include "render/offscreenContext.h"
+#include "tools/render/clipWriter.h"
+#include "tools/render/frameSaver.h"
+#include "tools/render/renderOptions.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vellmar {
+
+class FrameOutputs {
+public:
+    // Opens the clip and creates the PNG directory, so that a bad destination fails before the
+    // first frame; paths are made absolute here, before the renderer changes its directory.
+    bool open(const RenderOptions& options, std::string& error);
+
+    // Reads frame from the GL into whichever outputs want it.
+    bool take(int frame, const OffscreenContext& context, std::string& error);
+
+    // Completes the clip; false with the reason when it cannot be.
+    bool finish(std::string& error);
+    // Removes the unfinished clip (PNG files already written stay).
+    void abandon() { clip.abandon(); }
+
+    bool wantsFrames() const { return pngDirectory.has_value() || clipWanted; }
+
+    // The closing lines: where the PNG files and the clip went.
+    void report() const;
+
+private:
+    const RenderOptions* options = nullptr;
+    std::optional<std::filesystem::path> pngDirectory;
+    std::optional<FrameSaver> saver;
+    std::unique_ptr<std::uint8_t[]> pngPixels; // used when there is no clip to lend its buffers
+    std::filesystem::path clipPath; // absolute
+    std::string encoderName;
+    bool clipWanted = false;
+    ClipWriter clip;
+    int saved = 0;
+    int encoded = 0;
+};
+
+} // namespace vellmar
