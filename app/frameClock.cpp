@@ -2,9 +2,10 @@
 #include "app/frameClock.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vellmar {
 
@@ -38,12 +39,16 @@ int FrameClock::stepsFor(std::int64_t elapsedTicks)
 
 bool parseStepsPerSecond(const std::string& text, double& stepsPerSecond, std::string& error)
 {
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, status] = std::from_chars(text.data(), end, value);
+    // strtod rather than from_chars, which the browser edition's C++ library lacks for floating
+    // point. Digits, a point and an exponent only, so that strtod takes no spaces, sign,
+    // hexadecimal or words (inf, nan); the programs never leave the C locale and its point.
+    const bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')
+                       && text.find_first_not_of("0123456789.eE+-") == std::string::npos;
+    char* stop = nullptr;
+    const double value = plain ? std::strtod(text.c_str(), &stop) : 0.0;
+    const bool whole = plain && stop == text.c_str() + text.size();
     // The negated comparisons also turn away NaN.
-    if (text.empty() || status != std::errc() || stop != end || !(value >= minStepsPerSecond)
-        || !(value <= maxStepsPerSecond)) {
+    if (!whole || !(value >= minStepsPerSecond) || !(value <= maxStepsPerSecond)) {
         char range[64];
         std::snprintf(range, sizeof range, "a number from %g to %g", minStepsPerSecond, maxStepsPerSecond);
         error = std::string("expected steps per second, ") + range + ", got '" + text + "'";

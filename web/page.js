@@ -1,7 +1,8 @@
 // The page around the water: fetches the program and its two maps once, keeps the canvas the
 // size of the page, shows the start-up report, offers fullscreen, and after ESC starts the water
-// again from the bytes it already holds, so it runs on with the network gone. The program is
-// vellmar.js, a classic script that defines createVellmar.
+// again from the bytes it already holds, so it runs on with the network gone. The rate field and
+// ?rate set the simulation's steps per second; the frame-rate readout shows in the panel. The
+// program is vellmar.js, a classic script that defines createVellmar.
 const params = new URLSearchParams(location.search);
 const hold = params.has('hold');                  // frames run only through vellmar.runFrames
 const passes = params.get('passes') === '2' ? 2 : 1; // 2: as on a board without multitexture
@@ -10,6 +11,13 @@ const report = document.getElementById('report');
 // Emscripten's own notes on its GL emulation: for the console, not for the report.
 const emulationNotes = ['WARNING: using emscripten GL', 'TODO: glShadeModel'];
 const stopped = document.getElementById('stopped');
+const rateField = document.getElementById('rate');
+const rateStatus = document.getElementById('rate-status');
+const readout = document.getElementById('readout');
+const readoutButton = document.getElementById('readout-toggle');
+rateField.value = params.get('rate') ?? '';
+
+let running = null; // the program while its water runs
 
 async function fetchBytes(name) {
   const response = await fetch(name);
@@ -45,6 +53,25 @@ function freshCanvas() {
 
 let resizeWatch = null;
 
+// The field's rate through the demo's own parser and frame clock; empty, or a value it refuses,
+// is one step per frame, as with VELLMAR_RATE.
+function applyRate(program) {
+  const text = rateField.value.trim();
+  const error = program.ccall('vellmarSetRate', 'string', ['string'], [text]);
+  if (error) rateStatus.textContent = `rate: ${error}; the water takes one step per frame`;
+  else rateStatus.textContent = text ? `fixed simulation rate: ${Number(text)} steps per second` : '';
+}
+
+// The readout's line of the last frame, or null when the frame drew none (F hides it).
+let readoutLine = null;
+function showReadout(line) {
+  if (line === readoutLine) return;
+  readoutLine = line;
+  readout.textContent = line ?? '';
+  readout.hidden = line === null;
+  readoutButton.setAttribute('aria-pressed', String(line !== null));
+}
+
 async function start() {
   const [wasmBinary, map1, map2] = await downloads;
   stopped.hidden = true;
@@ -56,6 +83,7 @@ async function start() {
     arguments: ['window'], // the demo's "keep the window": a page goes fullscreen only on a click
     passes,
     holdFrames: hold,
+    onReadout: showReadout,
     print: (line) => {
       say(line);
       console.log(line);
@@ -69,6 +97,8 @@ async function start() {
       module.FS.writeFile('map2.dat', map2);
     }],
     onExit: (status) => {
+      running = null;
+      showReadout(null);
       resizeWatch?.disconnect();
       document.getElementById('stopped-text').textContent =
         `The water has stopped (ESC, status ${status}).`;
@@ -81,6 +111,8 @@ async function start() {
     if (fitCanvas(canvas)) program.reshape();
   });
   resizeWatch.observe(canvas);
+  running = program;
+  if (rateField.value.trim()) applyRate(program);
   canvas.focus();
   window.vellmar = {
     program,
@@ -115,6 +147,19 @@ document.getElementById('report-toggle').addEventListener('click', (event) => {
   event.currentTarget.setAttribute('aria-expanded', String(!report.hidden));
 });
 document.getElementById('restart').addEventListener('click', () => start());
+readoutButton.addEventListener('click', () => running?._vellmarToggleReadout());
+// A new rate takes effect at once and goes into the address, so the page can be shared with it.
+rateField.addEventListener('change', () => {
+  const address = new URL(location.href);
+  const text = rateField.value.trim();
+  if (text) address.searchParams.set('rate', text);
+  else address.searchParams.delete('rate');
+  history.replaceState(null, '', address);
+  if (running) applyRate(running);
+});
+rateField.addEventListener('keydown', (event) => {
+  if (event.key === 'Enter') rateField.blur(); // the keys are the water's again
+});
 
 start().catch((error) => {
   say(`The water cannot start: ${error.message}`);

@@ -3,7 +3,8 @@
 // timer ran about fifteen idle calls a frame, and the spin ran that much faster than native.
 // Asked by the page (?hold), the loop waits for Module.runFrames, so tests can place input
 // between known frames. Module.busyMilliseconds sums the time spent in frames, WebAssembly and
-// the emulation's JavaScript together, for scripts/web bench.
+// the emulation's JavaScript together, for scripts/web bench. After each frame Module.onReadout
+// hears the readout's line of that frame (readout.cpp), or null when the frame drew none.
 mergeInto(LibraryManager.library, {
   glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
   glutIdleFunc: function(func) {
@@ -35,15 +36,21 @@ mergeInto(LibraryManager.library, {
     };
   },
 
+  vellmarShowReadout: function(text) {
+    Module['readout'] = UTF8ToString(text);
+  },
+
   $vellmarFrame__deps: ['$GLUT', '$Browser'],
   $vellmarFrame: function() {
     var start = performance.now();
     GLUT.requestedAnimationFrame = false;
+    Module['readout'] = null;
     Browser.mainLoop.runIter(function() {
       if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
       {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
       Module['frameCount']++;
     });
+    if (Module['onReadout']) Module['onReadout'](Module['readout']);
     Module['busyMilliseconds'] += performance.now() - start;
   },
 

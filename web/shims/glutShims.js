@@ -52,8 +52,12 @@ mergeInto(LibraryManager.library, {
     // ESC calls exit(), which finds the runtime held by the main loop and throws ExitStatus out of
     // the key handler, an uncaught error in the console. Released, exit ends the program: GLUT
     // removes its listeners, the frames stop and the page hears of it through Module.onExit.
+    // Emscripten's GLUT hears every key of the page, and takes them from the page's own fields
+    // too; freeglut hears its window's only. Keys typed into a field stay the field's: an F in
+    // the rate field is no F key (page.test.mjs types one).
     var onKeydown = GLUT.onKeydown;
     GLUT.onKeydown = function(event) {
+      if (/^(INPUT|SELECT|TEXTAREA)$/.test(event.target.nodeName)) return;
       try {
         onKeydown(event);
       } catch (e) {

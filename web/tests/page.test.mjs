@@ -6,10 +6,30 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, site, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, runFrames, site,
+  useBrowser,
 } from './harness.mjs';
 
 const session = useBrowser();
+
+const panelText = (page, selector) => page.$eval(selector, (element) => (element.hidden ? null : element.textContent));
+
+// Two frames in a row are the same picture to the last bit, or differ as the moving water does.
+async function nextTwoFrames(page) {
+  const first = await runFrames(page, 1);
+  return { first, second: await runFrames(page, 1) };
+}
+
+function assertStill({ first, second }, what) {
+  assert.equal(difference(first, second, 0).pixels, 0, `${what}: two frames in a row should be the same`);
+}
+
+function assertMoving({ first, second }, what) {
+  assertDifferentPicture(first, second, `${what}: two frames in a row`);
+}
+
+const refused = (text) => `rate: expected steps per second, a number from 0.001 to 1000, got '${text}'; `
+  + 'the water takes one step per frame';
 
 describe('the controls', () => {
   test('a right drag spins the plane one degree a frame, S brings it back', async () => {
@@ -107,6 +127,78 @@ describe('the page as a visitor sees it', () => {
     assert.ok(await page.$('#fullscreen'));
     mkdirSync('screenshots', { recursive: true });
     await page.screenshot({ path: 'screenshots/page.png' });
+    assertNoProblems(page);
+    await page.close();
+  });
+});
+
+describe('the simulation rate and the frame-rate readout', () => {
+  test('?rate= fixes the steps per second: at 0.001 the water waits; the readout adds steps per second', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold&rate=0.001' });
+    assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 0.001 steps per second');
+    await page.keyboard.press('f');
+    assertStill(await nextTwoFrames(page), 'at 0.001 steps per second, the readout shown');
+    assert.match(await panelText(page, '#readout'), /^\d+\.\d frames\/s {2}\d+\.\d steps\/s$/);
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('a rate the parser refuses is named in the panel and the water takes one step per frame', async () => {
+    for (const text of ['abc', '0']) {
+      const page = await openPage(session.browser, session.address, { query: `?hold&rate=${text}` });
+      assert.equal(await panelText(page, '#rate-status'), refused(text));
+      if (text === 'abc') assertSamePicture(await runFrames(page, 60), await nativeFrame({ frames: 60 }), 'frame 60');
+      else assertMoving(await nextTwoFrames(page), text);
+      assertNoProblems(page);
+      await page.close();
+    }
+  });
+
+  test('the rate field takes a typed rate and puts it in the address; keys typed there are not the water\'s', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.click('#rate');
+    await page.keyboard.type('fs');
+    await page.keyboard.press('Enter');
+    assert.equal(await panelText(page, '#rate-status'), refused('fs'));
+    await runFrames(page, 1);
+    assert.equal(await panelText(page, '#readout'), null, 'the F typed into the field is no F key');
+
+    await page.click('#rate', { clickCount: 3 });
+    await page.keyboard.type('0.001');
+    await page.keyboard.press('Enter');
+    assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 0.001 steps per second');
+    assert.equal(await page.evaluate(() => location.search), '?hold=&rate=0.001');
+    assertStill(await nextTwoFrames(page), 'at 0.001 steps per second');
+
+    await page.click('#rate', { clickCount: 3 });
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    assert.equal(await panelText(page, '#rate-status'), '');
+    assert.equal(await page.evaluate(() => location.search), '?hold=');
+    assertMoving(await nextTwoFrames(page), 'one step per frame again');
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('F and the panel\'s button show the readout in the panel, F hides it, the picture stays the same', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await runFrames(page, 9);
+    await page.keyboard.press('f');
+    const shown = await runFrames(page, 1);
+    assert.match(await panelText(page, '#readout'), /^\d+\.\d frames\/s$/);
+    assert.equal(await page.$eval('#readout-toggle', (button) => button.ariaPressed), 'true');
+    assertSamePicture(shown, await nativeFrame({ frames: 10 }), 'frame 10 with the readout shown');
+    await page.keyboard.press('f');
+    await runFrames(page, 1);
+    assert.equal(await panelText(page, '#readout'), null, 'F hides it');
+    assert.equal(await page.$eval('#readout-toggle', (button) => button.ariaPressed), 'false');
+
+    await page.click('#readout-toggle');
+    await runFrames(page, 1);
+    assert.match(await panelText(page, '#readout'), /frames\/s/, 'the button shows it');
+    await page.keyboard.press('f');
+    await runFrames(page, 1);
+    assert.equal(await panelText(page, '#readout'), null, 'F hides it again');
     assertNoProblems(page);
     await page.close();
   });

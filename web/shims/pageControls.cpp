@@ -1,0 +1,32 @@
+// What the page's own controls reach in the program (page.js, through ccall): the rate field and
+// the address's ?rate go through the demo's parser and frame clock, and the readout button
+// toggles as F does. page.test.mjs shows both.
+#include "app/frameClock.h"
+#include "app/handlers.h"
+
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+extern "C" {
+
+// Empty text: one step per frame. Returns "" or why the text is no rate, in which case the
+// water takes one step per frame as well.
+EMSCRIPTEN_KEEPALIVE const char* vellmarSetRate(const char* text)
+{
+    static std::string error;
+    error.clear();
+    double stepsPerSecond = 0.0;
+    const std::string value = text;
+    if (!value.empty() && !vellmar::parseStepsPerSecond(value, stepsPerSecond, error))
+        stepsPerSecond = 0.0;
+    vellmar::startFrameClock(stepsPerSecond);
+    return error.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void vellmarToggleReadout()
+{
+    vellmar::onKeyboard('F', 0, 0);
+}
+
+} // extern "C"
