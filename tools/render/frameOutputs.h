@@ -3,7 +3,7 @@
 #pragma once
 
 #include "render/offscreenContext.h"
-#include "tools/render/clipEncoder.h"
+#include "tools/render/clipWriter.h"
 #include "tools/render/frameSaver.h"
 #include "tools/render/renderOptions.h"
 
@@ -42,7 +42,7 @@ private:
     std::filesystem::path clipPath; // absolute
     std::string encoderName;
     bool clipWanted = false;
-    ClipEncoder clip; // loads the encoder module only when a clip is asked for
+    ClipWriter clip;
     int saved = 0;
     int encoded = 0;
 };
