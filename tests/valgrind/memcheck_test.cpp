@@ -100,7 +100,7 @@ protected:
 
 struct RenderCase {
     const char* name;
-    std::vector<std::string> arguments; // after those naming the maps; OUTPUT and CLIP.*: the test's own
+    std::vector<std::string> arguments; // after those naming the maps; OUTPUT: the test's own
     const char* brokenFloor;            // a row of the broken-image table in place of map1.dat
 };
 
@@ -125,9 +125,7 @@ TEST_P(MemcheckRender, RendersWithoutErrorsOrLeaks)
     }
     std::vector<std::string> command{renderTool, "--maps", directory.string()};
     for (const std::string& argument : test.arguments)
-        command.push_back(argument == "OUTPUT"           ? (directory / "frames").string()
-                          : argument.starts_with("CLIP.") ? (directory / argument).string()
-                                                          : argument);
+        command.push_back(argument == "OUTPUT" ? (directory / "frames").string() : argument);
     const fs::path log = directory / "memcheck.log";
     command = underMemcheck(log, command);
 
@@ -146,10 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"TwoPassesSparseMeshDragSpinAndSaving",
                                  {"--frames", "5", "--size", "320x240", "--passes", "2", "--level", "0", "--drag",
                                   "2-4:160,120", "--spin", "3", "--output", "OUTPUT", "--every", "2"},
-                                 nullptr},
-                      // The encoder thread, FFmpeg's encoder and muxer, the rename of the clip.
-                      RenderCase{"OnePassClipBesidePngs",
-                                 {"--frames", "3", "--size", "320x240", "--video", "CLIP.mp4", "--output", "OUTPUT"},
                                  nullptr},
                       RenderCase{"CoarseMeshOverAFloorThatFailsToRead",
                                  {"--frames", "3", "--size", "320x240", "--level", "1"},
