@@ -507,6 +507,14 @@ TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
                   std::string::npos)
             << told.output;
         EXPECT_EQ(told.output.find("Not using"), std::string::npos) << "--maps was asked for: " << told.output;
+
+        // Named with --maps, the directory is refused with the same reason.
+        const ToolRun refused = run({"--frames", "1", "--size", smallSize, "--maps", here.string()}, root);
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_NE(refused.output.find("--maps " + here.string() + ": map1.dat and map2.dat are not both there ("
+                                      + c.reason + ")"),
+                  std::string::npos)
+            << refused.output;
     }
     const ToolRun inPlace = run({"--frames", "1", "--size", smallSize}, root / "maps");
     EXPECT_NE(inPlace.output.find("Maps: map1.dat and map2.dat from " + fs::canonical(root / "maps").string() + "\n"),

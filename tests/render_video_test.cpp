@@ -266,9 +266,9 @@ struct Launch {
     rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to
 };
 
-pid_t launch(const Launch& what, const fs::path& directory)
+pid_t launch(const Launch& what, const fs::path& directory, const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    std::vector<const char*> argv{VELLMAR_RENDER_TOOL};
+    std::vector<const char*> argv{program.c_str()};
     for (const std::string& argument : what.arguments)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
@@ -462,6 +462,33 @@ TEST_F(RenderVideo, RefusesBeforeTheFirstFrame)
         EXPECT_EQ(fileNames(place), std::vector<std::string>{"a-directory.mp4"});
         EXPECT_TRUE(fileNames(place / "a-directory.mp4").empty());
     }
+}
+
+// A copy of the tool outside the build tree looks for the clip encoder module where an
+// installation keeps it; where there is none, a clip is refused before the first frame, naming
+// the module, while PNG frames still render.
+TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
+{
+    const fs::path copy = root / "elsewhere" / "vellmar-render";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(VELLMAR_RENDER_TOOL, copy);
+    ASSERT_FALSE(fs::exists(VELLMAR_INSTALLED_CLIP_MODULE)) << "an installed module: nothing is missing";
+    const fs::path log = root / "missing.txt";
+    const std::string clip = (root / "elsewhere" / "water.mp4").string();
+    const std::vector<std::string> scene{"--frames", "2", "--size", clipSize, "--maps", (root / "maps").string()};
+
+    auto withClip = scene;
+    withClip.insert(withClip.end(), {"--video", clip});
+    Ending ending = waitFor(launch({withClip, log}, root, copy), log);
+    EXPECT_EQ(ending.status, 1) << ending.output;
+    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " VELLMAR_INSTALLED_CLIP_MODULE),
+              std::string::npos)
+        << ending.output;
+    EXPECT_EQ(ending.output.find("frames per second"), std::string::npos) << ending.output;
+    EXPECT_EQ(fileNames(root / "elsewhere"), std::vector<std::string>{"vellmar-render"});
+
+    ending = waitFor(launch({scene, log}, root, copy), log);
+    EXPECT_EQ(ending.status, 0) << ending.output;
 }
 
 // SIGINT or SIGTERM in the middle of a long render: the process stops between frames, removes

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -197,6 +198,7 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
     const fs::path clip = binaryDirectory / "clip";
     for (const std::string& name : clipFiles)
         fs::remove(clip / name);
+    fs::remove(clip / "water.mp4");
 
     DemoProcess run;
     ASSERT_TRUE(run.start({script(), {}, {"DISPLAY"}, root.string()})) << run.failure();
@@ -217,6 +219,15 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
     std::error_code ignored;
     EXPECT_TRUE(fs::equivalent(named, clip, ignored)) << named << " is not " << clip;
     EXPECT_NE(errors.find("frame-00010.png to frame-00120.png"), std::string::npos) << errors;
+    // And a clip any player shows, named for the user: an MP4 file (its first box is "ftyp").
+    const fs::path video = clip / "water.mp4";
+    EXPECT_NE(errors.find("Watch the clip: " + (named / "water.mp4").string()), std::string::npos) << errors;
+    std::ifstream videoFile(video, std::ios::binary);
+    char head[8] = {};
+    videoFile.read(head, sizeof head);
+    EXPECT_EQ(std::string(head + 4, 4), "ftyp") << video;
+    std::error_code noSize;
+    EXPECT_GT(fs::file_size(video, noSize), 10000u) << video;
 
     // The clip spins the plane through edge-on, so only its first picture shows the floor face
     // on; every picture is a new one.

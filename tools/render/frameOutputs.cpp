@@ -38,7 +38,7 @@ std::optional<fs::path> preparePngDirectory(const std::string& requested, std::s
 
 } // namespace
 
-bool FrameOutputs::open(const RenderOptions& renderOptions, std::string& error)
+bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clipModule, std::string& error)
 {
     options = &renderOptions;
     if (!options->videoPath.empty()) {
@@ -47,11 +47,10 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, std::string& error)
         clipWanted = true;
         std::error_code ignored;
         clipPath = fs::absolute(options->videoPath, ignored);
-        if (!clip.start(clipPath, options->width, options->height, options->framesPerSecond, beside)) {
+        if (!clip.start(clipModule, clipPath, options->width, options->height, options->framesPerSecond, beside)) {
             error = clip.failure();
             return false;
         }
-        encoderName = clip.encoderName();
     }
     if (!options->outputDirectory.empty()) {
         pngDirectory = preparePngDirectory(options->outputDirectory, error);
@@ -105,7 +104,7 @@ void FrameOutputs::report() const
         std::printf("%d PNG files in %s\n", saved, pngDirectory->c_str());
     if (clipWanted)
         std::printf("%d frames at %d per second in %s (%s)\n", encoded, options->framesPerSecond,
-                    clipPath.c_str(), encoderName.c_str());
+                    clipPath.c_str(), clip.encoderName().c_str());
 }
 
 } // namespace vellmar

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "render/offscreenContext.h"
-#include "tools/render/clipWriter.h"
+#include "tools/render/clipEncoder.h"
 #include "tools/render/frameSaver.h"
 #include "tools/render/renderOptions.h"
 
@@ -17,9 +17,10 @@ namespace vellmar {
 
 class FrameOutputs {
 public:
-    // Opens the clip and creates the PNG directory, so that a bad destination fails before the
-    // first frame; paths are made absolute here, before the renderer changes its directory.
-    bool open(const RenderOptions& options, std::string& error);
+    // Opens the clip through the clip module at clipModule and creates the PNG directory, so that
+    // a bad destination fails before the first frame; paths are made absolute here, before the
+    // renderer changes its directory.
+    bool open(const RenderOptions& options, const std::filesystem::path& clipModule, std::string& error);
 
     // Reads frame from the GL into whichever outputs want it.
     bool take(int frame, const OffscreenContext& context, std::string& error);
@@ -40,9 +41,8 @@ private:
     std::optional<FrameSaver> saver;
     std::unique_ptr<std::uint8_t[]> pngPixels; // used when there is no clip to lend its buffers
     std::filesystem::path clipPath; // absolute
-    std::string encoderName;
     bool clipWanted = false;
-    ClipWriter clip;
+    ClipEncoder clip;
     int saved = 0;
     int encoded = 0;
 };

@@ -53,6 +53,16 @@ std::string defaultDataDirectory()
     return VELLMAR_INSTALL_DATA_DIR;
 }
 
+// The clip encoder module, from the build tree or the installation as the maps are.
+fs::path clipModulePath()
+{
+    std::error_code ignored;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ignored);
+    if (!self.empty() && fs::equivalent(self.parent_path(), VELLMAR_BUILD_BIN_DIR, ignored))
+        return VELLMAR_BUILD_CLIP_MODULE;
+    return VELLMAR_INSTALL_CLIP_MODULE;
+}
+
 // The state between two frames of the pointer script: a drag begins with a press and a
 // motion before its first frame and ends with a passive motion after its last, as in the demo.
 void pointerBeforeFrame(AppState& state, const ScriptedDrag* drag, int frame)
@@ -137,7 +147,7 @@ int main(int argc, char** argv)
     // opened now, so that a clip that cannot be written is refused before the first frame.
     catchStopSignals();
     FrameOutputs outputs;
-    if (!outputs.open(options, error))
+    if (!outputs.open(options, clipModulePath(), error))
         return failWith(error);
     const MapsLocation location = locateMaps(options.mapsDirectory, dataDirectory);
     if (location.directory)

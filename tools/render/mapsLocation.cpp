@@ -69,10 +69,13 @@ MapsLocation locateMaps(const std::string& requested, const std::string& dataDir
     MapsLocation location;
     std::error_code ignored;
     if (!requested.empty()) {
-        if (holdsMaps(requested))
+        if (holdsMaps(requested)) {
             location.directory = fs::absolute(requested, ignored);
-        else
-            location.error = "--maps " + requested + ": map1.dat and map2.dat are not both there";
+        } else {
+            const std::string why = whyPassedOver(requested);
+            location.error = "--maps " + requested + ": map1.dat and map2.dat are not both there"
+                + (why.empty() ? std::string() : " (" + why + ")");
+        }
         return location;
     }
     const fs::path here = fs::current_path(ignored);
