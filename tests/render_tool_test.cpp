@@ -8,6 +8,8 @@
 #include "tools/render/renderOptions.h"
 #include "water/waterSurface.h"
 
+#include "support/renderedFiles.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <zlib.h>
@@ -87,38 +89,10 @@ struct ToolRun {
     std::string output; // standard output and standard error together
 };
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Picture readPng(const fs::path& path)
-{
-    Picture picture;
-    int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3), stbi_image_free);
-    if (pixels)
-        picture.rgb.assign(pixels.get(), pixels.get() + std::size_t(picture.width) * picture.height * 3);
-    return picture;
-}
-
-std::vector<std::string> fileNames(const fs::path& directory)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(directory))
-        for (const auto& entry : fs::directory_iterator(directory))
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using vellmar::testing::fileBytes;
+using vellmar::testing::fileNames;
+using vellmar::testing::Picture;
+using vellmar::testing::readPng;
 
 int largestChannelDifference(const Picture& a, const Picture& b)
 {

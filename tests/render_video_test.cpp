@@ -1,6 +1,8 @@
 // vellmar-render --video: clips of each kind read back through FFmpeg's own demuxers and decoders
 // (frame count, size, rate, first picture against the PNG of the same frame); refusals before the
 // first frame; and a render stopped by a signal or by a failing write leaves no clip behind.
+#include "support/renderedFiles.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <zlib.h>
@@ -39,38 +41,10 @@ constexpr int clipWidth = 160;
 constexpr int clipHeight = 120;
 constexpr const char* clipSize = "160x120";
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb; // top row first
-};
-
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Picture readPng(const fs::path& path)
-{
-    Picture picture;
-    int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3), stbi_image_free);
-    if (pixels)
-        picture.rgb.assign(pixels.get(), pixels.get() + std::size_t(picture.width) * picture.height * 3);
-    return picture;
-}
-
-std::vector<std::string> fileNames(const fs::path& directory)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(directory))
-        for (const auto& entry : fs::directory_iterator(directory))
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using vellmar::testing::fileBytes;
+using vellmar::testing::fileNames;
+using vellmar::testing::Picture;
+using vellmar::testing::readPng;
 
 // The mean absolute difference of the two pictures' 4 x 4 block averages over every channel, in
 // levels of 255. Averaging blocks leaves out what lossy coding changes most, single edge pixels
