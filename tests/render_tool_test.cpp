@@ -11,7 +11,6 @@
 #include "support/renderedFiles.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <zlib.h>
 
 #include <EGL/egl.h>

@@ -1,11 +1,10 @@
 // vellmar-render --video: clips of each kind read back through FFmpeg's own demuxers and decoders
 // (frame count, size, rate, first picture against the PNG of the same frame); refusals before the
 // first frame; and a render stopped by a signal or by a failing write leaves no clip behind.
+#include "support/gzipFiles.h"
 #include "support/renderedFiles.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <zlib.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -215,23 +214,20 @@ ClipContents readAnimatedWebp(const fs::path& path)
     return contents;
 }
 
-// Writes one map: a gzip stream of a 42 + bytes-per-pixel header the loader skips, then pixels.
-void writeMap(const fs::path& path, int side, int bytesPerPixel)
+// A map's pixels: a checkerboard in green over ramps in the other channels, so that a clip's
+// frames have edges and gradients both.
+std::vector<std::uint8_t> mapPixels(int side, int bytesPerPixel)
 {
-    gzFile file = gzopen(path.c_str(), "wb1");
-    ASSERT_NE(file, nullptr) << path;
-    const std::vector<std::uint8_t> header(std::size_t(42 + bytesPerPixel), 0);
-    gzwrite(file, header.data(), unsigned(header.size()));
-    std::vector<std::uint8_t> row(std::size_t(side) * bytesPerPixel);
+    std::vector<std::uint8_t> pixels(std::size_t(side) * std::size_t(side) * std::size_t(bytesPerPixel));
+    std::size_t at = 0;
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const bool light = ((x * 16 / side) + (y * 16 / side)) % 2 != 0;
             for (int k = 0; k < bytesPerPixel; ++k)
-                row[std::size_t(x) * bytesPerPixel + k] = std::uint8_t(k == 1 ? (light ? 200 : 60) : (x + y * k) / 4);
+                pixels[at++] = std::uint8_t(k == 1 ? (light ? 200 : 60) : (x + y * k) / 4);
         }
-        gzwrite(file, row.data(), unsigned(row.size()));
     }
-    ASSERT_EQ(gzclose(file), Z_OK);
+    return pixels;
 }
 
 struct Launch {
@@ -294,8 +290,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         fs::create_directory(root / "maps");
-        writeMap(root / "maps" / "map1.dat", 1024, 3);
-        writeMap(root / "maps" / "map2.dat", 256, 4);
+        using vellmar::testing::imageHeader;
+        using vellmar::testing::writeGzipFile;
+        ASSERT_TRUE(writeGzipFile(root / "maps" / "map1.dat", imageHeader(3), mapPixels(1024, 3)));
+        ASSERT_TRUE(writeGzipFile(root / "maps" / "map2.dat", imageHeader(4), mapPixels(256, 4)));
     }
     static void TearDownTestSuite() { fs::remove_all(root); }
 
