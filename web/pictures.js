@@ -87,7 +87,7 @@ async function choose(slotName, source, name) {
     install(slot, result.map.bytes);
     const { width, height, format } = result.map;
     say(slot, `${slot.label}: ${name} (${width} x ${height}${format ? ` ${format}` : ''})`);
-    announce({ slot: slotName, name, chosenAt, appliedAt: performance.now() });
+    announce({ slot: slotName, name, chosenAt, appliedAt: performance.now(), stages: result.map.milliseconds });
   } catch (error) {
     if (!current()) return;
     const reason = error instanceof Refusal ? error.message : `cannot be read (${error.message})`;
