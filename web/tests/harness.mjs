@@ -32,6 +32,9 @@ const contentTypes = {
   '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.dat': 'application/octet-stream',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.txt': 'text/plain',
 };
 
 // The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
@@ -100,6 +103,17 @@ export async function openPage(browser, address, { width = 1024, height = 768, q
     throw new Error(`the page failed: ${await page.$eval('#report', (report) => report.textContent)}`);
   }
   return page;
+}
+
+// The bytes (a Uint8Array) that pageFunction(argument) returns in the page.
+export async function bytesFromPage(page, pageFunction, argument) {
+  const base64 = await page.evaluate(async (source, value) => {
+    const bytes = await (0, eval)(source)(value); // eslint-disable-line no-eval
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }, pageFunction.toString(), argument);
+  return Buffer.from(base64, 'base64');
 }
 
 // Runs count held frames and returns the last one as RGB rows, top row first.
