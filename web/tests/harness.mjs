@@ -86,8 +86,10 @@ export async function launchBrowser() {
 }
 
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
-// start; collects every console error and uncaught exception into page.problems.
-export async function openPage(browser, address, { width = 1024, height = 768, query = '', touch = false } = {}) {
+// start (unless the page is another, a host of the water, say); collects every console error and
+// uncaught exception into page.problems.
+export async function openPage(browser, address,
+  { width = 1024, height = 768, query = '', touch = false, waitForWater = true } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -97,6 +99,7 @@ export async function openPage(browser, address, { width = 1024, height = 768, q
   page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
   await page.goto(`${address}${query}`);
+  if (!waitForWater) return page;
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
   await page.waitForFunction(() => window.vellmar?.program || document.body.dataset.failed, { polling: 50 });
   if (await page.evaluate(() => document.body.dataset.failed)) {
