@@ -34,9 +34,25 @@ function checkSize(exports, width, height) {
   if (problem) throw new Refusal(problem);
 }
 
-// The bitmap's RGBA rows, top row first, into target, through a 2D canvas: drawn in this
-// worker's memory, away from the GPU process that draws the water. Its premultiplied storage
-// keeps opaque pixels exactly.
+// The bitmap's RGBA rows, top row first, into target (the converter's memory) as a video frame
+// copies them: in one step, in this worker, away from the GPU process that draws the water.
+// False where the browser cannot (no WebCodecs, or no conversion to RGBA).
+async function readPixelsAsVideoFrame(bitmap, target) {
+  if (typeof VideoFrame !== 'function') return false;
+  let frame;
+  try {
+    frame = new VideoFrame(bitmap, { timestamp: 0 });
+    await frame.copyTo(target, { format: 'RGBA' });
+    return true;
+  } catch {
+    return false;
+  } finally {
+    frame?.close();
+  }
+}
+
+// The same through a 2D canvas, also in this worker's memory, at twice the time. Its
+// premultiplied storage keeps opaque pixels exactly.
 function readPixelsWithCanvas(bitmap, target) {
   const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d', { willReadFrequently: true });
   context.drawImage(bitmap, 0, 0);
@@ -102,7 +118,7 @@ async function convert({ picture, sky, alpha }) {
     checkSize(exports, bitmap.width, bitmap.height);
     const pointer = exports.vellmarPictureBuffer(bitmap.width, bitmap.height);
     const pixels = () => new Uint8Array(exports.memory.buffer, pointer, bitmap.width * bitmap.height * 4);
-    readPixelsWithCanvas(bitmap, pixels());
+    if (!(await readPixelsAsVideoFrame(bitmap, pixels()))) readPixelsWithCanvas(bitmap, pixels());
     const translucent = hasTranslucentPixel(pixels());
     if (translucent) await readPixelsWithWebGl(bitmap, pixels());
     const hasAlpha = header.alpha ?? translucent;
