@@ -14,6 +14,7 @@ import { bytesFromPage, launchBrowser, openPage, renderTool, serveSite, site } f
 const width = 1024;
 const height = 768;
 const runs = 3;
+const quietMilliseconds = 5000; // frames before the choice, for the usual frame and its spread
 const mapsTool = join(dirname(dirname(renderTool)), 'maps', 'vellmar-maps');
 
 // A photograph's size and a photograph's JPEG: smooth light with many round things of every colour.
@@ -36,7 +37,7 @@ function makeJpeg(page) {
   });
 }
 
-// Frame intervals from two seconds before the choice until the frame after the upload.
+// Frame intervals from a few seconds before the choice until the frame after the upload.
 async function choose(page, jpeg) {
   await page.evaluate(() => {
     const watch = { intervals: [], last: performance.now(), detail: null, shownAt: null };
@@ -52,7 +53,7 @@ async function choose(page, jpeg) {
       watch.detail = detail;
     }, { once: true });
   });
-  await new Promise((resolve) => setTimeout(resolve, 2000));
+  await new Promise((resolve) => setTimeout(resolve, quietMilliseconds));
   await (await page.$('#floor-picture')).uploadFile(jpeg);
   await page.waitForFunction(() => window.pictureWatch.shownAt || window.pictureWatch.detail?.problem,
     { polling: 100, timeout: 0 });
@@ -65,6 +66,7 @@ async function choose(page, jpeg) {
     return {
       toShown: shownAt - detail.chosenAt,
       usual: before.reduce((sum, { length }) => sum + length, 0) / before.length,
+      longestBefore: Math.max(...before.map(({ length }) => length)),
       longest: Math.max(...meanwhile.map(({ length }) => length)),
       upload: upload.length,
       stages: detail.stages,
@@ -88,7 +90,8 @@ try {
     const figures = await choose(page, jpeg);
     const stages = Object.entries(figures.stages).map(([stage, ms]) => `${stage} ${ms.toFixed(0)}`).join(', ');
     console.log(`  run ${run}: ${figures.toShown.toFixed(0)} ms from the choice to the first frame showing it; `
-      + `usual frame ${figures.usual.toFixed(1)} ms, longest meanwhile ${figures.longest.toFixed(1)} ms, `
+      + `usual frame ${figures.usual.toFixed(1)} ms (longest ${figures.longestBefore.toFixed(1)} ms in the `
+      + `${quietMilliseconds / 1000} s before), longest meanwhile ${figures.longest.toFixed(1)} ms, `
       + `the upload's ${figures.upload.toFixed(1)} ms; stages (ms): ${stages}`);
   }
   await page.close();
