@@ -437,27 +437,28 @@ TEST_F(RenderVideo, RefusesBeforeTheFirstFrame)
 }
 
 // A copy of the tool outside the build tree looks for the clip encoder module where an
-// installation keeps it; where there is none, a clip is refused before the first frame, naming
-// the module, while PNG frames still render.
+// installation beside it would keep it; where there is none, a clip is refused before the first
+// frame, naming the module, while PNG frames still render.
 TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
 {
-    const fs::path copy = root / "elsewhere" / "vellmar-render";
+    const fs::path prefix = root / "elsewhere";
+    const fs::path copy = prefix / VELLMAR_BIN_DESTINATION / "vellmar-render";
     fs::create_directories(copy.parent_path());
     fs::copy_file(VELLMAR_RENDER_TOOL, copy);
-    ASSERT_FALSE(fs::exists(VELLMAR_INSTALLED_CLIP_MODULE)) << "an installed module: nothing is missing";
+    const fs::path module = prefix / VELLMAR_MODULE_DESTINATION / VELLMAR_CLIP_MODULE_NAME;
     const fs::path log = root / "missing.txt";
-    const std::string clip = (root / "elsewhere" / "water.mp4").string();
+    const std::string clip = (copy.parent_path() / "water.mp4").string();
     const std::vector<std::string> scene{"--frames", "2", "--size", clipSize, "--maps", (root / "maps").string()};
 
     auto withClip = scene;
     withClip.insert(withClip.end(), {"--video", clip});
     Ending ending = waitFor(launch({withClip, log}, root, copy), log);
     EXPECT_EQ(ending.status, 1) << ending.output;
-    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " VELLMAR_INSTALLED_CLIP_MODULE),
+    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " + module.string()),
               std::string::npos)
         << ending.output;
     EXPECT_EQ(ending.output.find("frames per second"), std::string::npos) << ending.output;
-    EXPECT_EQ(fileNames(root / "elsewhere"), std::vector<std::string>{"vellmar-render"});
+    EXPECT_EQ(fileNames(copy.parent_path()), std::vector<std::string>{"vellmar-render"});
 
     ending = waitFor(launch({scene, log}, root, copy), log);
     EXPECT_EQ(ending.status, 0) << ending.output;
