@@ -98,6 +98,7 @@ async function start() {
     }],
     onExit: (status) => {
       running = null;
+      dispatchEvent(new CustomEvent('vellmar-stop'));
       showReadout(null);
       resizeWatch?.disconnect();
       document.getElementById('stopped-text').textContent =
@@ -112,8 +113,9 @@ async function start() {
   });
   resizeWatch.observe(canvas);
   running = program;
+  dispatchEvent(new CustomEvent('vellmar-start', { detail: program })); // pictures.js, takeAway.js
   if (rateField.value.trim()) applyRate(program);
-  canvas.focus();
+  if (!params.has('embed')) canvas.focus(); // embedded, the host page keeps its focus
   window.vellmar = {
     program,
     canvas,
