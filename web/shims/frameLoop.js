@@ -2,9 +2,11 @@
 // display per animation frame, the order of freeglut's loop and of vellmar-render's frames. The
 // timer ran about fifteen idle calls a frame, and the spin ran that much faster than native.
 // Asked by the page (?hold), the loop waits for Module.runFrames, so tests can place input
-// between known frames. Module.busyMilliseconds sums the time spent in frames, WebAssembly and
-// the emulation's JavaScript together, for scripts/web bench. After each frame Module.onReadout
-// hears the readout's line of that frame (readout.cpp), or null when the frame drew none.
+// between known frames. For scripts/web bench, Module.busyMilliseconds sums the time spent in
+// frames, WebAssembly and the emulation's JavaScript together, and Module.firstFrameAt is when
+// the first frame ended, in performance.now()'s time (from the navigation). After each frame
+// Module.onReadout hears the readout's line of that frame (readout.cpp), or null when the frame
+// drew none.
 mergeInto(LibraryManager.library, {
   glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
   glutIdleFunc: function(func) {
@@ -51,7 +53,9 @@ mergeInto(LibraryManager.library, {
       Module['frameCount']++;
     });
     if (Module['onReadout']) Module['onReadout'](Module['readout']);
-    Module['busyMilliseconds'] += performance.now() - start;
+    var end = performance.now();
+    Module['busyMilliseconds'] += end - start;
+    if (Module['frameCount'] == 1) Module['firstFrameAt'] = end;
   },
 
   // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns.
