@@ -590,7 +590,8 @@ TEST_F(RenderTool, HelpNamesEveryOption)
                                "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
                                                                                            << help.output;
-    EXPECT_NE(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "where the maps are looked for";
+    EXPECT_NE(help.output.find("../share/vellmar from its folder"), std::string::npos) << "where the maps are looked for";
+    EXPECT_EQ(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "no path of this build in the manual";
     EXPECT_EQ(help.output.find("frames per second\n"), std::string::npos) << "nothing rendered";
 }
 

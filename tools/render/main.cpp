@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     if (!parseRenderOptions(argc, argv, options, error))
         return failWith(error, usageStatus);
     if (options.showHelp) {
-        std::fputs(renderUsage(dataDirectory.c_str()).c_str(), stdout);
+        std::fputs(renderUsage().c_str(), stdout);
         return EXIT_SUCCESS;
     }
     // As the demo runs, unless asked not to. Nothing large has been allocated yet, so this is in
