@@ -14,6 +14,8 @@ extern "C" {
 }
 
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ extern "C" {
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -403,6 +406,16 @@ TEST_F(RenderVideo, RefusesBeforeTheFirstFrame)
     }
 }
 
+// A clip asked for inside the frames' directory, which the render itself makes: both land there.
+TEST_F(RenderVideo, AClipInsideTheNewFramesDirectory)
+{
+    const fs::path fresh = root / "fresh" / "new";
+    const Ending ending = run({"--frames", "2", "--size", clipSize, "--output", fresh.string(), "--video",
+                               (fresh / "w.mp4").string()});
+    EXPECT_EQ(ending.status, 0) << ending.output;
+    EXPECT_EQ(fileNames(fresh), (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "w.mp4"}));
+}
+
 // A copy of the tool outside the build tree looks for the clip encoder module where an
 // installation beside it would keep it; where there is none, a clip is refused before the first
 // frame, naming the module, while PNG frames still render.
@@ -429,6 +442,104 @@ TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
 
     ending = runIn({scene, log}, root, copy);
     EXPECT_EQ(ending.status, 0) << ending.output;
+}
+
+// PNG frames that stop fitting, with and without a clip beside them: the first frame that cannot
+// be written whole ends the render with one line naming it and the system's reason and a non-zero
+// status; the frames before it stay as they were written, and nothing cut or hidden is left, nor
+// any clip.
+class FullDisk : public RenderVideo {
+protected:
+    static constexpr int frames = 4;
+
+    // The sizes of the PNG files of frames 1 to 4, as a render with room for them all writes them.
+    static void SetUpTestSuite()
+    {
+        RenderVideo::SetUpTestSuite();
+        const fs::path reference = root / "fits";
+        ASSERT_EQ(run({"--frames", std::to_string(frames), "--size", clipSize, "--output", reference.string()}).status,
+                  0);
+        for (int frame = 1; frame <= frames; ++frame)
+            sizes.push_back(fs::file_size(reference / frameName(frame)));
+        // The water gathers detail from frame to frame, so each PNG is larger than the one before.
+        ASSERT_LT(sizes[0], sizes[1]);
+        ASSERT_LT(sizes[1], sizes[2]);
+    }
+
+    static std::string frameName(int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+        return name;
+    }
+
+    // Renders into directory (and a clip into clips, when given) with at most limit bytes a file.
+    static Ending render(const fs::path& directory, const std::optional<fs::path>& clips, rlim_t limit)
+    {
+        std::vector<std::string> arguments{"--frames", std::to_string(frames), "--size", clipSize, "--output",
+                                           directory.string()};
+        if (clips)
+            arguments.insert(arguments.end(), {"--video", (*clips / "water.mp4").string()});
+        return runIn({arguments, root / "full.txt", limit}, root / "maps");
+    }
+
+    // The run stopped at failedFrame for reason, with the frames before it whole.
+    static void expectStoppedAt(const Ending& ending, const fs::path& directory, int failedFrame, const char* reason)
+    {
+        EXPECT_EQ(ending.status, 1) << ending.output;
+        EXPECT_NE(ending.output.find("vellmar-render: cannot write " + (directory / frameName(failedFrame)).string()
+                                     + ": " + reason + "\n"),
+                  std::string::npos)
+            << ending.output;
+        EXPECT_EQ(ending.output.find("PNG file"), std::string::npos) << "no report of success: " << ending.output;
+        std::vector<std::string> kept;
+        for (int frame = 1; frame < failedFrame; ++frame) {
+            kept.push_back(frameName(frame));
+            EXPECT_EQ(fileBytes(directory / frameName(frame)), fileBytes(root / "fits" / frameName(frame)));
+        }
+        EXPECT_EQ(fileNames(directory), kept);
+    }
+
+    static inline std::vector<std::uintmax_t> sizes;
+};
+
+TEST_F(FullDisk, UnderAFileSizeLimit)
+{
+    for (const bool withClip : {false, true}) {
+        SCOPED_TRACE(withClip ? "with a clip" : "PNG frames alone");
+        const fs::path directory = root / (withClip ? "limited-beside" : "limited");
+        const fs::path clips = root / "limited-clips";
+        fs::create_directories(clips);
+        // Frames 1 and 2 fit, frame 3 does not.
+        const Ending ending = render(directory, withClip ? std::optional(clips) : std::nullopt, rlim_t(sizes[1]));
+        expectStoppedAt(ending, directory, 3, "File too large");
+        EXPECT_TRUE(fileNames(clips).empty()) << "left behind: " << fileNames(clips).front();
+    }
+}
+
+// Root may mount a small file system for the frames, in a mount namespace of this test's own
+// that ends with it; elsewhere (no root, or a container that forbids mounting) there is no full
+// disk to be had, and the file size limit above stands for it.
+TEST_F(FullDisk, OnASmallFileSystem)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
+    constexpr std::uintmax_t page = 4096;
+    for (const bool withClip : {false, true}) {
+        SCOPED_TRACE(withClip ? "with a clip" : "PNG frames alone");
+        const fs::path disk = root / (withClip ? "small-beside" : "small");
+        fs::create_directories(disk);
+        // Room for frame 1 and half of frame 2, in whole pages; the clip goes elsewhere.
+        const std::string size = "size=" + std::to_string((sizes[0] + sizes[1] / 2) / page * page + page);
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        const fs::path clips = root / "small-clips";
+        fs::create_directories(clips);
+        const Ending ending = render(disk, withClip ? std::optional(clips) : std::nullopt, RLIM_INFINITY);
+        expectStoppedAt(ending, disk, 2, "No space left on device");
+        EXPECT_TRUE(fileNames(clips).empty()) << "left behind: " << fileNames(clips).front();
+        umount2(disk.c_str(), MNT_DETACH);
+    }
 }
 
 // SIGINT or SIGTERM in the middle of a long render: the process stops between frames, removes
