@@ -2,6 +2,7 @@
 // (frame count, size, rate, first picture against the PNG of the same frame); refusals before the
 // first frame; and a render stopped by a signal or by a failing write leaves no clip behind.
 #include "clips/clipReader.h"
+#include "support/childProcess.h"
 #include "support/gzipFiles.h"
 #include "support/renderedFiles.h"
 
@@ -9,8 +10,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,56 +63,24 @@ std::vector<std::uint8_t> mapPixels(int side, int bytesPerPixel)
     return pixels;
 }
 
+using vellmar::testing::ChildProcess;
+using Ending = vellmar::testing::ProgramRun;
+
 struct Launch {
     std::vector<std::string> arguments;
-    fs::path log;                       // standard output and standard error
+    fs::path log;                         // standard output and standard error
     rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to
 };
 
-pid_t launch(const Launch& what, const fs::path& directory, const fs::path& program = VELLMAR_RENDER_TOOL)
+bool launch(ChildProcess& child, const Launch& what, const fs::path& directory,
+            const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    std::vector<const char*> argv{program.c_str()};
-    for (const std::string& argument : what.arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = ::open(what.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || chdir(directory.c_str()) != 0)
-            _exit(127);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        unsetenv("DISPLAY");
-        if (what.fileSizeLimit != RLIM_INFINITY) {
-            // A write past the limit then fails with EFBIG instead of killing the process.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{what.fileSizeLimit, what.fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    return child;
+    return vellmar::testing::startProgram(child, program, what.arguments, directory, what.log, what.fileSizeLimit);
 }
 
-struct Ending {
-    int status = -1; // exit status, or -1 when a signal ended it
-    int signal = 0;
-    std::string output;
-};
-
-Ending waitFor(pid_t child, const fs::path& log)
+Ending runIn(const Launch& what, const fs::path& directory, const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    Ending ending;
-    int raw = 0;
-    if (child > 0 && waitpid(child, &raw, 0) == child) {
-        if (WIFEXITED(raw))
-            ending.status = WEXITSTATUS(raw);
-        if (WIFSIGNALED(raw))
-            ending.signal = WTERMSIG(raw);
-    }
-    ending.output = fileBytes(log);
-    return ending;
+    return vellmar::testing::runProgram(program, what.arguments, directory, what.log, what.fileSizeLimit);
 }
 
 class RenderVideo : public ::testing::Test {
@@ -130,7 +101,7 @@ protected:
     static Ending run(const std::vector<std::string>& arguments)
     {
         const fs::path log = root / "log.txt";
-        return waitFor(launch({arguments, log}, root / "maps"), log);
+        return runIn({arguments, log}, root / "maps");
     }
 
     static inline fs::path root;
@@ -266,31 +237,140 @@ TEST_F(RenderVideo, RefusesBeforeTheFirstFrame)
     }
 }
 
+// A clip asked for inside the frames' directory, which the render itself makes: both land there.
+TEST_F(RenderVideo, AClipInsideTheNewFramesDirectory)
+{
+    const fs::path fresh = root / "fresh" / "new";
+    const Ending ending = run({"--frames", "2", "--size", clipSize, "--output", fresh.string(), "--video",
+                               (fresh / "w.mp4").string()});
+    EXPECT_EQ(ending.status, 0) << ending.output;
+    EXPECT_EQ(fileNames(fresh), (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "w.mp4"}));
+}
+
 // A copy of the tool outside the build tree looks for the clip encoder module where an
-// installation keeps it; where there is none, a clip is refused before the first frame, naming
-// the module, while PNG frames still render.
+// installation beside it would keep it; where there is none, a clip is refused before the first
+// frame, naming the module, while PNG frames still render.
 TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
 {
-    const fs::path copy = root / "elsewhere" / "vellmar-render";
+    const fs::path prefix = root / "elsewhere";
+    const fs::path copy = prefix / VELLMAR_BIN_DESTINATION / "vellmar-render";
     fs::create_directories(copy.parent_path());
     fs::copy_file(VELLMAR_RENDER_TOOL, copy);
-    ASSERT_FALSE(fs::exists(VELLMAR_INSTALLED_CLIP_MODULE)) << "an installed module: nothing is missing";
+    const fs::path module = prefix / VELLMAR_MODULE_DESTINATION / VELLMAR_CLIP_MODULE_NAME;
     const fs::path log = root / "missing.txt";
-    const std::string clip = (root / "elsewhere" / "water.mp4").string();
+    const std::string clip = (copy.parent_path() / "water.mp4").string();
     const std::vector<std::string> scene{"--frames", "2", "--size", clipSize, "--maps", (root / "maps").string()};
 
     auto withClip = scene;
     withClip.insert(withClip.end(), {"--video", clip});
-    Ending ending = waitFor(launch({withClip, log}, root, copy), log);
+    Ending ending = runIn({withClip, log}, root, copy);
     EXPECT_EQ(ending.status, 1) << ending.output;
-    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " VELLMAR_INSTALLED_CLIP_MODULE),
+    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " + module.string()),
               std::string::npos)
         << ending.output;
     EXPECT_EQ(ending.output.find("frames per second"), std::string::npos) << ending.output;
-    EXPECT_EQ(fileNames(root / "elsewhere"), std::vector<std::string>{"vellmar-render"});
+    EXPECT_EQ(fileNames(copy.parent_path()), std::vector<std::string>{"vellmar-render"});
 
-    ending = waitFor(launch({scene, log}, root, copy), log);
+    ending = runIn({scene, log}, root, copy);
     EXPECT_EQ(ending.status, 0) << ending.output;
+}
+
+// PNG frames that stop fitting, with and without a clip beside them: the first frame that cannot
+// be written whole ends the render with one line naming it and the system's reason and a non-zero
+// status; the frames before it stay as they were written, and nothing cut or hidden is left, nor
+// any clip.
+class FullDisk : public RenderVideo {
+protected:
+    static constexpr int frames = 4;
+
+    // The sizes of the PNG files of frames 1 to 4, as a render with room for them all writes them.
+    static void SetUpTestSuite()
+    {
+        RenderVideo::SetUpTestSuite();
+        const fs::path reference = root / "fits";
+        ASSERT_EQ(run({"--frames", std::to_string(frames), "--size", clipSize, "--output", reference.string()}).status,
+                  0);
+        for (int frame = 1; frame <= frames; ++frame)
+            sizes.push_back(fs::file_size(reference / frameName(frame)));
+        // The water gathers detail from frame to frame, so each PNG is larger than the one before.
+        ASSERT_LT(sizes[0], sizes[1]);
+        ASSERT_LT(sizes[1], sizes[2]);
+    }
+
+    static std::string frameName(int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+        return name;
+    }
+
+    // Renders into directory (and a clip into clips, when given) with at most limit bytes a file.
+    static Ending render(const fs::path& directory, const std::optional<fs::path>& clips, rlim_t limit)
+    {
+        std::vector<std::string> arguments{"--frames", std::to_string(frames), "--size", clipSize, "--output",
+                                           directory.string()};
+        if (clips)
+            arguments.insert(arguments.end(), {"--video", (*clips / "water.mp4").string()});
+        return runIn({arguments, root / "full.txt", limit}, root / "maps");
+    }
+
+    // The run stopped at failedFrame for reason, with the frames before it whole.
+    static void expectStoppedAt(const Ending& ending, const fs::path& directory, int failedFrame, const char* reason)
+    {
+        EXPECT_EQ(ending.status, 1) << ending.output;
+        EXPECT_NE(ending.output.find("vellmar-render: cannot write " + (directory / frameName(failedFrame)).string()
+                                     + ": " + reason + "\n"),
+                  std::string::npos)
+            << ending.output;
+        EXPECT_EQ(ending.output.find("PNG file"), std::string::npos) << "no report of success: " << ending.output;
+        std::vector<std::string> kept;
+        for (int frame = 1; frame < failedFrame; ++frame) {
+            kept.push_back(frameName(frame));
+            EXPECT_EQ(fileBytes(directory / frameName(frame)), fileBytes(root / "fits" / frameName(frame)));
+        }
+        EXPECT_EQ(fileNames(directory), kept);
+    }
+
+    static inline std::vector<std::uintmax_t> sizes;
+};
+
+TEST_F(FullDisk, UnderAFileSizeLimit)
+{
+    for (const bool withClip : {false, true}) {
+        SCOPED_TRACE(withClip ? "with a clip" : "PNG frames alone");
+        const fs::path directory = root / (withClip ? "limited-beside" : "limited");
+        const fs::path clips = root / "limited-clips";
+        fs::create_directories(clips);
+        // Frames 1 and 2 fit, frame 3 does not.
+        const Ending ending = render(directory, withClip ? std::optional(clips) : std::nullopt, rlim_t(sizes[1]));
+        expectStoppedAt(ending, directory, 3, "File too large");
+        EXPECT_TRUE(fileNames(clips).empty()) << "left behind: " << fileNames(clips).front();
+    }
+}
+
+// Root may mount a small file system for the frames, in a mount namespace of this test's own
+// that ends with it; elsewhere (no root, or a container that forbids mounting) there is no full
+// disk to be had, and the file size limit above stands for it.
+TEST_F(FullDisk, OnASmallFileSystem)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
+    constexpr std::uintmax_t page = 4096;
+    for (const bool withClip : {false, true}) {
+        SCOPED_TRACE(withClip ? "with a clip" : "PNG frames alone");
+        const fs::path disk = root / (withClip ? "small-beside" : "small");
+        fs::create_directories(disk);
+        // Room for frame 1 and half of frame 2, in whole pages; the clip goes elsewhere.
+        const std::string size = "size=" + std::to_string((sizes[0] + sizes[1] / 2) / page * page + page);
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        const fs::path clips = root / "small-clips";
+        fs::create_directories(clips);
+        const Ending ending = render(disk, withClip ? std::optional(clips) : std::nullopt, RLIM_INFINITY);
+        expectStoppedAt(ending, disk, 2, "No space left on device");
+        EXPECT_TRUE(fileNames(clips).empty()) << "left behind: " << fileNames(clips).front();
+        umount2(disk.c_str(), MNT_DETACH);
+    }
 }
 
 // SIGINT or SIGTERM in the middle of a long render: the process stops between frames, removes
@@ -302,10 +382,11 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
         const fs::path destination = root / ("stopped-" + std::to_string(signal));
         fs::create_directories(destination);
         const fs::path log = root / "stopped.txt";
-        const pid_t child = launch(
-            {{"--frames", "99999", "--size", clipSize, "--video", (destination / "water.mp4").string()}, log},
-            root / "maps");
-        ASSERT_GT(child, 0);
+        ChildProcess child;
+        ASSERT_TRUE(launch(
+            child, {{"--frames", "99999", "--size", clipSize, "--video", (destination / "water.mp4").string()}, log},
+            root / "maps"))
+            << child.failure();
         // Wait until frames are being encoded: the hidden temporary file holds some of them.
         constexpr auto patience = std::chrono::seconds(120); // a bound for a stuck run, not a measure
         const auto giveUp = std::chrono::steady_clock::now() + patience;
@@ -318,8 +399,8 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(encoding) << "the clip was never being written";
-        kill(child, signal);
-        const Ending ending = waitFor(child, log);
+        child.signal(signal);
+        const Ending ending = vellmar::testing::waitForProgram(child, log);
         EXPECT_EQ(ending.signal, signal) << ending.output;
         EXPECT_NE(ending.output.find("no clip written"), std::string::npos) << ending.output;
         EXPECT_TRUE(fileNames(destination).empty()) << "left behind: " << fileNames(destination).front();
@@ -337,12 +418,11 @@ TEST_F(RenderVideo, AFailingWriteLeavesNoClip)
         const fs::path destination = root / (std::string("full") + extension);
         fs::create_directories(destination);
         const fs::path log = root / "full.txt";
-        const pid_t child = launch({{"--frames", "900", "--size", clipSize, "--drag", "1-900:20,20", "--video",
-                                     (destination / (std::string("water") + extension)).string()},
-                                    log,
-                                    limit},
-                                   root / "maps");
-        const Ending ending = waitFor(child, log);
+        const Ending ending = runIn({{"--frames", "900", "--size", clipSize, "--drag", "1-900:20,20", "--video",
+                                      (destination / (std::string("water") + extension)).string()},
+                                     log,
+                                     limit},
+                                    root / "maps");
         EXPECT_EQ(ending.status, 1) << ending.output;
         EXPECT_NE(ending.output.find("cannot write the clip " + (destination / (std::string("water") + extension)).string()
                                      + ": File too large"),

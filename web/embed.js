@@ -2,20 +2,10 @@
 // button in the corner (which opens it), nothing is printed over the water, and the page takes
 // no keys until the water is clicked or touched, so the host page's keys stay its own.
 const panel = document.getElementById('panel');
-const toggle = document.getElementById('panelToggle');
-
-function showFolded(folded) {
-  panel.classList.toggle('folded', folded);
-  toggle.setAttribute('aria-expanded', String(!folded));
-  toggle.textContent = folded ? '☰' : '×';
-  toggle.setAttribute('aria-label', folded ? 'Show the panel' : 'Hide the panel');
-}
 
 export function embed() {
   document.documentElement.classList.add('embedded');
-  toggle.hidden = false;
-  showFolded(true);
-  toggle.addEventListener('click', () => showFolded(!panel.classList.contains('folded')));
+  panel.classList.add('folded'); // the panel's own toggle opens it (panel.js)
 
   // Registered before the program's GLUT listens to the window's keys, so it hears them first.
   let keysTaken = false;

@@ -49,7 +49,7 @@ const coverOf = (frame) => frame.evaluate(() => {
   for (let y = 2; y < innerHeight; y += 8) {
     for (let x = 2; x < innerWidth; x += 8) {
       const top = document.elementFromPoint(x, y);
-      if (top !== canvas) covered.push({ x, y, element: top?.id || top?.nodeName });
+      if (top !== canvas) covered.push({ x, y, element: top?.id || top?.nodeName, inPanel: top?.closest('#panel') !== null });
     }
   }
   const { left, top, width, height } = document.getElementById('panel').getBoundingClientRect();
@@ -76,12 +76,14 @@ describe('the water in another origin\'s page', () => {
   test('the folded panel is one small button in the corner and covers nothing else of the water', async () => {
     const { page, frame } = await openHost('?embed&hold');
     const { covered, panel } = await coverOf(frame);
-    assert.ok(panel.width <= 48 && panel.height <= 48, `the folded panel is ${panel.width} x ${panel.height}`);
+    assert.ok(panel.width <= 160 && panel.height <= 60, `the folded panel is ${panel.width} x ${panel.height}`);
     assert.ok(panel.left < 24 && panel.top < 24, `the folded panel is at ${panel.left}, ${panel.top}`);
-    const outside = covered.filter(({ element }) => element !== 'panelToggle');
-    assert.deepEqual(outside, [], 'only the panel\'s button lies over the water');
-    assert.ok(covered.length > 0, 'the grid finds the button');
-    assert.equal(await frame.$eval('#panelToggle', (button) => button.getAttribute('aria-label')), 'Show the panel');
+    assert.deepEqual(covered.filter(({ inPanel }) => !inPanel), [], 'only the folded panel lies over the water');
+    assert.ok(covered.some(({ element }) => element === 'panelToggle'), 'the grid finds the button');
+    const shown = await frame.$$eval('#panel *', (elements) => elements.filter((element) => element.checkVisibility())
+      .map((element) => element.id || element.nodeName));
+    assert.deepEqual(shown, ['panel-bar', 'panelToggle'], 'the folded panel shows its toggle alone');
+    assert.equal(await frame.$eval('#panelToggle', (button) => button.getAttribute('aria-expanded')), 'false');
 
     await frame.click('#panelToggle');
     assert.equal(await frame.$eval('#panel', (element) => element.classList.contains('folded')), false);

@@ -1,15 +1,14 @@
-// scripts/web bench, the visitor's pictures: a 4000 x 3000 JPEG chosen as the floor in headless
+// scripts/web bench pictures (benchmark.mjs): a 4000 x 3000 JPEG chosen as the floor in headless
 // Chromium, the milliseconds from the choice to the first frame that shows it, the longest frame
 // meanwhile and the frame that uploads it, against the page's usual frame; the worker's stages;
-// vellmar-maps convert on the same file for comparison; the bytes of the page's programs. Prints
-// figures; asserts nothing.
+// vellmar-maps convert on the same file for comparison. Prints figures; asserts nothing.
 import { execFile } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { bytesFromPage, launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { bytesFromPage, openPage, renderTool } from './harness.mjs';
 
 const width = 1024;
 const height = 768;
@@ -74,33 +73,28 @@ async function choose(page, jpeg) {
   });
 }
 
-const scratch = mkdtempSync(join(tmpdir(), 'vellmar-picture-bench-'));
-const server = await serveSite();
-const chromium = await launchBrowser();
-try {
-  const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'].map((name) => [name, statSync(join(site, name)).size]);
-  console.log(`${programs.map(([name, bytes]) => `${name} ${bytes}`).join(' + ')} = `
-    + `${programs.reduce((sum, [, bytes]) => sum + bytes, 0)} bytes`);
+export async function pictureFigures(browser, address) {
+  const scratch = mkdtempSync(join(tmpdir(), 'vellmar-picture-bench-'));
+  try {
+    const page = await openPage(browser, address, { width, height });
+    const jpeg = join(scratch, 'photograph.jpg');
+    writeFileSync(jpeg, await makeJpeg(page));
+    console.log(`a 4000 x 3000 JPEG of ${statSync(jpeg).size} bytes chosen as the floor, page at ${width}x${height}:`);
+    for (let run = 1; run <= runs; ++run) {
+      const figures = await choose(page, jpeg);
+      const stages = Object.entries(figures.stages).map(([stage, ms]) => `${stage} ${ms.toFixed(0)}`).join(', ');
+      console.log(`  run ${run}: ${figures.toShown.toFixed(0)} ms from the choice to the first frame showing it; `
+        + `usual frame ${figures.usual.toFixed(1)} ms (longest ${figures.longestBefore.toFixed(1)} ms in the `
+        + `${quietMilliseconds / 1000} s before), longest meanwhile ${figures.longest.toFixed(1)} ms, `
+        + `the upload's ${figures.upload.toFixed(1)} ms; stages (ms): ${stages}`);
+    }
+    await page.close();
 
-  const page = await openPage(chromium.browser, server.address, { width, height });
-  const jpeg = join(scratch, 'photograph.jpg');
-  writeFileSync(jpeg, await makeJpeg(page));
-  console.log(`a 4000 x 3000 JPEG of ${statSync(jpeg).size} bytes chosen as the floor, page at ${width}x${height}:`);
-  for (let run = 1; run <= runs; ++run) {
-    const figures = await choose(page, jpeg);
-    const stages = Object.entries(figures.stages).map(([stage, ms]) => `${stage} ${ms.toFixed(0)}`).join(', ');
-    console.log(`  run ${run}: ${figures.toShown.toFixed(0)} ms from the choice to the first frame showing it; `
-      + `usual frame ${figures.usual.toFixed(1)} ms (longest ${figures.longestBefore.toFixed(1)} ms in the `
-      + `${quietMilliseconds / 1000} s before), longest meanwhile ${figures.longest.toFixed(1)} ms, `
-      + `the upload's ${figures.upload.toFixed(1)} ms; stages (ms): ${stages}`);
+    const started = process.hrtime.bigint();
+    await promisify(execFile)(mapsTool, ['convert', '--floor', jpeg, join(scratch, 'map1.dat')]);
+    const milliseconds = Number(process.hrtime.bigint() - started) / 1e6;
+    console.log(`  vellmar-maps convert --floor on the same file: ${milliseconds.toFixed(0)} ms`);
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
   }
-  await page.close();
-
-  const started = process.hrtime.bigint();
-  await promisify(execFile)(mapsTool, ['convert', '--floor', jpeg, join(scratch, 'map1.dat')]);
-  console.log(`  vellmar-maps convert --floor on the same file: ${(Number(process.hrtime.bigint() - started) / 1e6).toFixed(0)} ms`);
-} finally {
-  await chromium.close();
-  server.close();
-  rmSync(scratch, { recursive: true, force: true });
 }
