@@ -84,8 +84,10 @@ export async function launchBrowser() {
 
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
 // start; collects every console error and uncaught exception into page.problems. media: CSS media
-// features the page sees, as puppeteer's emulateMediaFeatures takes them.
-export async function openPage(browser, address, { width = 1024, height = 768, query = '', touch = false, media = [] } = {}) {
+// features the page sees, as puppeteer's emulateMediaFeatures takes them; prepare(page), if given,
+// runs before the page loads.
+export async function openPage(browser, address,
+  { width = 1024, height = 768, query = '', touch = false, media = [], prepare = null } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -95,6 +97,7 @@ export async function openPage(browser, address, { width = 1024, height = 768, q
   page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
   await page.emulateMediaFeatures(media);
+  await prepare?.(page);
   await page.goto(`${address}${query}`);
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
   await page.waitForFunction(() => window.vellmar?.program || document.body.dataset.failed, { polling: 50 });
