@@ -8,6 +8,7 @@
 #include "tools/render/renderOptions.h"
 #include "water/waterSurface.h"
 
+#include "support/childProcess.h"
 #include "support/renderedFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,10 +83,7 @@ std::uint8_t skyPixel(int x, int y, int channel)
     }
 }
 
-struct ToolRun {
-    int status = -1;
-    std::string output; // standard output and standard error together
-};
+using ToolRun = vellmar::testing::ProgramRun;
 
 using vellmar::testing::fileBytes;
 using vellmar::testing::fileNames;
@@ -135,29 +132,7 @@ protected:
     // Runs the binary in directory (the maps by default) with DISPLAY unset.
     static ToolRun run(const std::vector<std::string>& arguments, const fs::path& directory = root / "maps")
     {
-        const fs::path log = root / "log.txt";
-        std::vector<const char*> argv{VELLMAR_RENDER_TOOL};
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        argv.push_back(nullptr);
-
-        const pid_t child = fork();
-        if (child == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || chdir(directory.c_str()) != 0)
-                _exit(127);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            unsetenv("DISPLAY");
-            execv(argv[0], const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-        ToolRun result;
-        int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        result.output = fileBytes(log);
-        return result;
+        return vellmar::testing::runProgram(VELLMAR_RENDER_TOOL, arguments, directory, root / "log.txt");
     }
 
     // Renders with the given arguments into a fresh directory and returns the last frame.
@@ -526,23 +501,38 @@ TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
     EXPECT_EQ(bare.output.find("Not using"), std::string::npos) << bare.output;
 }
 
-// Reads what the child writes to the terminal's other end until it ends, then waits for it.
-ToolRun collectFromTerminal(pid_t child, int terminal)
+// Reads what the child writes to the other end of its terminal or pipe until it ends, then waits
+// for it.
+ToolRun collectOutput(vellmar::testing::ChildProcess& child, int reading)
 {
     ToolRun result;
     char buffer[4096];
     for (;;) {
-        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        const ssize_t count = read(reading, buffer, sizeof buffer);
         if (count > 0)
             result.output.append(buffer, std::size_t(count));
         else if (count == 0 || errno != EINTR)
-            break; // EIO once the child has closed its end
+            break; // EIO from a terminal once the child has closed its end
     }
-    close(terminal);
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
+    close(reading);
+    const auto termination = child.waitForExit(std::chrono::minutes(2));
+    if (termination && termination->exited)
+        result.status = termination->status;
     return result;
+}
+
+// Runs vellmar-render in the maps directory with both its outputs on writing, read from reading.
+ToolRun runOn(const std::vector<std::string>& arguments, const fs::path& directory, int writing, int reading)
+{
+    vellmar::testing::Launch launch{arguments, {"DISPLAY"}, directory.string(), writing, writing};
+    vellmar::testing::ChildProcess child;
+    const bool started = child.start(launch);
+    close(writing);
+    if (!started) {
+        close(reading);
+        return {-1, 0, child.failure()};
+    }
+    return collectOutput(child, reading);
 }
 
 // On a terminal a progress line counts the frames, rewritten in place with carriage returns and
@@ -550,21 +540,14 @@ ToolRun collectFromTerminal(pid_t child, int terminal)
 TEST_F(RenderTool, ProgressLineOnATerminalOnly)
 {
     const std::vector<std::string> arguments{VELLMAR_RENDER_TOOL, "--frames", "40", "--size", smallSize};
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
     const fs::path maps = root / "maps";
 
     int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        if (chdir(maps.c_str()) == 0)
-            execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    ASSERT_GT(child, 0) << "forkpty";
-    const ToolRun onTerminal = collectFromTerminal(child, terminal);
+    int childEnd = -1;
+    ASSERT_EQ(openpty(&terminal, &childEnd, nullptr, nullptr, nullptr), 0) << "openpty";
+    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    fcntl(childEnd, F_SETFD, FD_CLOEXEC);
+    const ToolRun onTerminal = runOn(arguments, maps, childEnd, terminal);
     EXPECT_EQ(onTerminal.status, 0) << onTerminal.output;
     // The first frame is always shown; later ones a few times a second.
     const std::size_t first = onTerminal.output.find("\r1/40 frames  ");
@@ -583,18 +566,8 @@ TEST_F(RenderTool, ProgressLineOnATerminalOnly)
     EXPECT_EQ(wipe.find_first_not_of(' '), std::string::npos) << "not blanks: '" << wipe << "'";
 
     int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t piped = fork();
-    if (piped == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        if (chdir(maps.c_str()) == 0)
-            execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    const ToolRun onPipe = collectFromTerminal(piped, pipeEnds[0]);
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    const ToolRun onPipe = runOn(arguments, maps, pipeEnds[1], pipeEnds[0]);
     EXPECT_EQ(onPipe.status, 0) << onPipe.output;
     EXPECT_NE(onPipe.output.find("40 frames of 160x120"), std::string::npos) << onPipe.output;
     EXPECT_EQ(onPipe.output.find('\r'), std::string::npos) << onPipe.output;
@@ -617,7 +590,8 @@ TEST_F(RenderTool, HelpNamesEveryOption)
                                "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
                                                                                            << help.output;
-    EXPECT_NE(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "where the maps are looked for";
+    EXPECT_NE(help.output.find("../share/vellmar from its folder"), std::string::npos) << "where the maps are looked for";
+    EXPECT_EQ(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "no path of this build in the manual";
     EXPECT_EQ(help.output.find("frames per second\n"), std::string::npos) << "nothing rendered";
 }
 

@@ -1,6 +1,7 @@
 // vellmar-render --video: clips of each kind read back through FFmpeg's own demuxers and decoders
 // (frame count, size, rate, first picture against the PNG of the same frame); refusals before the
 // first frame; and a render stopped by a signal or by a failing write leaves no clip behind.
+#include "support/childProcess.h"
 #include "support/gzipFiles.h"
 #include "support/renderedFiles.h"
 
@@ -12,10 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,56 +229,24 @@ std::vector<std::uint8_t> mapPixels(int side, int bytesPerPixel)
     return pixels;
 }
 
+using vellmar::testing::ChildProcess;
+using Ending = vellmar::testing::ProgramRun;
+
 struct Launch {
     std::vector<std::string> arguments;
-    fs::path log;                       // standard output and standard error
+    fs::path log;                         // standard output and standard error
     rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to
 };
 
-pid_t launch(const Launch& what, const fs::path& directory, const fs::path& program = VELLMAR_RENDER_TOOL)
+bool launch(ChildProcess& child, const Launch& what, const fs::path& directory,
+            const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    std::vector<const char*> argv{program.c_str()};
-    for (const std::string& argument : what.arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = ::open(what.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || chdir(directory.c_str()) != 0)
-            _exit(127);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        unsetenv("DISPLAY");
-        if (what.fileSizeLimit != RLIM_INFINITY) {
-            // A write past the limit then fails with EFBIG instead of killing the process.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{what.fileSizeLimit, what.fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    return child;
+    return vellmar::testing::startProgram(child, program, what.arguments, directory, what.log, what.fileSizeLimit);
 }
 
-struct Ending {
-    int status = -1; // exit status, or -1 when a signal ended it
-    int signal = 0;
-    std::string output;
-};
-
-Ending waitFor(pid_t child, const fs::path& log)
+Ending runIn(const Launch& what, const fs::path& directory, const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    Ending ending;
-    int raw = 0;
-    if (child > 0 && waitpid(child, &raw, 0) == child) {
-        if (WIFEXITED(raw))
-            ending.status = WEXITSTATUS(raw);
-        if (WIFSIGNALED(raw))
-            ending.signal = WTERMSIG(raw);
-    }
-    ending.output = fileBytes(log);
-    return ending;
+    return vellmar::testing::runProgram(program, what.arguments, directory, what.log, what.fileSizeLimit);
 }
 
 class RenderVideo : public ::testing::Test {
@@ -300,7 +267,7 @@ protected:
     static Ending run(const std::vector<std::string>& arguments)
     {
         const fs::path log = root / "log.txt";
-        return waitFor(launch({arguments, log}, root / "maps"), log);
+        return runIn({arguments, log}, root / "maps");
     }
 
     static inline fs::path root;
@@ -437,29 +404,30 @@ TEST_F(RenderVideo, RefusesBeforeTheFirstFrame)
 }
 
 // A copy of the tool outside the build tree looks for the clip encoder module where an
-// installation keeps it; where there is none, a clip is refused before the first frame, naming
-// the module, while PNG frames still render.
+// installation beside it would keep it; where there is none, a clip is refused before the first
+// frame, naming the module, while PNG frames still render.
 TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
 {
-    const fs::path copy = root / "elsewhere" / "vellmar-render";
+    const fs::path prefix = root / "elsewhere";
+    const fs::path copy = prefix / VELLMAR_BIN_DESTINATION / "vellmar-render";
     fs::create_directories(copy.parent_path());
     fs::copy_file(VELLMAR_RENDER_TOOL, copy);
-    ASSERT_FALSE(fs::exists(VELLMAR_INSTALLED_CLIP_MODULE)) << "an installed module: nothing is missing";
+    const fs::path module = prefix / VELLMAR_MODULE_DESTINATION / VELLMAR_CLIP_MODULE_NAME;
     const fs::path log = root / "missing.txt";
-    const std::string clip = (root / "elsewhere" / "water.mp4").string();
+    const std::string clip = (copy.parent_path() / "water.mp4").string();
     const std::vector<std::string> scene{"--frames", "2", "--size", clipSize, "--maps", (root / "maps").string()};
 
     auto withClip = scene;
     withClip.insert(withClip.end(), {"--video", clip});
-    Ending ending = waitFor(launch({withClip, log}, root, copy), log);
+    Ending ending = runIn({withClip, log}, root, copy);
     EXPECT_EQ(ending.status, 1) << ending.output;
-    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " VELLMAR_INSTALLED_CLIP_MODULE),
+    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " + module.string()),
               std::string::npos)
         << ending.output;
     EXPECT_EQ(ending.output.find("frames per second"), std::string::npos) << ending.output;
-    EXPECT_EQ(fileNames(root / "elsewhere"), std::vector<std::string>{"vellmar-render"});
+    EXPECT_EQ(fileNames(copy.parent_path()), std::vector<std::string>{"vellmar-render"});
 
-    ending = waitFor(launch({scene, log}, root, copy), log);
+    ending = runIn({scene, log}, root, copy);
     EXPECT_EQ(ending.status, 0) << ending.output;
 }
 
@@ -472,10 +440,11 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
         const fs::path destination = root / ("stopped-" + std::to_string(signal));
         fs::create_directories(destination);
         const fs::path log = root / "stopped.txt";
-        const pid_t child = launch(
-            {{"--frames", "99999", "--size", clipSize, "--video", (destination / "water.mp4").string()}, log},
-            root / "maps");
-        ASSERT_GT(child, 0);
+        ChildProcess child;
+        ASSERT_TRUE(launch(
+            child, {{"--frames", "99999", "--size", clipSize, "--video", (destination / "water.mp4").string()}, log},
+            root / "maps"))
+            << child.failure();
         // Wait until frames are being encoded: the hidden temporary file holds some of them.
         constexpr auto patience = std::chrono::seconds(120); // a bound for a stuck run, not a measure
         const auto giveUp = std::chrono::steady_clock::now() + patience;
@@ -488,8 +457,8 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(encoding) << "the clip was never being written";
-        kill(child, signal);
-        const Ending ending = waitFor(child, log);
+        child.signal(signal);
+        const Ending ending = vellmar::testing::waitForProgram(child, log);
         EXPECT_EQ(ending.signal, signal) << ending.output;
         EXPECT_NE(ending.output.find("no clip written"), std::string::npos) << ending.output;
         EXPECT_TRUE(fileNames(destination).empty()) << "left behind: " << fileNames(destination).front();
@@ -507,12 +476,11 @@ TEST_F(RenderVideo, AFailingWriteLeavesNoClip)
         const fs::path destination = root / (std::string("full") + extension);
         fs::create_directories(destination);
         const fs::path log = root / "full.txt";
-        const pid_t child = launch({{"--frames", "900", "--size", clipSize, "--drag", "1-900:20,20", "--video",
-                                     (destination / (std::string("water") + extension)).string()},
-                                    log,
-                                    limit},
-                                   root / "maps");
-        const Ending ending = waitFor(child, log);
+        const Ending ending = runIn({{"--frames", "900", "--size", clipSize, "--drag", "1-900:20,20", "--video",
+                                      (destination / (std::string("water") + extension)).string()},
+                                     log,
+                                     limit},
+                                    root / "maps");
         EXPECT_EQ(ending.status, 1) << ending.output;
         EXPECT_NE(ending.output.find("cannot write the clip " + (destination / (std::string("water") + extension)).string()
                                      + ": File too large"),

@@ -117,6 +117,7 @@ async function start(kept = null) {
     }],
     onExit: (status) => {
       running = null;
+      dispatchEvent(new CustomEvent('vellmar-stop'));
       showReadout(null);
       resizeWatch?.disconnect();
       if (!endedByPage) showStopped(`The water has stopped (ESC, status ${status}).`);
@@ -128,6 +129,7 @@ async function start(kept = null) {
   });
   resizeWatch.observe(canvas);
   running = program;
+  dispatchEvent(new CustomEvent('vellmar-start', { detail: program })); // pictures.js, takeAway.js
   if (rateField.value.trim()) applyRate(program);
   if (kept?.angle) program._vellmarTurnView(kept.angle);
   if (kept?.readout) program._vellmarToggleReadout();
@@ -142,7 +144,7 @@ async function start(kept = null) {
     restart: (next) => start(next).catch(failed),
     giveUp: showStopped,
   });
-  canvas.focus();
+  if (!params.has('embed')) canvas.focus(); // embedded, the host page keeps its focus
   window.vellmar = {
     program,
     canvas,

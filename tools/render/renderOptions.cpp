@@ -152,7 +152,7 @@ void addPath(CLI::App& app, const std::string& name, std::string& target, const 
 }
 
 // Every option of the tool, bound to options; the help text is made from these declarations.
-void declareOptions(CLI::App& app, RenderOptions& options, const std::string& dataDirectory)
+void declareOptions(CLI::App& app, RenderOptions& options)
 {
     app.description("Renders the vellmar water offscreen (EGL, no X server needed) with the demo's own\n"
                     "frame cycle, optionally saves the frames as PNG files or a video clip, and prints\n"
@@ -219,8 +219,9 @@ void declareOptions(CLI::App& app, RenderOptions& options, const std::string& da
     addDegrees(app, "--angle", options.startAngle, "start angle about the vertical axis, degrees (default 0)");
     addPath(app, "--maps", options.mapsDirectory, "DIR", "a directory",
             "directory holding map1.dat and map2.dat (default: the current\n"
-            "directory if it has them, else "
-                + dataDirectory + ")");
+            "directory if it has them, else the maps installed with the tool,\n"
+            "../share/vellmar from its folder; run/ of the build tree for the\n"
+            "binary built there)");
     addPath(app, "--output", options.outputDirectory, "DIR", "a directory",
             "save frames as DIR/frame-NNNNN.png, top row first; DIR is created\n"
             "if missing (default: save nothing)");
@@ -347,7 +348,7 @@ std::string unexpected(const std::string& argument)
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
 {
     CLI::App app{"", "vellmar-render"};
-    declareOptions(app, options, "");
+    declareOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -361,11 +362,11 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     return validate(options, error);
 }
 
-std::string renderUsage(const char* dataDirectory)
+std::string renderUsage()
 {
     CLI::App app{"", "vellmar-render"};
     RenderOptions unused;
-    declareOptions(app, unused, dataDirectory);
+    declareOptions(app, unused);
     return app.help();
 }
 

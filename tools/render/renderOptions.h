@@ -54,7 +54,8 @@ inline constexpr int maxFramesPerSecond = 1000;
 // --help or -h sets showHelp and skips the checks that need every option.
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
 
-// The --help text; dataDirectory is where the maps are looked for when --maps is not given.
-std::string renderUsage(const char* dataDirectory);
+// The --help text. It names the maps' folder by its place beside the tool, not by a path of this
+// machine, so that the manual page made from it holds for every installation.
+std::string renderUsage();
 
 } // namespace vellmar

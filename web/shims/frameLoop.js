@@ -5,8 +5,9 @@
 // between known frames. Module.setPaused(true) stops the frames, animation frames included, once
 // the first has been drawn (Module.startPaused: from the start); Play goes on from the same water
 // with the frame clock restarted, so a fixed rate takes no steps for the pause.
-// Module.busyMilliseconds sums the time spent in frames, WebAssembly and the emulation's
-// JavaScript together, for scripts/web bench. After each frame Module.onReadout hears the
+// For scripts/web bench, Module.busyMilliseconds sums the time spent in frames, WebAssembly and
+// the emulation's JavaScript together, and Module.firstFrameAt is when the first frame ended, in
+// performance.now()'s time (from the navigation). After each frame Module.onReadout hears the
 // readout's line of that frame (readout.cpp), or null when the frame drew none.
 mergeInto(LibraryManager.library, {
   glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
@@ -81,7 +82,9 @@ mergeInto(LibraryManager.library, {
       Module['frameCount']++;
     });
     if (Module['onReadout']) Module['onReadout'](Module['readout']);
-    Module['busyMilliseconds'] += performance.now() - start;
+    var end = performance.now();
+    Module['busyMilliseconds'] += end - start;
+    if (Module['frameCount'] == 1) Module['firstFrameAt'] = end;
   },
 
   // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns. It links
