@@ -88,9 +88,9 @@ export async function launchBrowser() {
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
 // start (unless the page is another, a host of the water, say); collects every console error and
 // uncaught exception into page.problems. media: CSS media features the page sees, as puppeteer's
-// emulateMediaFeatures takes them.
+// emulateMediaFeatures takes them; prepare(page), if given, runs before the page loads.
 export async function openPage(browser, address,
-  { width = 1024, height = 768, query = '', touch = false, media = [], waitForWater = true } = {}) {
+  { width = 1024, height = 768, query = '', touch = false, media = [], prepare = null, waitForWater = true } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -100,6 +100,7 @@ export async function openPage(browser, address,
   page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
   await page.emulateMediaFeatures(media);
+  await prepare?.(page);
   await page.goto(`${address}${query}`);
   if (!waitForWater) return page;
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
