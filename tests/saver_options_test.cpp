@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -60,6 +61,13 @@ const ParseCase parseCases[] = {
     {{"-window"}, false, {}, "unknown option '-window'"},
     {{"---root"}, false, {}, "unknown option '---root'"},
 };
+
+void PrintTo(const ParseCase& parse, std::ostream* stream)
+{
+    *stream << "vellmar-saver";
+    for (const char* argument : parse.arguments)
+        *stream << " '" << argument << "'";
+}
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 

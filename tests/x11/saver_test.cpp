@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,11 @@ const NamedWindowCase namedWindowCases[] = {
     {"XscreensaverWindowOverRoot", [](WindowId) { return std::vector<std::string>{"--root"}; }, true},
 };
 
+void PrintTo(const NamedWindowCase& named, std::ostream* stream)
+{
+    *stream << named.name;
+}
+
 class NamedWindowTest : public SaverTest, public ::testing::WithParamInterface<NamedWindowCase> {};
 
 TEST_P(NamedWindowTest, DrawsMovingWaterIntoTheWindow)
@@ -250,6 +256,11 @@ struct SignalCase {
 
 const SignalCase signalCases[] = {{"Sigterm", SIGTERM}, {"Sigint", SIGINT}};
 
+void PrintTo(const SignalCase& signal, std::ostream* stream)
+{
+    *stream << signal.name;
+}
+
 class StopSignalTest : public SaverTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(StopSignalTest, EndsAtOnceWithStatusZero)
@@ -341,6 +352,11 @@ const RefusalCase refusalCases[] = {
     {"DelayNegative", {"-delay", "-1"}, {}, "-delay: expected microseconds", 2},
     {"UnknownOption", {"-wireframe"}, {}, "unknown option '-wireframe'", 2},
 };
+
+void PrintTo(const RefusalCase& refusal, std::ostream* stream)
+{
+    *stream << refusal.name;
+}
 
 class RefusalTest : public SaverTest, public ::testing::WithParamInterface<RefusalCase> {};
 
