@@ -1,7 +1,7 @@
 // /proc/<pid>/io and /proc/<pid>/status, read as text.
 #include "x11/processChecks.h"
 
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +15,12 @@
 #include <thread>
 
 namespace vellmar::x11 {
+
+using testing::ChildProcess;
+using testing::describe;
+using testing::Launch;
+using testing::programOnPath;
+using testing::Termination;
 
 namespace {
 

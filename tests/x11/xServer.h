@@ -2,7 +2,7 @@
 // never share one, and the test holds an Xlib connection to it.
 #pragma once
 
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <string>
 #include <vector>
@@ -12,6 +12,12 @@
 struct _XDisplay;
 
 namespace vellmar::x11 {
+
+using testing::ChildProcess;
+using testing::describe;
+using testing::Launch;
+using testing::programOnPath;
+using testing::Termination;
 
 using WindowId = unsigned long; // an X window identifier
 

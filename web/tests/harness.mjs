@@ -83,8 +83,9 @@ export async function launchBrowser() {
 }
 
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
-// start; collects every console error and uncaught exception into page.problems.
-export async function openPage(browser, address, { width = 1024, height = 768, query = '', touch = false } = {}) {
+// start; collects every console error and uncaught exception into page.problems. media: CSS media
+// features the page sees, as puppeteer's emulateMediaFeatures takes them.
+export async function openPage(browser, address, { width = 1024, height = 768, query = '', touch = false, media = [] } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -93,6 +94,7 @@ export async function openPage(browser, address, { width = 1024, height = 768, q
   page.on('pageerror', (error) => page.problems.push(`uncaught: ${error.message}`));
   page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
+  await page.emulateMediaFeatures(media);
   await page.goto(`${address}${query}`);
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
   await page.waitForFunction(() => window.vellmar?.program || document.body.dataset.failed, { polling: 50 });
