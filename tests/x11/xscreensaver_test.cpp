@@ -29,8 +29,8 @@ namespace {
 
 const fs::path saverProgram = VELLMAR_SAVER;
 const fs::path buildMaps = VELLMAR_BUILD_DATA_DIR;
-const fs::path saverFolder = VELLMAR_SAVER_INSTALL_DIR; // relative to the prefix
-const fs::path dataFromSaver = VELLMAR_SAVER_DATA_FROM_EXE;
+const fs::path saverFolder = VELLMAR_SAVER_DESTINATION; // both relative to the prefix
+const fs::path dataFolder = VELLMAR_DATA_DESTINATION;
 
 constexpr auto startTimeout = std::chrono::milliseconds(60s);
 constexpr auto endTimeout = std::chrono::milliseconds(30s);
@@ -116,7 +116,7 @@ protected:
     {
         const fs::path prefix = directory / "prefix";
         saver = prefix / saverFolder / saverProgram.filename();
-        const fs::path maps = (saver.parent_path() / dataFromSaver).lexically_normal();
+        const fs::path maps = prefix / dataFolder;
         home = directory / "home";
         for (const fs::path& folder : {saver.parent_path(), maps, home})
             ASSERT_TRUE(fs::create_directories(folder)) << folder;

@@ -1,11 +1,12 @@
-// The maps beside the executable, and the surface built from them.
+// The installed maps, and the surface built from them.
 #include "tools/saver/saverMaps.h"
+
+#include "app/programLayout.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <system_error>
-#include <vector>
 
 namespace vellmar {
 
@@ -19,34 +20,14 @@ bool holdsMaps(const fs::path& directory)
     return fs::is_regular_file(directory / "map1.dat", ignored) && fs::is_regular_file(directory / "map2.dat", ignored);
 }
 
-std::vector<fs::path> candidates()
-{
-    std::error_code failure;
-    const fs::path self = fs::read_symlink("/proc/self/exe", failure);
-    if (failure)
-        return {};
-    const fs::path here = self.parent_path();
-    // The installed data from the installed hack folder, then from a bin/ beside share/.
-    std::vector<fs::path> directories = {(here / VELLMAR_SAVER_DATA_FROM_EXE).lexically_normal(),
-                                         (here / "../share/vellmar").lexically_normal()};
-    std::error_code ignored;
-    if (fs::equivalent(here, VELLMAR_BUILD_BIN_DIR, ignored))
-        directories.emplace_back(VELLMAR_BUILD_DATA_DIR);
-    return directories;
-}
-
 } // namespace
 
 std::optional<fs::path> findSaverMaps(std::string& error)
 {
-    const std::vector<fs::path> directories = candidates();
-    std::string tried;
-    for (const fs::path& directory : directories) {
-        if (holdsMaps(directory))
-            return directory;
-        tried += (tried.empty() ? "" : " or ") + directory.string();
-    }
-    error = "map1.dat and map2.dat are not in " + (tried.empty() ? std::string("any data directory") : tried);
+    const fs::path directory = dataDirectory(thisProgram, executablePath());
+    if (holdsMaps(directory))
+        return directory;
+    error = "map1.dat and map2.dat are not in " + directory.string();
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 // Where vellmar-saver takes map1.dat and map2.dat from. A screensaver is started by a daemon in a
-// working directory of its own choosing, so the maps are found relative to the executable: the
-// installed share/vellmar, else, for the binary built in the build tree, its run/ directory.
+// working directory of its own choosing, so the maps are the ones installed with the program,
+// found from its executable (app/programLayout.h); the build tree's binary takes the build's.
 #pragma once
 
 #include "water/waterSurface.h"
@@ -11,8 +11,7 @@
 
 namespace vellmar {
 
-// The first of the directories above that holds both maps; otherwise nothing, with the
-// directories looked in named in error.
+// The data directory when it holds both maps; otherwise nothing, with the directory named in error.
 std::optional<std::filesystem::path> findSaverMaps(std::string& error);
 
 // The surface, its images read from maps; the working directory is the same afterwards.
