@@ -23,7 +23,8 @@ struct OptionSpec {
 
 constexpr OptionSpec optionSpecs[] = {
     {Option::root, "root", nullptr,
-     "draw on the root window, or on the window in XSCREENSAVER_WINDOW when the daemon sets one"},
+     "draw on the root window (a desktop's virtual root where it names one), or on the window in "
+     "XSCREENSAVER_WINDOW when the daemon sets one"},
     {Option::windowId, "window-id", "ID", "draw into the window ID, hexadecimal (0x...) or decimal"},
     {Option::rate, "rate", "R", "simulation steps a second, from 0.001 to 1000 (default 60)"},
     {Option::delay, "delay", "USEC",
