@@ -113,7 +113,7 @@ Picture readPicture(const std::filesystem::path& input, bool keepAlpha)
     int height = 0;
     int channels = 0;
     if (!stbi_info_from_file(file.get(), &width, &height, &channels))
-        throw MapError(quoted(input) + ": not a PNG, JPEG, BMP or TGA picture (" + stbi_failure_reason() + ")");
+        throw MapError(quoted(input) + ": not a PNG, JPEG, GIF, BMP or TGA picture (" + stbi_failure_reason() + ")");
     if (width <= 0 || height <= 0)
         throw MapError(quoted(input) + ": the picture is empty");
     if (width > maximumInputSide || height > maximumInputSide ||
