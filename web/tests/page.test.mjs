@@ -144,6 +144,13 @@ describe('the simulation rate and the frame-rate readout', () => {
     await page.close();
   });
 
+  test('the panel says the rate in the demo\'s own words, rounded as the demo prints it', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold&rate=123.456789' });
+    assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 123.457 steps per second');
+    assertNoProblems(page);
+    await page.close();
+  });
+
   test('a rate the parser refuses is named in the panel and the water takes one step per frame', async () => {
     for (const text of ['abc', '0']) {
       const page = await openPage(session.browser, session.address, { query: `?hold&rate=${text}` });
