@@ -176,6 +176,21 @@ TEST(MapsGenerate, RunsTwiceToIdenticalFilesOfTheDemosSizes)
     EXPECT_EQ(directoryEntries(first.path).size(), 2u) << "no temporary file left behind";
 }
 
+// The generator is computed axis by axis for speed, and the browser page makes its maps with it
+// too (web/tests checks the page's against these files): every pixel stays what the plain
+// per-pixel formula gave, pinned here by a CRC-32 of the pixels.
+TEST(MapsGenerate, PaintsThePixelsOfThePlainFormula)
+{
+    struct Case {
+        const char* name;
+        Image image;
+        uLong crc;
+    };
+    const Case cases[] = {{"floor", makeFloor(), 0x8f146f17}, {"sky", makeSky(), 0x3657f706}};
+    for (const Case& c : cases)
+        EXPECT_EQ(crc32(0, c.image.pixels.data(), uInt(c.image.pixels.size())), c.crc) << c.name;
+}
+
 TEST(MapsGenerate, FloorRepeatsWithoutASeam)
 {
     // The wrap from the last column to the first crosses a joint between tiles, as the middle of

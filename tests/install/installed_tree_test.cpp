@@ -82,6 +82,7 @@ TEST_F(InstalledTreeTest, HoldsEveryFile)
         files.push_back(moved / VELLMAR_MAN_DESTINATION / "man1" / page);
 #ifdef VELLMAR_SAVER_DESTINATION
     files.push_back(moved / VELLMAR_SAVER_DESTINATION / "vellmar-saver");
+    files.push_back(tree().share() / "xscreensaver" / "config" / "vellmar-saver.xml");
 #endif
     for (const fs::path& file : files)
         EXPECT_TRUE(fs::is_regular_file(file)) << file;

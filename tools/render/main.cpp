@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 using namespace vellmar;
 namespace fs = std::filesystem;
@@ -63,6 +64,17 @@ void pointerBeforeFrame(AppState& state, const ScriptedDrag* drag, int frame)
         applyMouseButton(state, leftButton);
         applyMotion(state, drag->x, drag->y);
     }
+}
+
+// The scripted fingers on the water in this frame, in the order the command line gave them.
+void fingersBeforeFrame(AppState& state, const std::vector<ScriptedDrag>& fingers, int frame)
+{
+    FingerPosition positions[maxFingers];
+    int count = 0;
+    for (const ScriptedDrag& finger : fingers)
+        if (finger.firstFrame <= frame && frame <= finger.lastFrame && count < maxFingers)
+            positions[count++] = {finger.x, finger.y};
+    applyFingers(state, positions, count);
 }
 
 const char* levelName(int level)
@@ -203,6 +215,7 @@ int main(int argc, char** argv)
         }
         const ScriptedDrag* drag = nextDrag < options.drags.size() ? &options.drags[nextDrag] : nullptr;
         pointerBeforeFrame(state, drag, frame);
+        fingersBeforeFrame(state, options.fingers, frame);
         // A passive motion ends a drag and the spin alike; the scripted spin holds throughout.
         state.rotationStep = options.spinStep;
 

@@ -1,19 +1,24 @@
-// scripts/web bench: frames per second of the page in headless Chromium (SwiftShader) against
-// vellmar-render (Mesa's llvmpipe) at the same size and drawing path, measured side by side, and
-// the share of a browser frame spent in WebAssembly and the emulation's JavaScript. Prints
-// figures; asserts nothing.
+// scripts/web bench: the page's start, fresh loads from navigation to the end of the first frame
+// with the bytes fetched until then; then frames per second of the page in headless Chromium
+// (SwiftShader) against vellmar-render (Mesa's llvmpipe) at the same size and drawing path,
+// measured side by side, and the share of a browser frame spent in WebAssembly and the
+// emulation's JavaScript; last, what a large picture chosen as the floor costs
+// (pictureBenchmark.mjs). Prints figures; asserts nothing. `start`, `frames` or `pictures` as
+// argument runs one part only.
 import { execFile } from 'node:child_process';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 import { launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { pictureFigures } from './pictureBenchmark.mjs';
 
 const width = 1024;
 const height = 768;
 const warmUpFrames = 30;
 const browserFrames = 200;
 const nativeFrames = 600;
+const loads = 15;
 
 async function nativeRate(passes) {
   const { stdout } = await promisify(execFile)(renderTool, [
@@ -44,12 +49,50 @@ async function browserRate(browser, address, passes) {
   };
 }
 
+// One load with an empty cache: milliseconds from the navigation to the end of the first frame,
+// and every response that had arrived by then with its size on the wire, headers included.
+async function firstFrame(browser, address) {
+  const page = await browser.newPage();
+  await page.setCacheEnabled(false);
+  await page.setViewport({ width, height, deviceScaleFactor: 1 });
+  await page.goto(address);
+  await page.waitForFunction(() => window.vellmar?.program?.firstFrameAt, { polling: 50, timeout: 0 });
+  const load = await page.evaluate(() => {
+    const at = window.vellmar.program.firstFrameAt;
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    const fetched = entries.filter((entry) => entry.responseEnd <= at)
+      .map((entry) => ({ name: new URL(entry.name).pathname.slice(1) || 'index.html', bytes: entry.transferSize }));
+    return { at, fetched };
+  });
+  await page.close();
+  return load;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function startFigures(address) {
+  const runs = [];
+  for (let i = 0; i < loads; ++i) runs.push(await firstFrame(chromium.browser, address));
+  const bytes = runs.map((run) => run.fetched.reduce((sum, file) => sum + file.bytes, 0));
+  const times = runs.map((run) => run.at);
+  const files = runs[0].fetched.map((file) => `${file.name} ${file.bytes}`).join(', ');
+  console.log(`start, ${loads} loads with an empty cache:`);
+  console.log(`  fetched before the first frame ${median(bytes)} bytes (${Math.min(...bytes)} to ` +
+    `${Math.max(...bytes)}): ${files}`);
+  console.log(`  navigation to the end of the first frame ${median(times).toFixed(0)} ms median ` +
+    `(${Math.min(...times).toFixed(0)} to ${Math.max(...times).toFixed(0)})`);
+}
+
+const parts = process.argv.slice(2);
+const wanted = (part) => parts.length === 0 || parts.includes(part);
 const server = await serveSite();
 const chromium = await launchBrowser();
 try {
-  const bytes = ['vellmar.js', 'vellmar.wasm'].map((name) => statSync(join(site, name)).size);
-  console.log(`vellmar.js ${bytes[0]} bytes + vellmar.wasm ${bytes[1]} bytes = ${bytes[0] + bytes[1]} bytes`);
-  for (const passes of [1, 2]) {
+  const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'].map((name) => [name, statSync(join(site, name)).size]);
+  console.log(`${programs.map(([name, bytes]) => `${name} ${bytes} bytes`).join(' + ')} = `
+    + `${programs.reduce((sum, [, bytes]) => sum + bytes, 0)} bytes`);
+  if (wanted('start')) await startFigures(server.address);
+  for (const passes of wanted('frames') ? [1, 2] : []) {
     const before = await nativeRate(passes);
     const web = await browserRate(chromium.browser, server.address, passes);
     const afterwards = await nativeRate(passes);
@@ -61,6 +104,7 @@ try {
     console.log(`  browser frame ${web.frameMs.toFixed(1)} ms, of which WebAssembly and the emulation's ` +
       `JavaScript ${(web.busyShare * web.frameMs).toFixed(1)} ms (${(100 * web.busyShare).toFixed(1)} %)`);
   }
+  if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
 } finally {
   await chromium.close();
   server.close();
