@@ -91,7 +91,8 @@ async function choose(slotName, source, name) {
     const appliedAt = performance.now();
     const { width, height, format, milliseconds } = result.map;
     say(slot, `${slot.label}: ${name} (${width} x ${height}${format ? ` ${format}` : ''})`);
-    announce({ slot: slotName, name, chosenAt, appliedAt, stages: { ...milliseconds, reload: appliedAt - installedAt } });
+    announce({ slot: slotName, name, chosenAt, installedAt, appliedAt,
+      stages: { ...milliseconds, reload: appliedAt - installedAt } });
   } catch (error) {
     if (!current()) return;
     const reason = error instanceof Refusal ? error.message : `cannot be read (${error.message})`;
