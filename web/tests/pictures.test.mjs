@@ -13,8 +13,8 @@ import { promisify } from 'node:util';
 import { gunzipSync } from 'node:zlib';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, bytesFromPage, nativeFrame, openPage, runFrames, site,
-  useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, bytesFromPage, goOffline, nativeFrame, openPage,
+  runFrames, site, useBrowser,
 } from './harness.mjs';
 import { colourTypes, encodeGif, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
 
@@ -263,8 +263,10 @@ describe('the floor in the water', () => {
     await page.close();
   });
 
-  test('a picture file dropped on the page becomes the floor', async () => {
+  test('a picture file dropped on the page becomes the floor, with the network gone', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.waitForNetworkIdle({ idleTime: 200 }); // the worker and its converter are in
+    await goOffline(page);
     await page.evaluate((base64) => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const files = new DataTransfer();
