@@ -122,6 +122,15 @@ export async function bytesFromPage(page, pageFunction, argument) {
   return Buffer.from(base64, 'base64');
 }
 
+// The network gone for the page itself. puppeteer's setOfflineMode asks the page's workers too,
+// and Chromium refuses network emulation in a dedicated worker (the page's picture worker).
+export async function goOffline(page) {
+  const client = await page.createCDPSession();
+  await client.send('Network.enable');
+  await client.send('Network.emulateNetworkConditions',
+    { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
 // Runs count held frames and returns the last one as RGB rows, top row first.
 export async function runFrames(page, count) {
   const frame = await page.evaluate((n) => {

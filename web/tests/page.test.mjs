@@ -6,7 +6,8 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, runFrames, site,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, goOffline, nativeFrame, openPage, runFrames,
+  site,
   useBrowser,
 } from './harness.mjs';
 
@@ -72,7 +73,7 @@ describe('the controls', () => {
     assert.match(await page.$eval('#stopped-text', (text) => text.textContent), /stopped/);
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
-    await page.setOfflineMode(true);
+    await goOffline(page);
     const first = await page.evaluate(() => window.vellmar.program);
     await page.click('#restart');
     await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,

@@ -39,8 +39,11 @@ function makeJpeg(page) {
 // Frame intervals from a few seconds before the choice until the frame after the upload.
 async function choose(page, jpeg) {
   await page.evaluate(() => {
-    const watch = { intervals: [], last: performance.now(), detail: null, shownAt: null };
+    const watch = { intervals: [], tasks: [], last: performance.now(), detail: null, shownAt: null };
     window.pictureWatch = watch;
+    // The main thread's own long tasks (over 50 ms), to tell its work from sharing the cores.
+    new PerformanceObserver((list) => watch.tasks.push(...list.getEntries().map(({ startTime, duration }) =>
+      ({ at: startTime + duration, length: duration })))).observe({ type: 'longtask' });
     const tick = (now) => {
       watch.intervals.push({ at: now, length: now - watch.last });
       watch.last = now;
@@ -57,7 +60,8 @@ async function choose(page, jpeg) {
   await page.waitForFunction(() => window.pictureWatch.shownAt || window.pictureWatch.detail?.problem,
     { polling: 100, timeout: 0 });
   return page.evaluate(() => {
-    const { intervals, detail, shownAt } = window.pictureWatch;
+    const { intervals, tasks, detail, shownAt } = window.pictureWatch;
+    const longestTask = (list) => Math.max(0, ...list.map(({ length }) => length));
     if (detail.problem) throw new Error(detail.problem);
     const before = intervals.filter(({ at }) => at < detail.chosenAt).slice(1);
     const meanwhile = intervals.filter(({ at }) => at >= detail.chosenAt);
@@ -67,7 +71,12 @@ async function choose(page, jpeg) {
       usual: before.reduce((sum, { length }) => sum + length, 0) / before.length,
       longestBefore: Math.max(...before.map(({ length }) => length)),
       longest: Math.max(...meanwhile.map(({ length }) => length)),
+      longestEnds: meanwhile.reduce((worst, interval) => (interval.length > worst.length ? interval : worst)).at
+        - detail.chosenAt,
       upload: upload.length,
+      taskBefore: longestTask(tasks.filter(({ at }) => at < detail.chosenAt)),
+      taskMeanwhile: longestTask(tasks.filter(({ at }) => at >= detail.chosenAt && at < detail.installedAt)),
+      taskUpload: longestTask(tasks.filter(({ at }) => at >= detail.installedAt)),
       stages: detail.stages,
     };
   });
@@ -85,8 +94,11 @@ export async function pictureFigures(browser, address) {
       const stages = Object.entries(figures.stages).map(([stage, ms]) => `${stage} ${ms.toFixed(0)}`).join(', ');
       console.log(`  run ${run}: ${figures.toShown.toFixed(0)} ms from the choice to the first frame showing it; `
         + `usual frame ${figures.usual.toFixed(1)} ms (longest ${figures.longestBefore.toFixed(1)} ms in the `
-        + `${quietMilliseconds / 1000} s before), longest meanwhile ${figures.longest.toFixed(1)} ms, `
-        + `the upload's ${figures.upload.toFixed(1)} ms; stages (ms): ${stages}`);
+        + `${quietMilliseconds / 1000} s before), longest meanwhile ${figures.longest.toFixed(1)} ms `
+        + `(ending ${figures.longestEnds.toFixed(0)} ms after the choice), `
+        + `the upload's ${figures.upload.toFixed(1)} ms; the main thread's longest task ${figures.taskBefore.toFixed(0)} ms `
+        + `before, ${figures.taskMeanwhile.toFixed(0)} ms while the worker converts, ${figures.taskUpload.toFixed(0)} ms `
+        + `with the upload; stages (ms): ${stages}`);
     }
     await page.close();
 

@@ -13,10 +13,10 @@ import { promisify } from 'node:util';
 import { gunzipSync } from 'node:zlib';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, bytesFromPage, nativeFrame, openPage, runFrames, site,
-  useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, bytesFromPage, goOffline, nativeFrame, openPage,
+  runFrames, site, useBrowser,
 } from './harness.mjs';
-import { colourTypes, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
+import { colourTypes, encodeGif, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
 
 const mapsTool = process.env.VELLMAR_MAPS;
 if (!mapsTool || !existsSync(mapsTool)) {
@@ -164,6 +164,83 @@ describe('the map the page makes', () => {
   }
 });
 
+// How far two maps' pixels lie apart (their headers must be the same): the mean and the largest
+// difference of a channel, in levels.
+function mapDistance(actual, expected) {
+  const header = 45;
+  assert.deepEqual(actual.subarray(0, header), expected.subarray(0, header), 'the headers');
+  assert.equal(actual.length, expected.length);
+  let sum = 0;
+  let largest = 0;
+  for (let i = header; i < actual.length; ++i) {
+    const distance = Math.abs(actual[i] - expected[i]);
+    sum += distance;
+    largest = Math.max(largest, distance);
+  }
+  return { mean: sum / (actual.length - header), largest };
+}
+
+// A photograph's kind of picture, drawn and encoded by the browser: a light gradient under discs.
+const drawPicture = async (mime) => {
+  const canvas = new OffscreenCanvas(1600, 1200);
+  const context = canvas.getContext('2d');
+  const light = context.createLinearGradient(0, 0, 1600, 1200);
+  light.addColorStop(0, '#1a3550');
+  light.addColorStop(1, '#e8c890');
+  context.fillStyle = light;
+  context.fillRect(0, 0, 1600, 1200);
+  for (let i = 0; i < 400; ++i) {
+    context.fillStyle = `hsl(${(i * 37) % 360} 55% ${35 + (i % 30)}%)`;
+    context.beginPath();
+    context.arc((i * 7919) % 1600, (i * 104729) % 1200, 15 + (i % 40), 0, 2 * Math.PI);
+    context.fill();
+  }
+  return new Uint8Array(await (await canvas.convertToBlob({ type: mime, quality: 0.92 })).arrayBuffer());
+};
+
+describe('other formats the browser reads', () => {
+  test('GIF\'s first frame: the map of the same picture as a PNG, byte for byte', async () => {
+    const [width, height] = [150, 100];
+    const first = paletteIndices(width, height);
+    const gif = join(scratch, 'animated.gif');
+    writeFileSync(gif, encodeGif({ width, height, palette, frames: [first, first.map((index) => 15 - index)] }));
+    const samePng = join(scratch, 'first-frame.png');
+    writeFileSync(samePng, png(width, height, colourTypes.palette, { samples: first, palette }));
+    const native = gunzipSync(readFileSync(await convertNatively(samePng, 'floor')));
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    assert.equal(await choosePicture(page, 'floor', gif), 'Floor picture: animated.gif (150 x 100 GIF)');
+    assertSameBytes(await mapInPage(page, floorFile), native, 'the map');
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('a JPEG and a WebP: within what their coding loses of vellmar-maps convert\'s maps', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    const files = {};
+    for (const [mime, extension] of [['image/png', 'png'], ['image/jpeg', 'jpg'], ['image/webp', 'webp']]) {
+      files[extension] = join(scratch, `drawn.${extension}`);
+      writeFileSync(files[extension], await bytesFromPage(page, drawPicture, mime));
+    }
+    const native = async (file) => gunzipSync(readFileSync(await convertNatively(file, 'floor')));
+    const fromPng = await native(files.png);
+    const fromJpeg = await native(files.jpg);
+    assert.ok(mapDistance(fromJpeg, fromPng).mean > 0.5, 'the JPEG loses something to compare with');
+
+    assert.match(await choosePicture(page, 'floor', files.jpg), /^Floor picture: drawn\.jpg \(1600 x 1200 JPEG\)$/);
+    // The same file through Chromium's decoder and stb's: their upsampling of the colour differs.
+    const jpeg = mapDistance(await mapInPage(page, floorFile), fromJpeg);
+    assert.ok(jpeg.mean < 0.1 && jpeg.largest <= 4, `the JPEG's map lies ${jpeg.mean} (at most ${jpeg.largest}) levels off`);
+
+    assert.match(await choosePicture(page, 'floor', files.webp), /^Floor picture: drawn\.webp \(1600 x 1200 WebP\)$/);
+    const webp = mapDistance(await mapInPage(page, floorFile), fromPng);
+    assert.ok(webp.mean < 2, `the WebP's map lies ${webp.mean} levels off the PNG's on average`);
+    assert.ok(mapDistance(gunzipSync(readFileSync(join(site, floorFile))), fromPng).mean > 20,
+      'the comparison tells floors apart');
+    assertNoProblems(page);
+    await page.close();
+  });
+});
+
 describe('the floor in the water', () => {
   test('a floor from the chooser is drawn as vellmar-render draws its map, and stays through ESC', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
@@ -186,8 +263,10 @@ describe('the floor in the water', () => {
     await page.close();
   });
 
-  test('a picture file dropped on the page becomes the floor', async () => {
+  test('a picture file dropped on the page becomes the floor, with the network gone', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.waitForNetworkIdle({ idleTime: 200 }); // the worker and its converter are in
+    await goOffline(page);
     await page.evaluate((base64) => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const files = new DataTransfer();
