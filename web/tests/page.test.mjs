@@ -72,8 +72,13 @@ describe('the controls', () => {
     assert.match(await page.$eval('#stopped-text', (text) => text.textContent), /stopped/);
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
-    await page.setOfflineMode(true);
-    const first = await page.evaluate(() => window.vellmar.program);
+    // The page's own network: puppeteer's setOfflineMode reaches the picture worker too, where
+    // Chromium refuses it.
+    const network = await page.createCDPSession();
+    await network.send('Network.enable');
+    await network.send('Network.emulateNetworkConditions',
+      { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    const first = await page.evaluateHandle(() => window.vellmar.program);
     await page.click('#restart');
     await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,
       { polling: 50 }, first);
