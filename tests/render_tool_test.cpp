@@ -181,12 +181,13 @@ TEST_F(RenderTool, SavesTheChosenFrames)
         const char* what;
         std::vector<std::string> arguments;
         std::vector<std::string> files;
+        const char* count; // as the closing line counts them
     };
     const Case cases[] = {
-        {"every frame", {"--frames", "3"}, {"frame-00001.png", "frame-00002.png", "frame-00003.png"}},
-        {"every 2nd", {"--frames", "5", "--every", "2"}, {"frame-00002.png", "frame-00004.png"}},
-        {"every 9th of 5", {"--frames", "5", "--every", "9"}, {}},
-        {"only the last", {"--frames", "4", "--last"}, {"frame-00004.png"}},
+        {"every frame", {"--frames", "3"}, {"frame-00001.png", "frame-00002.png", "frame-00003.png"}, "3 PNG files"},
+        {"every 2nd", {"--frames", "5", "--every", "2"}, {"frame-00002.png", "frame-00004.png"}, "2 PNG files"},
+        {"every 9th of 5", {"--frames", "5", "--every", "9"}, {}, "0 PNG files"},
+        {"only the last", {"--frames", "4", "--last"}, {"frame-00004.png"}, "1 PNG file"},
     };
     for (const Case& c : cases) {
         const fs::path output = root / "saved" / c.what;
@@ -195,6 +196,8 @@ TEST_F(RenderTool, SavesTheChosenFrames)
         const ToolRun result = run(arguments);
         EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
         EXPECT_EQ(fileNames(output), c.files) << c.what;
+        EXPECT_NE(result.output.find(std::string("\n") + c.count + " in " + output.string() + "\n"), std::string::npos)
+            << result.output;
     }
     // Without --output nothing is written, not even into the working directory.
     const auto before = fileNames(root / "maps");

@@ -40,6 +40,8 @@ function say(slot, line) {
   document.getElementById(slot.status).textContent = line;
 }
 
+// What became of a picture, with its times (performance.now) and the milliseconds of each stage,
+// for scripts/web bench.
 function announce(detail) {
   dispatchEvent(new CustomEvent('vellmar-picture', { detail }));
 }
@@ -84,10 +86,12 @@ async function choose(slotName, source, name) {
     });
     if (!current()) return;
     if (result.problem) throw new Refusal(result.problem);
+    const installedAt = performance.now();
     install(slot, result.map.bytes);
-    const { width, height, format } = result.map;
+    const appliedAt = performance.now();
+    const { width, height, format, milliseconds } = result.map;
     say(slot, `${slot.label}: ${name} (${width} x ${height}${format ? ` ${format}` : ''})`);
-    announce({ slot: slotName, name, chosenAt, appliedAt: performance.now() });
+    announce({ slot: slotName, name, chosenAt, appliedAt, stages: { ...milliseconds, reload: appliedAt - installedAt } });
   } catch (error) {
     if (!current()) return;
     const reason = error instanceof Refusal ? error.message : `cannot be read (${error.message})`;

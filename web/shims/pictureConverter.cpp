@@ -1,7 +1,8 @@
 // The page's picture converter, a WebAssembly module of its own that pictureWorker.js runs off
-// the frame loop: a picture the browser decoded, as RGBA rows, becomes the bytes of a map file by
-// vellmar-maps convert's own rules (pictureMap.cpp) and writer (mapFile.cpp). The page tests
-// compare its bytes with the tool's for the same PNG.
+// the frame loop: a picture the browser decoded, as RGBA rows, becomes a map file by vellmar-maps
+// convert's own rules (pictureMap.cpp) and layout (mapFile.cpp), left uncompressed: the program's
+// reader takes it so, and compressing it would take longer than the rest. The page tests compare
+// it with the tool's file, inflated, for the same PNG.
 #include "tools/maps/mapFile.h"
 #include "tools/maps/pictureMap.h"
 
@@ -62,7 +63,7 @@ EMSCRIPTEN_KEEPALIVE int vellmarConvertPicture(int width, int height, int hasAlp
     const bool keepAlpha = keepsPictureAlpha(kind, alpha, hasAlpha != 0);
     if (!keepAlpha)
         dropAlpha(std::size_t(width) * std::size_t(height));
-    map = encodeMap(mapFromPixels({width, height, keepAlpha ? 4 : 3, picture.data()}, kind, alpha));
+    map = mapContent(mapFromPixels({width, height, keepAlpha ? 4 : 3, picture.data()}, kind, alpha));
     std::vector<std::uint8_t>().swap(picture);
     return int(map.size());
 }

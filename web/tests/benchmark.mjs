@@ -2,14 +2,16 @@
 // with the bytes fetched until then; then frames per second of the page in headless Chromium
 // (SwiftShader) against vellmar-render (Mesa's llvmpipe) at the same size and drawing path,
 // measured side by side, and the share of a browser frame spent in WebAssembly and the
-// emulation's JavaScript. Prints figures; asserts nothing. `start` or `frames` as argument runs
-// one part only.
+// emulation's JavaScript; last, what a large picture chosen as the floor costs
+// (pictureBenchmark.mjs). Prints figures; asserts nothing. `start`, `frames` or `pictures` as
+// argument runs one part only.
 import { execFile } from 'node:child_process';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 import { launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { pictureFigures } from './pictureBenchmark.mjs';
 
 const width = 1024;
 const height = 768;
@@ -86,8 +88,9 @@ const wanted = (part) => parts.length === 0 || parts.includes(part);
 const server = await serveSite();
 const chromium = await launchBrowser();
 try {
-  const bytes = ['vellmar.js', 'vellmar.wasm'].map((name) => statSync(join(site, name)).size);
-  console.log(`vellmar.js ${bytes[0]} bytes + vellmar.wasm ${bytes[1]} bytes = ${bytes[0] + bytes[1]} bytes`);
+  const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'].map((name) => [name, statSync(join(site, name)).size]);
+  console.log(`${programs.map(([name, bytes]) => `${name} ${bytes} bytes`).join(' + ')} = `
+    + `${programs.reduce((sum, [, bytes]) => sum + bytes, 0)} bytes`);
   if (wanted('start')) await startFigures(server.address);
   for (const passes of wanted('frames') ? [1, 2] : []) {
     const before = await nativeRate(passes);
@@ -101,6 +104,7 @@ try {
     console.log(`  browser frame ${web.frameMs.toFixed(1)} ms, of which WebAssembly and the emulation's ` +
       `JavaScript ${(web.busyShare * web.frameMs).toFixed(1)} ms (${(100 * web.busyShare).toFixed(1)} %)`);
   }
+  if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
 } finally {
   await chromium.close();
   server.close();

@@ -32,6 +32,9 @@ const contentTypes = {
   '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.dat': 'application/octet-stream',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.txt': 'text/plain',
 };
 
 // The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
@@ -83,11 +86,11 @@ export async function launchBrowser() {
 }
 
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
-// start; collects every console error and uncaught exception into page.problems. media: CSS media
-// features the page sees, as puppeteer's emulateMediaFeatures takes them; prepare(page), if given,
-// runs before the page loads.
+// start (unless the page is another, a host of the water, say); collects every console error and
+// uncaught exception into page.problems. media: CSS media features the page sees, as puppeteer's
+// emulateMediaFeatures takes them; prepare(page), if given, runs before the page loads.
 export async function openPage(browser, address,
-  { width = 1024, height = 768, query = '', touch = false, media = [], prepare = null } = {}) {
+  { width = 1024, height = 768, query = '', touch = false, media = [], prepare = null, waitForWater = true } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -99,12 +102,24 @@ export async function openPage(browser, address,
   await page.emulateMediaFeatures(media);
   await prepare?.(page);
   await page.goto(`${address}${query}`);
+  if (!waitForWater) return page;
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
   await page.waitForFunction(() => window.vellmar?.program || document.body.dataset.failed, { polling: 50 });
   if (await page.evaluate(() => document.body.dataset.failed)) {
     throw new Error(`the page failed: ${await page.$eval('#report', (report) => report.textContent)}`);
   }
   return page;
+}
+
+// The bytes (a Uint8Array) that pageFunction(argument) returns in the page.
+export async function bytesFromPage(page, pageFunction, argument) {
+  const base64 = await page.evaluate(async (source, value) => {
+    const bytes = await (0, eval)(source)(value); // eslint-disable-line no-eval
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }, pageFunction.toString(), argument);
+  return Buffer.from(base64, 'base64');
 }
 
 // Runs count held frames and returns the last one as RGB rows, top row first.
