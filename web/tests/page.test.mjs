@@ -74,7 +74,7 @@ describe('the controls', () => {
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
     await goOffline(page);
-    const first = await page.evaluate(() => window.vellmar.program);
+    const first = await page.evaluateHandle(() => window.vellmar.program);
     await page.click('#restart');
     await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,
       { polling: 50 }, first);
