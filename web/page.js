@@ -1,11 +1,13 @@
-// The page around the water: fetches the program and its two maps once, keeps the canvas the
-// size of the page, shows the start-up report, offers fullscreen, and after ESC starts the water
-// again from the bytes it already holds, so it runs on with the network gone. The rate field and
-// ?rate set the simulation's steps per second; the frame-rate readout shows in the panel. The
-// program is vellmar.js, a classic script that defines createVellmar.
+// The page around the water: fetches the program once (it makes its two maps itself, or the page
+// fetches them once from the folder ?maps= names), keeps the canvas the size of the page, shows
+// the start-up report, offers fullscreen, and after ESC starts the water again from the bytes it
+// already holds, so it runs on with the network gone. The rate field and ?rate set the
+// simulation's steps per second; the frame-rate readout shows in the panel. The program is
+// vellmar.js, a classic script that defines createVellmar.
 const params = new URLSearchParams(location.search);
 const hold = params.has('hold');                  // frames run only through vellmar.runFrames
 const passes = params.get('passes') === '2' ? 2 : 1; // 2: as on a board without multitexture
+const mapsFolder = params.get('maps'); // map1.dat and map2.dat from there instead of the made ones
 
 const report = document.getElementById('report');
 // Emscripten's own notes on its GL emulation: for the console, not for the report.
@@ -25,7 +27,8 @@ async function fetchBytes(name) {
   return new Uint8Array(await response.arrayBuffer());
 }
 
-const downloads = Promise.all(['vellmar.wasm', 'map1.dat', 'map2.dat'].map(fetchBytes));
+const mapNames = mapsFolder === null ? [] : ['map1.dat', 'map2.dat'];
+const downloads = Promise.all(['vellmar.wasm', ...mapNames.map((name) => `${mapsFolder}/${name}`)].map(fetchBytes));
 
 function say(line) {
   if (line || report.textContent) report.append(`${line}\n`); // no blank lines above the banner
@@ -73,7 +76,7 @@ function showReadout(line) {
 }
 
 async function start() {
-  const [wasmBinary, map1, map2] = await downloads;
+  const [wasmBinary, ...maps] = await downloads;
   stopped.hidden = true;
   report.textContent = '';
   const canvas = freshCanvas();
@@ -92,10 +95,7 @@ async function start() {
       if (!emulationNotes.some((note) => line.startsWith(note))) say(line);
       console.warn(line);
     },
-    preRun: [(module) => {
-      module.FS.writeFile('map1.dat', map1);
-      module.FS.writeFile('map2.dat', map2);
-    }],
+    preRun: [(module) => mapNames.forEach((name, i) => module.FS.writeFile(name, maps[i]))],
     onExit: (status) => {
       running = null;
       showReadout(null);

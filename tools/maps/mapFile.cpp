@@ -32,27 +32,6 @@ void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::
         bytes[offset + i] = std::uint8_t(value >> (8 * i));
 }
 
-std::vector<std::uint8_t> rawContent(const Image& image)
-{
-    const std::size_t headerSize = std::size_t(headerBase + image.bytesPerPixel);
-    std::vector<std::uint8_t> raw(headerSize + image.pixels.size(), 0);
-    std::memcpy(raw.data(), magic, sizeof magic);
-    putLittleEndian(raw, widthOffset, std::uint32_t(image.width));
-    putLittleEndian(raw, heightOffset, std::uint32_t(image.height));
-    putLittleEndian(raw, bytesPerPixelOffset, std::uint32_t(image.bytesPerPixel));
-
-    std::uint8_t* out = raw.data() + headerSize;
-    for (std::size_t p = 0; p < image.pixels.size(); p += std::size_t(image.bytesPerPixel)) {
-        const std::uint8_t* in = image.pixels.data() + p;
-        out[p] = in[2];
-        out[p + 1] = in[1];
-        out[p + 2] = in[0];
-        if (image.bytesPerPixel == 4)
-            out[p + 3] = in[3];
-    }
-    return raw;
-}
-
 bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
 {
     std::size_t written = 0;
@@ -83,9 +62,30 @@ Image::Image(int width, int height, int bytesPerPixel)
 {
 }
 
+std::vector<std::uint8_t> mapContent(const Image& image)
+{
+    const std::size_t headerSize = std::size_t(headerBase + image.bytesPerPixel);
+    std::vector<std::uint8_t> raw(headerSize + image.pixels.size(), 0);
+    std::memcpy(raw.data(), magic, sizeof magic);
+    putLittleEndian(raw, widthOffset, std::uint32_t(image.width));
+    putLittleEndian(raw, heightOffset, std::uint32_t(image.height));
+    putLittleEndian(raw, bytesPerPixelOffset, std::uint32_t(image.bytesPerPixel));
+
+    std::uint8_t* out = raw.data() + headerSize;
+    for (std::size_t p = 0; p < image.pixels.size(); p += std::size_t(image.bytesPerPixel)) {
+        const std::uint8_t* in = image.pixels.data() + p;
+        out[p] = in[2];
+        out[p + 1] = in[1];
+        out[p + 2] = in[0];
+        if (image.bytesPerPixel == 4)
+            out[p + 3] = in[3];
+    }
+    return raw;
+}
+
 std::vector<std::uint8_t> encodeMap(const Image& image)
 {
-    std::vector<std::uint8_t> raw = rawContent(image);
+    std::vector<std::uint8_t> raw = mapContent(image);
 
     // Without deflateSetHeader zlib writes a bare gzip header: no name, modification time 0.
     z_stream stream{};

@@ -9,7 +9,7 @@ import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { launchBrowser, maps, openPage, renderTool, serveSite, site } from './harness.mjs';
 
 const width = 1024;
 const height = 768;
@@ -20,7 +20,7 @@ const loads = 15;
 
 async function nativeRate(passes) {
   const { stdout } = await promisify(execFile)(renderTool, [
-    '--frames', String(nativeFrames), '--size', `${width}x${height}`, '--passes', String(passes), '--maps', site,
+    '--frames', String(nativeFrames), '--size', `${width}x${height}`, '--passes', String(passes), '--maps', maps,
   ]);
   const rate = /([\d.]+) frames per second/.exec(stdout);
   if (!rate) throw new Error(`vellmar-render said: ${stdout}`);

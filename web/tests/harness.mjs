@@ -1,6 +1,7 @@
 // What the browser tests share: the built site served from a local port, Debian's Chromium
 // headless through puppeteer-core, the page opened at a given size, vellmar-render's frames read
-// back from PNG, and the picture comparison with its tolerance.
+// back from PNG (drawn with vellmar-maps generate's maps), and the picture comparison with its
+// tolerance.
 import { execFile } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -16,6 +17,7 @@ import puppeteer from 'puppeteer-core';
 // Set by CTest (web/tests/CMakeLists.txt); each names what is missing when it is.
 export const site = requiredPath('VELLMAR_SITE', 'index.html', 'the built site (scripts/web build)');
 export const renderTool = requiredPath('VELLMAR_RENDER', '', 'the native vellmar-render (cmake --build build)');
+export const maps = requiredPath('VELLMAR_MAPS', 'map1.dat', "the native vellmar-maps generate's maps (scripts/web build)");
 const chromium = requiredPath('VELLMAR_CHROMIUM', '', "Debian's chromium (apt-get install chromium)");
 
 function requiredPath(variable, inside, what) {
@@ -179,12 +181,12 @@ function unfilter(filter, left, up, upLeft) {
 
 // vellmar-render's frame `frames` at width x height with extra options, as RGB rows, with what it
 // printed.
-export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = site, extra = [] }) {
+export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps: folder = maps, extra = [] }) {
   const output = mkdtempSync(join(tmpdir(), 'vellmar-native-'));
   try {
     const { stdout } = await promisify(execFile)(renderTool, [
       '--frames', String(frames), '--size', `${width}x${height}`, '--passes', String(passes),
-      '--maps', maps, '--output', output, '--last', ...extra,
+      '--maps', folder, '--output', output, '--last', ...extra,
     ]);
     return { ...readPng(join(output, `frame-${String(frames).padStart(5, '0')}.png`)), stdout };
   } finally {
