@@ -3,9 +3,10 @@
 // (SwiftShader) against vellmar-render (Mesa's llvmpipe) at the same size and drawing path,
 // measured side by side, and the share of a browser frame spent in WebAssembly and the
 // emulation's JavaScript. Prints figures; asserts nothing. `start` or `frames` as argument runs
-// one part only.
+// one part only. VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose
+// start is measured in turns with this one's, load for load, so both meet the same machine.
 import { execFile } from 'node:child_process';
-import { statSync } from 'node:fs';
+import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
@@ -59,8 +60,8 @@ async function firstFrame(browser, address) {
     const at = window.vellmar.program.firstFrameAt;
     const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
     const fetched = entries.filter((entry) => entry.responseEnd <= at)
-      .map((entry) => ({ name: new URL(entry.name).pathname.slice(1) || 'index.html', bytes: entry.transferSize }));
-    return { at, fetched };
+      .map((entry) => ({ name: new URL(entry.name).pathname.slice(1), bytes: entry.transferSize }));
+    return { at, fetched, mapsMilliseconds: window.vellmar.program.mapsMilliseconds };
   });
   await page.close();
   return load;
@@ -68,22 +69,39 @@ async function firstFrame(browser, address) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function startFigures(address) {
-  const runs = [];
-  for (let i = 0; i < loads; ++i) runs.push(await firstFrame(chromium.browser, address));
+const spread = (values, digits = 0) =>
+  `${median(values).toFixed(digits)} median (${Math.min(...values).toFixed(digits)} to ` +
+  `${Math.max(...values).toFixed(digits)})`;
+
+function reportStart(what, runs) {
   const bytes = runs.map((run) => run.fetched.reduce((sum, file) => sum + file.bytes, 0));
-  const times = runs.map((run) => run.at);
-  const files = runs[0].fetched.map((file) => `${file.name} ${file.bytes}`).join(', ');
-  console.log(`start, ${loads} loads with an empty cache:`);
-  console.log(`  fetched before the first frame ${median(bytes)} bytes (${Math.min(...bytes)} to ` +
-    `${Math.max(...bytes)}): ${files}`);
-  console.log(`  navigation to the end of the first frame ${median(times).toFixed(0)} ms median ` +
-    `(${Math.min(...times).toFixed(0)} to ${Math.max(...times).toFixed(0)})`);
+  const files = runs[0].fetched.map((file) => `${file.name.replace(/^baseline\//, '') || 'index.html'} ${file.bytes}`);
+  console.log(`start of ${what}, ${runs.length} loads with an empty cache:`);
+  console.log(`  fetched before the first frame: ${spread(bytes)} bytes: ${files.join(', ')}`);
+  console.log(`  navigation to the end of the first frame: ${spread(runs.map((run) => run.at))} ms`);
+  const made = runs.map((run) => run.mapsMilliseconds).filter((time) => time !== undefined);
+  if (made.length) console.log(`  making the maps in the page: ${spread(made, 1)} ms`);
+}
+
+async function startFigures(address) {
+  const runs = { current: [], baseline: [] };
+  for (let i = 0; i < loads; ++i) {
+    runs.current.push(await firstFrame(chromium.browser, address));
+    if (baselineSite) runs.baseline.push(await firstFrame(chromium.browser, `${address}baseline/`));
+  }
+  reportStart('this build', runs.current);
+  if (baselineSite) reportStart(`the baseline ${baselineSite}`, runs.baseline);
 }
 
 const parts = process.argv.slice(2);
 const wanted = (part) => parts.length === 0 || parts.includes(part);
-const server = await serveSite();
+// The baseline site, served whole under /baseline/.
+const baselineSite = process.env.VELLMAR_BASELINE_SITE;
+const variants = {};
+if (baselineSite) {
+  variants.baseline = Object.fromEntries(readdirSync(baselineSite).map((name) => [name, join(baselineSite, name)]));
+}
+const server = await serveSite(variants);
 const chromium = await launchBrowser();
 try {
   const bytes = ['vellmar.js', 'vellmar.wasm'].map((name) => statSync(join(site, name)).size);
