@@ -3,8 +3,9 @@
 // timer ran about fifteen idle calls a frame, and the spin ran that much faster than native.
 // Asked by the page (?hold), the loop waits for Module.runFrames, so tests can place input
 // between known frames. For scripts/web bench, Module.busyMilliseconds sums the time spent in
-// frames, WebAssembly and the emulation's JavaScript together, and Module.firstFrameAt is when
-// the first frame ended, in performance.now()'s time (from the navigation). After each frame
+// frames, WebAssembly and the emulation's JavaScript together, Module.recentFrames holds that time
+// for each of the last frames (frame n at n % its length), and Module.firstFrameAt is when the
+// first frame ended, in performance.now()'s time (from the navigation). After each frame
 // Module.onReadout hears the readout's line of that frame (readout.cpp), or null when the frame
 // drew none.
 mergeInto(LibraryManager.library, {
@@ -27,6 +28,7 @@ mergeInto(LibraryManager.library, {
   $vellmarFrameHooks: function() {
     Module['frameCount'] = 0;
     Module['busyMilliseconds'] = 0;
+    Module['recentFrames'] = new Float64Array(256);
     // The frames the held loop owes, up to count; returns the frames drawn since the start.
     Module['runFrames'] = function(count) {
       for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT; ++i) vellmarFrame();
@@ -55,6 +57,7 @@ mergeInto(LibraryManager.library, {
     if (Module['onReadout']) Module['onReadout'](Module['readout']);
     var end = performance.now();
     Module['busyMilliseconds'] += end - start;
+    Module['recentFrames'][Module['frameCount'] % Module['recentFrames'].length] = end - start;
     if (Module['frameCount'] == 1) Module['firstFrameAt'] = end;
   },
 

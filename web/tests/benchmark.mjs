@@ -28,9 +28,10 @@ async function nativeRate(passes) {
   return Number(rate[1]);
 }
 
-// The page's own loop, unheld: frames as fast as Chromium draws them.
-async function browserRate(browser, address, passes) {
-  const page = await openPage(browser, address, { width, height, query: `?passes=${passes}` });
+// The page's own loop, unheld: frames as fast as Chromium draws them. The page's work in a frame
+// is given as the mean over the frames and as the median, which a busy machine moves less.
+async function browserRate(browser, address, query) {
+  const page = await openPage(browser, address, { width, height, query });
   await page.waitForFunction((n) => window.vellmar.frames() >= n, { polling: 100, timeout: 0 }, warmUpFrames);
   const sample = () => page.evaluate(() => ({
     frames: window.vellmar.frames(), busy: window.vellmar.program.busyMilliseconds, now: performance.now(),
@@ -39,12 +40,19 @@ async function browserRate(browser, address, passes) {
   await page.waitForFunction((n) => window.vellmar.frames() >= n, { polling: 100, timeout: 0 },
     start.frames + browserFrames);
   const end = await sample();
+  const recent = await page.evaluate((count) => {
+    const { frameCount, recentFrames } = window.vellmar.program;
+    const last = Math.min(count, recentFrames.length, frameCount);
+    return Array.from({ length: last }, (_, i) => recentFrames[(frameCount - i) % recentFrames.length]);
+  }, browserFrames);
   await page.close();
   const seconds = (end.now - start.now) / 1000;
   return {
     rate: (end.frames - start.frames) / seconds,
     frameMs: (1000 * seconds) / (end.frames - start.frames),
     busyShare: (end.busy - start.busy) / (end.now - start.now),
+    busyMs: (end.busy - start.busy) / (end.frames - start.frames),
+    busyMedianMs: median(recent),
   };
 }
 
@@ -109,15 +117,19 @@ try {
   if (wanted('start')) await startFigures(server.address);
   for (const passes of wanted('frames') ? [1, 2] : []) {
     const before = await nativeRate(passes);
-    const web = await browserRate(chromium.browser, server.address, passes);
+    const web = await browserRate(chromium.browser, server.address, `?passes=${passes}`);
+    const calls = await browserRate(chromium.browser, server.address, `?passes=${passes}&strips=calls`);
     const afterwards = await nativeRate(passes);
     const native = (before + afterwards) / 2;
     console.log(`${width}x${height}, dense mesh, ${passes === 1 ? 'one pass' : 'two passes'}:`);
     console.log(`  native vellmar-render ${native.toFixed(1)} fps (${before.toFixed(1)} before, ` +
       `${afterwards.toFixed(1)} after); headless Chromium ${web.rate.toFixed(1)} fps ` +
       `(${(web.rate / native).toFixed(2)} of native)`);
-    console.log(`  browser frame ${web.frameMs.toFixed(1)} ms, of which WebAssembly and the emulation's ` +
-      `JavaScript ${(web.busyShare * web.frameMs).toFixed(1)} ms (${(100 * web.busyShare).toFixed(1)} %)`);
+    const busy = (run) => `${run.busyMs.toFixed(2)} ms a frame (median ${run.busyMedianMs.toFixed(2)}), ` +
+      `${(100 * run.busyShare).toFixed(1)} % of a ${run.frameMs.toFixed(1)} ms frame`;
+    console.log(`  WebAssembly and the emulation's JavaScript, strips gathered: ${busy(web)}`);
+    console.log(`  the same, every call into the emulation (?strips=calls, ${calls.rate.toFixed(1)} fps): ` +
+      busy(calls));
   }
 } finally {
   await chromium.close();
