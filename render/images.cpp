@@ -5,6 +5,10 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +38,29 @@ void reportDamage(gzFile file, const char* fileName, int got, unsigned wanted)
     }
 }
 
+// A missing map looks like a broken program (black water) unless the user learns which file was
+// looked for where: a demo started from the wrong folder is the usual cause.
+void reportNotOpened(const char* fileName, int reason)
+{
+    char folder[PATH_MAX];
+    if (getcwd(folder, sizeof folder) == nullptr)
+        std::snprintf(folder, sizeof folder, "the working folder (%s)", std::strerror(errno));
+    std::printf("%s: cannot open it in %s: %s\n", fileName, folder, std::strerror(reason));
+}
+
+// The pixels are the end of a good file's content, and zlib checks the stream's length and CRC
+// only once it is asked for more: one byte past the pixels makes it read the trailer, so a
+// stream damaged inside (which may still inflate to its full length) is named too. A file that
+// goes on past the pixels is left there, as its remainder is never read.
+void checkStreamEnd(gzFile file)
+{
+    std::uint8_t beyond = 0;
+    if (gzread(file, &beyond, 1) == -1) {
+        int error = Z_OK;
+        std::printf("%s\n", gzerror(file, &error));
+    }
+}
+
 } // namespace
 
 void WaterSurface::loadImages()
@@ -48,9 +75,12 @@ void WaterSurface::loadImage(int slot, const char* fileName)
     const unsigned pixelCount = unsigned(imageWidth[slot]) * unsigned(imageHeight[slot]);
     std::uint8_t* const pixels = imagePixels[slot];
 
+    errno = 0;
     gzFile file = gzopen(fileName, "rb");
     if (file == nullptr) {
+        const int reason = errno != 0 ? errno : ENOMEM; // zlib fails without errno only for memory
         std::printf("error opening tex file\n");
+        reportNotOpened(fileName, reason);
         return;
     }
     // The header lands at the start of the buffer and the pixels overwrite it.
@@ -60,6 +90,8 @@ void WaterSurface::loadImage(int slot, const char* fileName)
     if (got == -1)
         std::printf("read error\n");
     reportDamage(file, fileName, got, wanted);
+    if (got >= 0 && unsigned(got) == wanted)
+        checkStreamEnd(file);
     for (unsigned p = 0; p < pixelCount; ++p) {
         std::uint8_t* const pixel = pixels + std::size_t(p) * unsigned(bytes);
         const std::uint8_t blue = pixel[0];

@@ -26,6 +26,14 @@ constexpr std::size_t refractionBytes = std::size_t(refractionSide) * refraction
 constexpr const char* openError = "error opening tex file\n";
 constexpr const char* readError = "read error\n";
 
+// The two lines for a file that cannot be opened in the working directory: the plain one, then
+// the file, the directory and the system's reason.
+std::string notOpened(const char* fileName)
+{
+    return std::string(openError) + fileName + ": cannot open it in " + std::filesystem::current_path().string()
+        + ": No such file or directory\n";
+}
+
 template <typename Action>
 std::string stdoutOf(Action action)
 {
@@ -158,7 +166,7 @@ TEST_F(ImageLoading, ShortFileFillsWhatItHolds)
         const bool written = compressed ? testing::writeGzipFile("map1.dat", testing::imageHeader(3), firstRows)
                                         : testing::writePlainFile("map1.dat", testing::imageHeader(3), firstRows);
         ASSERT_TRUE(written);
-        EXPECT_EQ(load(), std::string(openError) + "map1.dat: only 30720 of 3145728 pixel bytes\n")
+        EXPECT_EQ(load(), notOpened("map2.dat") + "map1.dat: only 30720 of 3145728 pixel bytes\n")
             << "map2.dat is missing, map1.dat holds ten rows";
         const std::uint8_t* slot = water->imagePixels[refractionSlot];
         const auto expected = inMemory(firstRows, 3);
@@ -177,7 +185,7 @@ TEST_F(ImageLoading, TruncatedGzipStreamIsNamedWithWhatArrived)
 
     const std::string printed = load();
     EXPECT_TRUE(std::regex_match(
-        printed, std::regex(std::string(openError) + "map1.dat: unexpected end of file after [0-9]+ of 3145728 pixel bytes\n")))
+        printed, std::regex(notOpened("map2.dat") + "map1.dat: unexpected end of file after [0-9]+ of 3145728 pixel bytes\n")))
         << printed;
     const std::uint8_t* slot = water->imagePixels[refractionSlot];
     const auto expected = inMemory(storedRefraction(), 3);
@@ -191,7 +199,7 @@ TEST_F(ImageLoading, PixelsShorterThanTheHeaderLeaveHeaderBytes)
     // The header is read into the start of the buffer; two pixels then overwrite its first six
     // bytes, and the rest of the header's 45 stays.
     ASSERT_TRUE(testing::writePlainFile("map1.dat", testing::imageHeader(3, 0xA5), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(load(), std::string(openError) + "map1.dat: only 6 of 3145728 pixel bytes\n");
+    EXPECT_EQ(load(), notOpened("map2.dat") + "map1.dat: only 6 of 3145728 pixel bytes\n");
     const std::uint8_t* slot = water->imagePixels[refractionSlot];
     EXPECT_EQ(std::vector<int>(slot, slot + 6), (std::vector<int>{3, 2, 1, 6, 5, 4}));
     EXPECT_TRUE(std::all_of(slot + 6, slot + 45, [](std::uint8_t b) { return b == 0xA5; }));
@@ -223,6 +231,37 @@ TEST_F(ImageLoading, ReadErrorIsReportedAndLoadingGoesOn)
     }
 }
 
+// A stream damaged inside still inflates to its full length; only its trailer tells. The loader
+// reads the pixels as ever and then the trailer, and names the file with zlib's word for it.
+TEST_F(ImageLoading, StreamFailingItsCheckIsNamedAndStillLoaded)
+{
+    struct Case {
+        const char* fileName;
+        int slot;
+        std::vector<std::uint8_t> (*stored)();
+    };
+    for (const Case test : {Case{"map2.dat", reflectionSlot, storedReflection},
+                            Case{"map1.dat", refractionSlot, storedRefraction}}) {
+        SCOPED_TRACE(test.fileName);
+        testing::ScratchDirectory fresh;
+        water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
+        const int bytes = imageBytesPerPixel(test.slot);
+        ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
+        ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+        ASSERT_TRUE(testing::writeGzipFileFailingItsCheck(test.fileName, testing::imageHeader(bytes), test.stored()));
+
+        EXPECT_EQ(load(), std::string(test.fileName) + ": incorrect data check\n");
+        // Every pixel arrived; only the damaged bytes differ from the good image.
+        const std::vector<std::uint8_t> good = inMemory(test.stored(), bytes);
+        const std::uint8_t* slot = water->imagePixels[test.slot];
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < good.size(); ++i)
+            differing += good[i] != slot[i] ? 1 : 0;
+        EXPECT_GT(differing, 0u);
+        EXPECT_LE(differing, testing::damagedLength);
+    }
+}
+
 // ---- Failures during construction, on a real GL context --------------------------------------
 
 class ImageFailures : public testing::GlTest {
@@ -234,17 +273,14 @@ TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
 {
     struct Case {
         bool reflectionPresent, refractionPresent;
-        std::string output;
     };
-    const Case cases[] = {
-        {false, true, openError},
-        {true, false, openError},
-        {false, false, std::string(openError) + openError},
-    };
+    const Case cases[] = {{false, true}, {true, false}, {false, false}};
     for (const auto& test : cases) {
         SCOPED_TRACE(::testing::Message() << "map2.dat " << test.reflectionPresent << ", map1.dat "
                                           << test.refractionPresent);
         testing::ScratchDirectory fresh;
+        const std::string output = (test.reflectionPresent ? "" : notOpened("map2.dat"))
+            + (test.refractionPresent ? "" : notOpened("map1.dat"));
         if (test.reflectionPresent) {
             ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
         }
@@ -253,7 +289,7 @@ TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
         }
 
         std::unique_ptr<WaterSurface> surface;
-        EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), test.output);
+        EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), output);
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->texturesReady, 1);
         EXPECT_TRUE(glIsTexture(reflectionTexture));
@@ -273,6 +309,47 @@ TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->texturesReady, 1);
     EXPECT_TRUE(slotHolds(*surface, reflectionSlot, inMemory(storedReflection(), 4)));
+}
+
+// New files in place of the old ones (the page's own pictures): both are read again and go up as
+// at start-up, the floor whole even when its buffer holds the reduction of an earlier upload.
+TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
+{
+    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+    std::unique_ptr<WaterSurface> surface;
+    EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), "");
+    ASSERT_NE(surface, nullptr);
+    surface->createTextures(refractionSide / 2); // as on a small board: the floor buffer is reduced
+
+    auto reflection = storedReflection();
+    auto refraction = storedRefraction();
+    std::reverse(reflection.begin(), reflection.end());
+    std::reverse(refraction.begin(), refraction.end());
+    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), reflection));
+    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), refraction));
+    EXPECT_EQ(stdoutOf([&surface] { surface->reloadImages(); }), "");
+    EXPECT_TRUE(slotHolds(*surface, reflectionSlot, inMemory(reflection, 4)));
+    EXPECT_TRUE(slotHolds(*surface, refractionSlot, inMemory(refraction, 3)));
+
+    struct Case {
+        GLuint texture;
+        GLenum format;
+        int side;
+        std::vector<std::uint8_t> pixels;
+    };
+    for (const Case& test : {Case{reflectionTexture, GL_RGBA, reflectionSide, inMemory(reflection, 4)},
+                             Case{refractionTexture, GL_RGB, refractionSide, inMemory(refraction, 3)}}) {
+        SCOPED_TRACE(::testing::Message() << "texture " << test.texture);
+        glBindTexture(GL_TEXTURE_2D, test.texture);
+        GLint width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, test.side);
+        std::vector<std::uint8_t> uploaded(test.pixels.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, test.format, GL_UNSIGNED_BYTE, uploaded.data());
+        EXPECT_TRUE(uploaded == test.pixels);
+    }
 }
 
 // ---- The 4 x 4 reduction ---------------------------------------------------------------------

@@ -394,7 +394,7 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
 }
 
 // --help and -h print the usage on standard output and succeed, for the tool and for each command,
-// each naming what it takes.
+// each naming what it takes; --help-all names every command's arguments and options at once.
 TEST(MapsHelp, NamesEveryCommandAndOptionAndSucceeds)
 {
     ScratchDirectory directory;
@@ -408,6 +408,10 @@ TEST(MapsHelp, NamesEveryCommandAndOptionAndSucceeds)
         {{"generate", "--help"}, {"Usage: vellmar-maps generate", "\n  DIR "}},
         {{"convert", "-h"},
          {"Usage: vellmar-maps convert", "\n  IN ", "\n  OUT ", "\n  --floor ", "\n  --env ", "\n  --alpha A"}},
+        {{"--help-all"},
+         {"Usage: vellmar-maps", "\n  generate ", "\n  convert ", "\nArguments of generate:\n  DIR ",
+          "\nArguments of convert:\n  IN ", "\n  OUT ", "\nOptions of convert:\n  --floor ", "\n  --env ",
+          "\n  --alpha A"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());

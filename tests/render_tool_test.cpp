@@ -8,6 +8,7 @@
 #include "tools/render/renderOptions.h"
 #include "water/waterSurface.h"
 
+#include "support/childProcess.h"
 #include "support/renderedFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,10 +83,7 @@ std::uint8_t skyPixel(int x, int y, int channel)
     }
 }
 
-struct ToolRun {
-    int status = -1;
-    std::string output; // standard output and standard error together
-};
+using ToolRun = vellmar::testing::ProgramRun;
 
 using vellmar::testing::fileBytes;
 using vellmar::testing::fileNames;
@@ -135,29 +132,7 @@ protected:
     // Runs the binary in directory (the maps by default) with DISPLAY unset.
     static ToolRun run(const std::vector<std::string>& arguments, const fs::path& directory = root / "maps")
     {
-        const fs::path log = root / "log.txt";
-        std::vector<const char*> argv{VELLMAR_RENDER_TOOL};
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        argv.push_back(nullptr);
-
-        const pid_t child = fork();
-        if (child == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || chdir(directory.c_str()) != 0)
-                _exit(127);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            unsetenv("DISPLAY");
-            execv(argv[0], const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-        ToolRun result;
-        int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        result.output = fileBytes(log);
-        return result;
+        return vellmar::testing::runProgram(VELLMAR_RENDER_TOOL, arguments, directory, root / "log.txt");
     }
 
     // Renders with the given arguments into a fresh directory and returns the last frame.
@@ -206,12 +181,13 @@ TEST_F(RenderTool, SavesTheChosenFrames)
         const char* what;
         std::vector<std::string> arguments;
         std::vector<std::string> files;
+        const char* count; // as the closing line counts them
     };
     const Case cases[] = {
-        {"every frame", {"--frames", "3"}, {"frame-00001.png", "frame-00002.png", "frame-00003.png"}},
-        {"every 2nd", {"--frames", "5", "--every", "2"}, {"frame-00002.png", "frame-00004.png"}},
-        {"every 9th of 5", {"--frames", "5", "--every", "9"}, {}},
-        {"only the last", {"--frames", "4", "--last"}, {"frame-00004.png"}},
+        {"every frame", {"--frames", "3"}, {"frame-00001.png", "frame-00002.png", "frame-00003.png"}, "3 PNG files"},
+        {"every 2nd", {"--frames", "5", "--every", "2"}, {"frame-00002.png", "frame-00004.png"}, "2 PNG files"},
+        {"every 9th of 5", {"--frames", "5", "--every", "9"}, {}, "0 PNG files"},
+        {"only the last", {"--frames", "4", "--last"}, {"frame-00004.png"}, "1 PNG file"},
     };
     for (const Case& c : cases) {
         const fs::path output = root / "saved" / c.what;
@@ -220,6 +196,8 @@ TEST_F(RenderTool, SavesTheChosenFrames)
         const ToolRun result = run(arguments);
         EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
         EXPECT_EQ(fileNames(output), c.files) << c.what;
+        EXPECT_NE(result.output.find(std::string("\n") + c.count + " in " + output.string() + "\n"), std::string::npos)
+            << result.output;
     }
     // Without --output nothing is written, not even into the working directory.
     const auto before = fileNames(root / "maps");
@@ -268,6 +246,25 @@ TEST_F(RenderTool, ScriptedInputChangesThePicture)
         EXPECT_GT(differingPixels(still, changed.back()), std::size_t(100)) << c.what;
     }
     EXPECT_GT(differingPixels(changed[0], changed[1]), std::size_t(100)) << "the drag position should matter";
+}
+
+// A finger pokes as a left drag does, so one finger is the drag's picture to the byte; a second
+// finger pokes a second place, and a finger on a drag adds its poke to the drag's.
+TEST_F(RenderTool, FingersPokeAsDragsDo)
+{
+    const std::vector<std::string> frames{"--frames", "20"};
+    const auto with = [&frames](std::initializer_list<std::string> more) {
+        std::vector<std::string> arguments = frames;
+        arguments.insert(arguments.end(), more);
+        return arguments;
+    };
+    const Picture dragged = lastFrame("finger-drag", with({"--drag", "2-10:100,40"}));
+    const Picture oneFinger = lastFrame("finger-one", with({"--finger", "2-10:100,40"}));
+    EXPECT_EQ(oneFinger.rgb, dragged.rgb);
+    const Picture twoFingers = lastFrame("finger-two", with({"--finger", "2-10:100,40", "--finger", "5-12:20,100"}));
+    const Picture dragAndFinger = lastFrame("finger-and-drag", with({"--drag", "2-10:100,40", "--finger", "5-12:20,100"}));
+    EXPECT_GT(differingPixels(oneFinger, twoFingers), std::size_t(100)) << "the second finger should poke";
+    EXPECT_EQ(twoFingers.rgb, dragAndFinger.rgb);
 }
 
 // --benchmark times the frame in its stages; the pictures must stay those of the plain frame
@@ -362,6 +359,13 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
         {{"--frames", "10", "--drag", "5-11:10,10"}, "frames must run forward"},
         {{"--size", "100x100", "--drag", "1-2:100,10"}, "outside"},
         {{"--drag", "1-5:10,10", "--drag", "5-9:20,20"}, "overlaps"},
+        {{"--finger", "5-3:10,10"}, "--finger 5-3:10,10: frames must run forward"},
+        {{"--finger", "1-5"}, "--finger: expected FIRST-LAST:X,Y (frames and window pixels), got '1-5'"},
+        {{"--size", "100x100", "--finger", "1-2:10,100"}, "--finger 1-2:10,100: the position lies outside"},
+        {{"--finger", "1-5:1,1", "--finger", "1-5:2,2", "--finger", "1-5:3,3", "--finger", "1-5:4,4", "--finger", "1-5:5,5",
+          "--finger", "1-5:6,6", "--finger", "1-5:7,7", "--finger", "1-5:8,8", "--finger", "1-5:9,9", "--finger", "1-5:10,10",
+          "--finger", "3-4:11,11"},
+         "--finger 3-4:11,11: more than 10 fingers on the water in frame 3"},
         {{"--spin", "nan"}, "--spin: expected degrees from -360 to 360, got 'nan'"},
         {{"--spin", "inf"}, "--spin"},
         {{"--angle", "720"}, "--angle: expected degrees from -360 to 360, got '720'"},
@@ -500,23 +504,38 @@ TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
     EXPECT_EQ(bare.output.find("Not using"), std::string::npos) << bare.output;
 }
 
-// Reads what the child writes to the terminal's other end until it ends, then waits for it.
-ToolRun collectFromTerminal(pid_t child, int terminal)
+// Reads what the child writes to the other end of its terminal or pipe until it ends, then waits
+// for it.
+ToolRun collectOutput(vellmar::testing::ChildProcess& child, int reading)
 {
     ToolRun result;
     char buffer[4096];
     for (;;) {
-        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        const ssize_t count = read(reading, buffer, sizeof buffer);
         if (count > 0)
             result.output.append(buffer, std::size_t(count));
         else if (count == 0 || errno != EINTR)
-            break; // EIO once the child has closed its end
+            break; // EIO from a terminal once the child has closed its end
     }
-    close(terminal);
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
+    close(reading);
+    const auto termination = child.waitForExit(std::chrono::minutes(2));
+    if (termination && termination->exited)
+        result.status = termination->status;
     return result;
+}
+
+// Runs vellmar-render in the maps directory with both its outputs on writing, read from reading.
+ToolRun runOn(const std::vector<std::string>& arguments, const fs::path& directory, int writing, int reading)
+{
+    vellmar::testing::Launch launch{arguments, {"DISPLAY"}, directory.string(), writing, writing};
+    vellmar::testing::ChildProcess child;
+    const bool started = child.start(launch);
+    close(writing);
+    if (!started) {
+        close(reading);
+        return {-1, 0, child.failure()};
+    }
+    return collectOutput(child, reading);
 }
 
 // On a terminal a progress line counts the frames, rewritten in place with carriage returns and
@@ -524,21 +543,14 @@ ToolRun collectFromTerminal(pid_t child, int terminal)
 TEST_F(RenderTool, ProgressLineOnATerminalOnly)
 {
     const std::vector<std::string> arguments{VELLMAR_RENDER_TOOL, "--frames", "40", "--size", smallSize};
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
     const fs::path maps = root / "maps";
 
     int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        if (chdir(maps.c_str()) == 0)
-            execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    ASSERT_GT(child, 0) << "forkpty";
-    const ToolRun onTerminal = collectFromTerminal(child, terminal);
+    int childEnd = -1;
+    ASSERT_EQ(openpty(&terminal, &childEnd, nullptr, nullptr, nullptr), 0) << "openpty";
+    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    fcntl(childEnd, F_SETFD, FD_CLOEXEC);
+    const ToolRun onTerminal = runOn(arguments, maps, childEnd, terminal);
     EXPECT_EQ(onTerminal.status, 0) << onTerminal.output;
     // The first frame is always shown; later ones a few times a second.
     const std::size_t first = onTerminal.output.find("\r1/40 frames  ");
@@ -557,18 +569,8 @@ TEST_F(RenderTool, ProgressLineOnATerminalOnly)
     EXPECT_EQ(wipe.find_first_not_of(' '), std::string::npos) << "not blanks: '" << wipe << "'";
 
     int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t piped = fork();
-    if (piped == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        if (chdir(maps.c_str()) == 0)
-            execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    const ToolRun onPipe = collectFromTerminal(piped, pipeEnds[0]);
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    const ToolRun onPipe = runOn(arguments, maps, pipeEnds[1], pipeEnds[0]);
     EXPECT_EQ(onPipe.status, 0) << onPipe.output;
     EXPECT_NE(onPipe.output.find("40 frames of 160x120"), std::string::npos) << onPipe.output;
     EXPECT_EQ(onPipe.output.find('\r'), std::string::npos) << onPipe.output;
@@ -585,13 +587,14 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(run({"-h"}).output, help.output);
     EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
-    for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--spin DEG",
+    for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--finger F-L:X,Y", "--spin DEG",
                                "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--video FILE",
                                "--fps N", "--rate R", "--benchmark", "--adaptive-allocator", "--encode-inline",
                                "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
                                                                                            << help.output;
-    EXPECT_NE(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "where the maps are looked for";
+    EXPECT_NE(help.output.find("../share/vellmar from its folder"), std::string::npos) << "where the maps are looked for";
+    EXPECT_EQ(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "no path of this build in the manual";
     EXPECT_EQ(help.output.find("frames per second\n"), std::string::npos) << "nothing rendered";
 }
 
@@ -650,6 +653,7 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.meshLevel, 2);
              EXPECT_EQ(o.passes, 1);
              EXPECT_TRUE(o.drags.empty());
+             EXPECT_TRUE(o.fingers.empty());
              EXPECT_FALSE(o.savesFrame(1)) << "nothing is saved without --output";
              EXPECT_FALSE(o.benchmark);
              EXPECT_FALSE(o.adaptiveAllocator) << "the demo's fixed thresholds by default";
@@ -673,6 +677,15 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.drags[1].lastFrame, 40);
              EXPECT_EQ(o.drags[1].x, 5);
              EXPECT_EQ(o.drags[1].y, 6);
+         }},
+        {{"--finger", "30-40:5,6", "--finger=1-2:0,0", "--drag", "35-36:1,1"}, [](const RenderOptions& o) {
+             ASSERT_EQ(o.fingers.size(), 2u);
+             EXPECT_EQ(o.fingers[0].firstFrame, 30) << "fingers stay in the order given";
+             EXPECT_EQ(o.fingers[0].lastFrame, 40);
+             EXPECT_EQ(o.fingers[0].x, 5);
+             EXPECT_EQ(o.fingers[0].y, 6);
+             EXPECT_EQ(o.fingers[1].firstFrame, 1);
+             EXPECT_EQ(o.drags.size(), 1u) << "a drag may overlap the fingers";
          }},
         {{"--spin", "-1.5", "--angle=90"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.spinStep, -1.5f);

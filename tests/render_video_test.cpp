@@ -1,21 +1,18 @@
 // vellmar-render --video: clips of each kind read back through FFmpeg's own demuxers and decoders
 // (frame count, size, rate, first picture against the PNG of the same frame); refusals before the
 // first frame; and a render stopped by a signal or by a failing write leaves no clip behind.
+#include "clips/clipReader.h"
+#include "support/childProcess.h"
 #include "support/gzipFiles.h"
 #include "support/renderedFiles.h"
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +21,7 @@ extern "C" {
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,179 +38,14 @@ constexpr int clipWidth = 160;
 constexpr int clipHeight = 120;
 constexpr const char* clipSize = "160x120";
 
+using vellmar::testing::ClipContents;
 using vellmar::testing::fileBytes;
 using vellmar::testing::fileNames;
+using vellmar::testing::meanDifference;
 using vellmar::testing::Picture;
+using vellmar::testing::readAnimatedWebp;
 using vellmar::testing::readPng;
-
-// The mean absolute difference of the two pictures' 4 x 4 block averages over every channel, in
-// levels of 255. Averaging blocks leaves out what lossy coding changes most, single edge pixels
-// and the colour of half-resolution chroma, and keeps what a wrong picture would change: a flip,
-// swapped channels, a wrong colour matrix, another frame.
-double meanDifference(const Picture& a, const Picture& b)
-{
-    constexpr int block = 4;
-    if (a.rgb.size() != b.rgb.size() || a.rgb.empty() || a.width % block != 0 || a.height % block != 0)
-        return 255.0;
-    double sum = 0.0;
-    int blocks = 0;
-    for (int top = 0; top < a.height; top += block) {
-        for (int left = 0; left < a.width; left += block) {
-            for (int k = 0; k < 3; ++k) {
-                int difference = 0;
-                for (int y = top; y < top + block; ++y)
-                    for (int x = left; x < left + block; ++x) {
-                        const std::size_t at = (std::size_t(y) * a.width + x) * 3 + k;
-                        difference += int(a.rgb[at]) - int(b.rgb[at]);
-                    }
-                sum += std::abs(difference) / double(block * block);
-                ++blocks;
-            }
-        }
-    }
-    return sum / blocks;
-}
-
-// What a reader of the clip finds in it.
-struct ClipContents {
-    std::string codec;
-    int width = 0;
-    int height = 0;
-    double framesPerSecond = 0.0;
-    int frames = 0;
-    int loops = -1; // WebP only: 0 means for ever
-    Picture first;
-};
-
-// A decoded frame of any YUV layout as RGB, with the matrix its stream is tagged with; chroma
-// interpolated at full resolution, as a player shows it (swscale's faster path is a level darker).
-Picture toRgb(const AVFrame* frame)
-{
-    Picture picture;
-    picture.width = frame->width;
-    picture.height = frame->height;
-    picture.rgb.resize(std::size_t(frame->width) * frame->height * 3);
-    SwsContext* converter = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                           frame->height, AV_PIX_FMT_RGB24,
-                                           SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                           nullptr, nullptr);
-    if (converter == nullptr)
-        return {};
-    const int* coefficients =
-        sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
-    sws_setColorspaceDetails(converter, coefficients, frame->color_range == AVCOL_RANGE_JPEG, coefficients, 1, 0,
-                             1 << 16, 1 << 16);
-    std::uint8_t* planes[1] = {picture.rgb.data()};
-    const int strides[1] = {frame->width * 3};
-    sws_scale(converter, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    sws_freeContext(converter);
-    return picture;
-}
-
-// .mp4 and .webm through libavformat's demuxer and libavcodec's decoder, every frame decoded.
-ClipContents readWithFfmpeg(const fs::path& path)
-{
-    ClipContents contents;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        return contents;
-    avformat_find_stream_info(format, nullptr);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index >= 0) {
-        const AVStream* stream = format->streams[index];
-        contents.width = stream->codecpar->width;
-        contents.height = stream->codecpar->height;
-        contents.framesPerSecond = av_q2d(stream->avg_frame_rate);
-        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-        contents.codec = avcodec_get_name(stream->codecpar->codec_id);
-        AVCodecContext* codec = avcodec_alloc_context3(decoder);
-        avcodec_parameters_to_context(codec, stream->codecpar);
-        if (avcodec_open2(codec, decoder, nullptr) == 0) {
-            AVPacket* packet = av_packet_alloc();
-            AVFrame* frame = av_frame_alloc();
-            auto drain = [&] {
-                while (avcodec_receive_frame(codec, frame) == 0) {
-                    if (contents.frames++ == 0)
-                        contents.first = toRgb(frame);
-                    av_frame_unref(frame);
-                }
-            };
-            while (av_read_frame(format, packet) == 0) {
-                if (packet->stream_index == index)
-                    avcodec_send_packet(codec, packet);
-                av_packet_unref(packet);
-                drain();
-            }
-            avcodec_send_packet(codec, nullptr);
-            drain();
-            av_frame_free(&frame);
-            av_packet_free(&packet);
-        }
-        avcodec_free_context(&codec);
-    }
-    avformat_close_input(&format);
-    return contents;
-}
-
-std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int count)
-{
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | std::uint8_t(bytes[at + std::size_t(i)]);
-    return value;
-}
-
-// FFmpeg 5.1's WebP demuxer takes still pictures only, so the animation's RIFF chunks are walked
-// here (VP8X canvas, ANIM loop count, one ANMF per frame with its duration in milliseconds) and
-// the first frame's picture, wrapped as a still WebP file, goes to libavcodec's WebP decoder.
-ClipContents readAnimatedWebp(const fs::path& path)
-{
-    ClipContents contents;
-    const std::string bytes = fileBytes(path);
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WEBP") != 0)
-        return contents;
-    contents.codec = "webp";
-    std::string firstPicture;
-    long long totalMilliseconds = 0;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string tag = bytes.substr(at, 4);
-        const std::size_t size = littleEndian(bytes, at + 4, 4);
-        const std::size_t body = at + 8;
-        if (body + size > bytes.size())
-            return {};
-        if (tag == "VP8X") {
-            contents.width = int(littleEndian(bytes, body + 4, 3)) + 1;
-            contents.height = int(littleEndian(bytes, body + 7, 3)) + 1;
-        } else if (tag == "ANIM") {
-            contents.loops = int(littleEndian(bytes, body + 4, 2));
-        } else if (tag == "ANMF") {
-            totalMilliseconds += littleEndian(bytes, body + 12, 3);
-            if (contents.frames++ == 0)
-                firstPicture = bytes.substr(body + 16, size - 16); // ALPH and VP8 / VP8L chunks
-        }
-        at = body + size + (size & 1);
-    }
-    if (contents.frames > 0 && totalMilliseconds > 0)
-        contents.framesPerSecond = 1000.0 * contents.frames / double(totalMilliseconds);
-
-    std::string still = "RIFF0000WEBP" + firstPicture;
-    const std::uint32_t riffSize = std::uint32_t(still.size() - 8);
-    for (int i = 0; i < 4; ++i)
-        still[std::size_t(4 + i)] = char((riffSize >> (8 * i)) & 0xff);
-    const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_WEBP);
-    AVCodecContext* codec = avcodec_alloc_context3(decoder);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    if (avcodec_open2(codec, decoder, nullptr) == 0 && av_new_packet(packet, int(still.size())) == 0) {
-        std::memcpy(packet->data, still.data(), still.size());
-        if (avcodec_send_packet(codec, packet) == 0 && avcodec_receive_frame(codec, frame) == 0)
-            contents.first = toRgb(frame);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    return contents;
-}
+using vellmar::testing::readWithFfmpeg;
 
 // A map's pixels: a checkerboard in green over ramps in the other channels, so that a clip's
 // frames have edges and gradients both.
@@ -230,56 +63,24 @@ std::vector<std::uint8_t> mapPixels(int side, int bytesPerPixel)
     return pixels;
 }
 
+using vellmar::testing::ChildProcess;
+using Ending = vellmar::testing::ProgramRun;
+
 struct Launch {
     std::vector<std::string> arguments;
-    fs::path log;                       // standard output and standard error
+    fs::path log;                         // standard output and standard error
     rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to
 };
 
-pid_t launch(const Launch& what, const fs::path& directory, const fs::path& program = VELLMAR_RENDER_TOOL)
+bool launch(ChildProcess& child, const Launch& what, const fs::path& directory,
+            const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    std::vector<const char*> argv{program.c_str()};
-    for (const std::string& argument : what.arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = ::open(what.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || chdir(directory.c_str()) != 0)
-            _exit(127);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        unsetenv("DISPLAY");
-        if (what.fileSizeLimit != RLIM_INFINITY) {
-            // A write past the limit then fails with EFBIG instead of killing the process.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{what.fileSizeLimit, what.fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    return child;
+    return vellmar::testing::startProgram(child, program, what.arguments, directory, what.log, what.fileSizeLimit);
 }
 
-struct Ending {
-    int status = -1; // exit status, or -1 when a signal ended it
-    int signal = 0;
-    std::string output;
-};
-
-Ending waitFor(pid_t child, const fs::path& log)
+Ending runIn(const Launch& what, const fs::path& directory, const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    Ending ending;
-    int raw = 0;
-    if (child > 0 && waitpid(child, &raw, 0) == child) {
-        if (WIFEXITED(raw))
-            ending.status = WEXITSTATUS(raw);
-        if (WIFSIGNALED(raw))
-            ending.signal = WTERMSIG(raw);
-    }
-    ending.output = fileBytes(log);
-    return ending;
+    return vellmar::testing::runProgram(program, what.arguments, directory, what.log, what.fileSizeLimit);
 }
 
 class RenderVideo : public ::testing::Test {
@@ -300,7 +101,7 @@ protected:
     static Ending run(const std::vector<std::string>& arguments)
     {
         const fs::path log = root / "log.txt";
-        return waitFor(launch({arguments, log}, root / "maps"), log);
+        return runIn({arguments, log}, root / "maps");
     }
 
     static inline fs::path root;
@@ -436,31 +237,140 @@ TEST_F(RenderVideo, RefusesBeforeTheFirstFrame)
     }
 }
 
+// A clip asked for inside the frames' directory, which the render itself makes: both land there.
+TEST_F(RenderVideo, AClipInsideTheNewFramesDirectory)
+{
+    const fs::path fresh = root / "fresh" / "new";
+    const Ending ending = run({"--frames", "2", "--size", clipSize, "--output", fresh.string(), "--video",
+                               (fresh / "w.mp4").string()});
+    EXPECT_EQ(ending.status, 0) << ending.output;
+    EXPECT_EQ(fileNames(fresh), (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "w.mp4"}));
+}
+
 // A copy of the tool outside the build tree looks for the clip encoder module where an
-// installation keeps it; where there is none, a clip is refused before the first frame, naming
-// the module, while PNG frames still render.
+// installation beside it would keep it; where there is none, a clip is refused before the first
+// frame, naming the module, while PNG frames still render.
 TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
 {
-    const fs::path copy = root / "elsewhere" / "vellmar-render";
+    const fs::path prefix = root / "elsewhere";
+    const fs::path copy = prefix / VELLMAR_BIN_DESTINATION / "vellmar-render";
     fs::create_directories(copy.parent_path());
     fs::copy_file(VELLMAR_RENDER_TOOL, copy);
-    ASSERT_FALSE(fs::exists(VELLMAR_INSTALLED_CLIP_MODULE)) << "an installed module: nothing is missing";
+    const fs::path module = prefix / VELLMAR_MODULE_DESTINATION / VELLMAR_CLIP_MODULE_NAME;
     const fs::path log = root / "missing.txt";
-    const std::string clip = (root / "elsewhere" / "water.mp4").string();
+    const std::string clip = (copy.parent_path() / "water.mp4").string();
     const std::vector<std::string> scene{"--frames", "2", "--size", clipSize, "--maps", (root / "maps").string()};
 
     auto withClip = scene;
     withClip.insert(withClip.end(), {"--video", clip});
-    Ending ending = waitFor(launch({withClip, log}, root, copy), log);
+    Ending ending = runIn({withClip, log}, root, copy);
     EXPECT_EQ(ending.status, 1) << ending.output;
-    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " VELLMAR_INSTALLED_CLIP_MODULE),
+    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " + module.string()),
               std::string::npos)
         << ending.output;
     EXPECT_EQ(ending.output.find("frames per second"), std::string::npos) << ending.output;
-    EXPECT_EQ(fileNames(root / "elsewhere"), std::vector<std::string>{"vellmar-render"});
+    EXPECT_EQ(fileNames(copy.parent_path()), std::vector<std::string>{"vellmar-render"});
 
-    ending = waitFor(launch({scene, log}, root, copy), log);
+    ending = runIn({scene, log}, root, copy);
     EXPECT_EQ(ending.status, 0) << ending.output;
+}
+
+// PNG frames that stop fitting, with and without a clip beside them: the first frame that cannot
+// be written whole ends the render with one line naming it and the system's reason and a non-zero
+// status; the frames before it stay as they were written, and nothing cut or hidden is left, nor
+// any clip.
+class FullDisk : public RenderVideo {
+protected:
+    static constexpr int frames = 4;
+
+    // The sizes of the PNG files of frames 1 to 4, as a render with room for them all writes them.
+    static void SetUpTestSuite()
+    {
+        RenderVideo::SetUpTestSuite();
+        const fs::path reference = root / "fits";
+        ASSERT_EQ(run({"--frames", std::to_string(frames), "--size", clipSize, "--output", reference.string()}).status,
+                  0);
+        for (int frame = 1; frame <= frames; ++frame)
+            sizes.push_back(fs::file_size(reference / frameName(frame)));
+        // The water gathers detail from frame to frame, so each PNG is larger than the one before.
+        ASSERT_LT(sizes[0], sizes[1]);
+        ASSERT_LT(sizes[1], sizes[2]);
+    }
+
+    static std::string frameName(int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+        return name;
+    }
+
+    // Renders into directory (and a clip into clips, when given) with at most limit bytes a file.
+    static Ending render(const fs::path& directory, const std::optional<fs::path>& clips, rlim_t limit)
+    {
+        std::vector<std::string> arguments{"--frames", std::to_string(frames), "--size", clipSize, "--output",
+                                           directory.string()};
+        if (clips)
+            arguments.insert(arguments.end(), {"--video", (*clips / "water.mp4").string()});
+        return runIn({arguments, root / "full.txt", limit}, root / "maps");
+    }
+
+    // The run stopped at failedFrame for reason, with the frames before it whole.
+    static void expectStoppedAt(const Ending& ending, const fs::path& directory, int failedFrame, const char* reason)
+    {
+        EXPECT_EQ(ending.status, 1) << ending.output;
+        EXPECT_NE(ending.output.find("vellmar-render: cannot write " + (directory / frameName(failedFrame)).string()
+                                     + ": " + reason + "\n"),
+                  std::string::npos)
+            << ending.output;
+        EXPECT_EQ(ending.output.find("PNG file"), std::string::npos) << "no report of success: " << ending.output;
+        std::vector<std::string> kept;
+        for (int frame = 1; frame < failedFrame; ++frame) {
+            kept.push_back(frameName(frame));
+            EXPECT_EQ(fileBytes(directory / frameName(frame)), fileBytes(root / "fits" / frameName(frame)));
+        }
+        EXPECT_EQ(fileNames(directory), kept);
+    }
+
+    static inline std::vector<std::uintmax_t> sizes;
+};
+
+TEST_F(FullDisk, UnderAFileSizeLimit)
+{
+    for (const bool withClip : {false, true}) {
+        SCOPED_TRACE(withClip ? "with a clip" : "PNG frames alone");
+        const fs::path directory = root / (withClip ? "limited-beside" : "limited");
+        const fs::path clips = root / "limited-clips";
+        fs::create_directories(clips);
+        // Frames 1 and 2 fit, frame 3 does not.
+        const Ending ending = render(directory, withClip ? std::optional(clips) : std::nullopt, rlim_t(sizes[1]));
+        expectStoppedAt(ending, directory, 3, "File too large");
+        EXPECT_TRUE(fileNames(clips).empty()) << "left behind: " << fileNames(clips).front();
+    }
+}
+
+// Root may mount a small file system for the frames, in a mount namespace of this test's own
+// that ends with it; elsewhere (no root, or a container that forbids mounting) there is no full
+// disk to be had, and the file size limit above stands for it.
+TEST_F(FullDisk, OnASmallFileSystem)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
+    constexpr std::uintmax_t page = 4096;
+    for (const bool withClip : {false, true}) {
+        SCOPED_TRACE(withClip ? "with a clip" : "PNG frames alone");
+        const fs::path disk = root / (withClip ? "small-beside" : "small");
+        fs::create_directories(disk);
+        // Room for frame 1 and half of frame 2, in whole pages; the clip goes elsewhere.
+        const std::string size = "size=" + std::to_string((sizes[0] + sizes[1] / 2) / page * page + page);
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        const fs::path clips = root / "small-clips";
+        fs::create_directories(clips);
+        const Ending ending = render(disk, withClip ? std::optional(clips) : std::nullopt, RLIM_INFINITY);
+        expectStoppedAt(ending, disk, 2, "No space left on device");
+        EXPECT_TRUE(fileNames(clips).empty()) << "left behind: " << fileNames(clips).front();
+        umount2(disk.c_str(), MNT_DETACH);
+    }
 }
 
 // SIGINT or SIGTERM in the middle of a long render: the process stops between frames, removes
@@ -472,10 +382,11 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
         const fs::path destination = root / ("stopped-" + std::to_string(signal));
         fs::create_directories(destination);
         const fs::path log = root / "stopped.txt";
-        const pid_t child = launch(
-            {{"--frames", "99999", "--size", clipSize, "--video", (destination / "water.mp4").string()}, log},
-            root / "maps");
-        ASSERT_GT(child, 0);
+        ChildProcess child;
+        ASSERT_TRUE(launch(
+            child, {{"--frames", "99999", "--size", clipSize, "--video", (destination / "water.mp4").string()}, log},
+            root / "maps"))
+            << child.failure();
         // Wait until frames are being encoded: the hidden temporary file holds some of them.
         constexpr auto patience = std::chrono::seconds(120); // a bound for a stuck run, not a measure
         const auto giveUp = std::chrono::steady_clock::now() + patience;
@@ -488,8 +399,8 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(encoding) << "the clip was never being written";
-        kill(child, signal);
-        const Ending ending = waitFor(child, log);
+        child.signal(signal);
+        const Ending ending = vellmar::testing::waitForProgram(child, log);
         EXPECT_EQ(ending.signal, signal) << ending.output;
         EXPECT_NE(ending.output.find("no clip written"), std::string::npos) << ending.output;
         EXPECT_TRUE(fileNames(destination).empty()) << "left behind: " << fileNames(destination).front();
@@ -507,12 +418,11 @@ TEST_F(RenderVideo, AFailingWriteLeavesNoClip)
         const fs::path destination = root / (std::string("full") + extension);
         fs::create_directories(destination);
         const fs::path log = root / "full.txt";
-        const pid_t child = launch({{"--frames", "900", "--size", clipSize, "--drag", "1-900:20,20", "--video",
-                                     (destination / (std::string("water") + extension)).string()},
-                                    log,
-                                    limit},
-                                   root / "maps");
-        const Ending ending = waitFor(child, log);
+        const Ending ending = runIn({{"--frames", "900", "--size", clipSize, "--drag", "1-900:20,20", "--video",
+                                      (destination / (std::string("water") + extension)).string()},
+                                     log,
+                                     limit},
+                                    root / "maps");
         EXPECT_EQ(ending.status, 1) << ending.output;
         EXPECT_NE(ending.output.find("cannot write the clip " + (destination / (std::string("water") + extension)).string()
                                      + ": File too large"),

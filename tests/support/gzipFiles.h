@@ -18,4 +18,16 @@ std::vector<std::uint8_t> imageHeader(int bytesPerPixel, std::uint8_t fill = 0xA
 [[nodiscard]] bool writePlainFile(const std::filesystem::path& path, std::span<const std::uint8_t> header,
                                   std::span<const std::uint8_t> pixels);
 
+// Where writeGzipFileFailingItsCheck damages its stream, and how many bytes.
+inline constexpr std::size_t damagedOffset = 3000;
+inline constexpr std::size_t damagedLength = 8;
+
+// A gzip stream of header and pixels whose data bytes at damagedOffset were changed after its
+// check values were made: it inflates to its full length, and only the CRC in its trailer tells.
+// The data is stored, so the damage cannot break the stream's structure; and the trailer lies past
+// the next read of zlib's reader, so that a reader stopping at the last pixel never checks it.
+[[nodiscard]] bool writeGzipFileFailingItsCheck(const std::filesystem::path& path,
+                                                std::span<const std::uint8_t> header,
+                                                std::span<const std::uint8_t> pixels);
+
 } // namespace vellmar::testing

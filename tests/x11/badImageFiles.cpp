@@ -114,6 +114,14 @@ bool makeTruncated(const fs::path& path, const MapImage& image)
     return writeBytes(path, compressed);
 }
 
+// Eight bytes changed inside a whole stream: every pixel arrives, and only the trailer's check
+// says the stream is wrong.
+bool makeFailingItsCheck(const fs::path& path, const MapImage& image)
+{
+    return testing::writeGzipFileFailingItsCheck(path, testing::imageHeader(image.bytesPerPixel),
+                                                 stripedPixels(image));
+}
+
 bool makeTooSmall(const fs::path& path, const MapImage& image)
 {
     return testing::writeGzipFile(path, testing::imageHeader(image.bytesPerPixel),
@@ -155,11 +163,13 @@ const std::vector<BadFloor>& badFloors()
         {"Good", makeGood, {}, true, false, false},
         {"Empty", makeEmpty, {"{file}: only 0 of {needed} pixel bytes"}, true, false, false},
         {"Directory", makeDirectory, {readErrorLine, "{file}: Is a directory"}, false, false, false},
-        {"Unreadable", makeUnreadable, {openErrorLine}, true, true, false},
+        {"Unreadable", makeUnreadable, {openErrorLine, "{file}: cannot open it in /.*: Permission denied"}, true,
+         true, false},
         {"RandomBytes", makeRandom, {"{file}: only \\d+ of {needed} pixel bytes"}, true, false, false},
         {"NotDeflate", makeCorrupt, {readErrorLine, "{file}: invalid block type"}, true, false, false},
         {"TruncatedGzip", makeTruncated, {"{file}: unexpected end of file after \\d+ of {needed} pixel bytes"},
          true, false, false},
+        {"FailsItsCheck", makeFailingItsCheck, {"{file}: incorrect data check"}, true, false, false},
         {"GzipTooSmall", makeTooSmall, {"{file}: only \\d+ of {needed} pixel bytes"}, true, false, false},
         {"GzipTooLarge", makeTooLarge, {}, true, false, false},
         {"Oversized", makeOversized, {}, true, false, true},

@@ -2,7 +2,7 @@
 // directory, its standard output and error read through pipes as it writes them.
 #pragma once
 
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <chrono>
 #include <optional>
@@ -10,6 +10,12 @@
 #include <vector>
 
 namespace vellmar::x11 {
+
+using testing::ChildProcess;
+using testing::describe;
+using testing::Launch;
+using testing::programOnPath;
+using testing::Termination;
 
 struct DemoLaunch {
     std::string program;                  // the path vellmar is invoked by, and so its window title

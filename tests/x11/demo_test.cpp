@@ -395,7 +395,7 @@ TEST_F(DemoTest, BadRateGetsAMessageAndOneStepPerFrame)
 }
 
 // Without its images the plane is black on black: drawing shows only as the root's weave
-// giving way in the window.
+// giving way in the window. Started from a folder without them, the demo says where it looked.
 TEST_F(DemoTest, MissingImagesAreReportedAndTheDemoRunsOn)
 {
     ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
@@ -417,8 +417,13 @@ TEST_F(DemoTest, MissingImagesAreReportedAndTheDemoRunsOn)
     EXPECT_TRUE(demo().running());
 
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-    EXPECT_EQ(demo().output(), expectedReport(gl, 640, 480, false, biTexturedLine) + missingImageLine + "\n" +
-                                 missingImageLine + "\n");
+    // Each file named beside the plain line, with the folder it was looked for in and the reason.
+    const auto missing = [this](const char* fileName) {
+        return missingImageLine + "\n" + fileName + ": cannot open it in " + std::filesystem::canonical(directory).string()
+            + ": No such file or directory\n";
+    };
+    EXPECT_EQ(demo().output(),
+              expectedReport(gl, 640, 480, false, biTexturedLine) + missing("map2.dat") + missing("map1.dat"));
 }
 
 // The window cannot be made: no display at all, or a display without GLX. The toolkit's reason

@@ -1,7 +1,7 @@
 // /proc/<pid>/io and /proc/<pid>/status, read as text.
 #include "x11/processChecks.h"
 
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +15,12 @@
 #include <thread>
 
 namespace vellmar::x11 {
+
+using testing::ChildProcess;
+using testing::describe;
+using testing::Launch;
+using testing::programOnPath;
+using testing::Termination;
 
 namespace {
 
@@ -95,6 +101,14 @@ bool canDropRoot()
     return !runningAsRoot() || access(programOnPath("setpriv").c_str(), X_OK) == 0;
 }
 
+std::vector<std::string> launcherWithoutRoot()
+{
+    if (!runningAsRoot())
+        return {};
+    const std::string id = std::to_string(nobodyId);
+    return {programOnPath("setpriv"), "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+}
+
 std::optional<UnprivilegedCommand> withoutRoot(const std::vector<std::string>& arguments,
                                                const std::filesystem::path& reachableDirectory)
 {
@@ -119,9 +133,8 @@ std::optional<UnprivilegedCommand> withoutRoot(const std::vector<std::string>& a
         return std::nullopt;
     if (!leakOptions->empty())
         command.environment.push_back("LSAN_OPTIONS=" + *leakOptions);
-    const std::string id = std::to_string(nobodyId);
-    command.arguments = {programOnPath("setpriv"), "--reuid=" + id, "--regid=" + id, "--clear-groups",
-                         program.string()};
+    command.arguments = launcherWithoutRoot();
+    command.arguments.push_back(program.string());
     command.arguments.insert(command.arguments.end(), arguments.begin() + 1, arguments.end());
     return command;
 }

@@ -2,7 +2,7 @@
 // never share one, and the test holds an Xlib connection to it.
 #pragma once
 
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <string>
 #include <vector>
@@ -12,6 +12,12 @@
 struct _XDisplay;
 
 namespace vellmar::x11 {
+
+using testing::ChildProcess;
+using testing::describe;
+using testing::Launch;
+using testing::programOnPath;
+using testing::Termination;
 
 using WindowId = unsigned long; // an X window identifier
 
@@ -25,8 +31,10 @@ public:
     // Starts Xvfb with one screen of the given size and 24-bit colour, the root covered with the
     // classic black-and-white weave rather than black, and connects to it;
     // on failure says why in failure(). Further Xvfb options may follow ("-extension GLX" takes
-    // away what GL needs).
-    bool start(int width, int height, const std::vector<std::string>& options = {});
+    // away what GL needs); a launcher, when given, starts Xvfb in its place (setpriv and its
+    // options, to run it as another user).
+    bool start(int width, int height, const std::vector<std::string>& options = {},
+               const std::vector<std::string>& launcher = {});
     const std::string& failure() const { return failureText; }
     void stop();
 

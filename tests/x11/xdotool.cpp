@@ -1,7 +1,7 @@
 // Each call is one short xdotool process with DISPLAY set to the test's own server.
 #include "x11/xdotool.h"
 
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +12,12 @@
 #include <thread>
 
 namespace vellmar::x11 {
+
+using testing::ChildProcess;
+using testing::describe;
+using testing::Launch;
+using testing::programOnPath;
+using testing::Termination;
 
 namespace {
 

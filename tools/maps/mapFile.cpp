@@ -32,6 +32,31 @@ void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::
         bytes[offset + i] = std::uint8_t(value >> (8 * i));
 }
 
+} // namespace
+
+std::vector<std::uint8_t> mapContent(const Image& image)
+{
+    const std::size_t headerSize = std::size_t(headerBase + image.bytesPerPixel);
+    std::vector<std::uint8_t> raw(headerSize + image.pixels.size(), 0);
+    std::memcpy(raw.data(), magic, sizeof magic);
+    putLittleEndian(raw, widthOffset, std::uint32_t(image.width));
+    putLittleEndian(raw, heightOffset, std::uint32_t(image.height));
+    putLittleEndian(raw, bytesPerPixelOffset, std::uint32_t(image.bytesPerPixel));
+
+    std::uint8_t* out = raw.data() + headerSize;
+    for (std::size_t p = 0; p < image.pixels.size(); p += std::size_t(image.bytesPerPixel)) {
+        const std::uint8_t* in = image.pixels.data() + p;
+        out[p] = in[2];
+        out[p + 1] = in[1];
+        out[p + 2] = in[0];
+        if (image.bytesPerPixel == 4)
+            out[p + 3] = in[3];
+    }
+    return raw;
+}
+
+namespace {
+
 bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
 {
     std::size_t written = 0;
@@ -60,27 +85,6 @@ Image::Image(int width, int height, int bytesPerPixel)
     : width(width), height(height), bytesPerPixel(bytesPerPixel),
       pixels(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel), 0)
 {
-}
-
-std::vector<std::uint8_t> mapContent(const Image& image)
-{
-    const std::size_t headerSize = std::size_t(headerBase + image.bytesPerPixel);
-    std::vector<std::uint8_t> raw(headerSize + image.pixels.size(), 0);
-    std::memcpy(raw.data(), magic, sizeof magic);
-    putLittleEndian(raw, widthOffset, std::uint32_t(image.width));
-    putLittleEndian(raw, heightOffset, std::uint32_t(image.height));
-    putLittleEndian(raw, bytesPerPixelOffset, std::uint32_t(image.bytesPerPixel));
-
-    std::uint8_t* out = raw.data() + headerSize;
-    for (std::size_t p = 0; p < image.pixels.size(); p += std::size_t(image.bytesPerPixel)) {
-        const std::uint8_t* in = image.pixels.data() + p;
-        out[p] = in[2];
-        out[p + 1] = in[1];
-        out[p + 2] = in[0];
-        if (image.bytesPerPixel == 4)
-            out[p + 3] = in[3];
-    }
-    return raw;
 }
 
 std::vector<std::uint8_t> encodeMap(const Image& image)

@@ -46,11 +46,12 @@ struct Image {
     }
 };
 
-// What the file holds once uncompressed: the header, then the pixels in the file's order.
+// The file's content before compression: header and pixels. The demo's reader takes it as it
+// stands too (zlib's reader passes a file that is no gzip stream through).
 std::vector<std::uint8_t> mapContent(const Image& image);
 
-// The complete file content: mapContent as a gzip stream with a fixed header (no name, no
-// time), so the same image always gives the same bytes.
+// The complete file content: a gzip stream with a fixed header (no name, no time), so the
+// same image always gives the same bytes.
 std::vector<std::uint8_t> encodeMap(const Image& image);
 
 // Writes the bytes to a temporary file beside path and renames it over path, so a failure never

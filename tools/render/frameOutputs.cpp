@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace vellmar {
 
@@ -12,6 +13,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int rgbaBytes = 4;
+
+// The directories that creating directory would make, deepest first.
+std::vector<fs::path> missingDirectories(const fs::path& directory)
+{
+    std::vector<fs::path> missing;
+    std::error_code failure;
+    for (fs::path at = directory; !at.empty() && !fs::exists(at, failure) && !failure; at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    return missing;
+}
 
 // Creates the directory and proves it takes a file, so a bad path fails before the first frame
 // rather than after the last (permission bits alone do not tell, e.g. for root).
@@ -41,6 +55,16 @@ std::optional<fs::path> preparePngDirectory(const std::string& requested, std::s
 bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clipModule, std::string& error)
 {
     options = &renderOptions;
+    // The PNG directory first: the clip may be asked for inside it.
+    std::vector<fs::path> made;
+    if (!options->outputDirectory.empty()) {
+        std::error_code ignored;
+        made = missingDirectories(fs::absolute(options->outputDirectory, ignored));
+        pngDirectory = preparePngDirectory(options->outputDirectory, error);
+        if (!pngDirectory)
+            return false;
+        saver.emplace(options->width, options->height, pngDirectory->string());
+    }
     if (!options->videoPath.empty()) {
         // The encoder gets a core of its own where there is a second one.
         const bool beside = std::thread::hardware_concurrency() > 1 && !options->encodeInline;
@@ -49,17 +73,14 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clip
         clipPath = fs::absolute(options->videoPath, ignored);
         if (!clip.start(clipModule, clipPath, options->width, options->height, options->framesPerSecond, beside)) {
             error = clip.failure();
+            // A refused render leaves nothing behind, not even the directories it made.
+            for (const fs::path& directory : made)
+                fs::remove(directory, ignored);
             return false;
         }
     }
-    if (!options->outputDirectory.empty()) {
-        pngDirectory = preparePngDirectory(options->outputDirectory, error);
-        if (!pngDirectory)
-            return false;
-        saver.emplace(options->width, options->height, pngDirectory->string());
-        if (!clipWanted)
-            pngPixels.reset(new std::uint8_t[std::size_t(options->width) * options->height * rgbaBytes]);
-    }
+    if (pngDirectory && !clipWanted)
+        pngPixels.reset(new std::uint8_t[std::size_t(options->width) * options->height * rgbaBytes]);
     return true;
 }
 
@@ -81,7 +102,7 @@ bool FrameOutputs::take(int frame, const OffscreenContext& context, std::string&
     }
     if (png) {
         if (!saver->save(frame, rgba)) {
-            error = std::string("cannot write ") + saver->lastPath();
+            error = saver->failure();
             return false;
         }
         ++saved;
@@ -101,7 +122,7 @@ bool FrameOutputs::finish(std::string& error)
 void FrameOutputs::report() const
 {
     if (pngDirectory)
-        std::printf("%d PNG files in %s\n", saved, pngDirectory->c_str());
+        std::printf("%d PNG %s in %s\n", saved, saved == 1 ? "file" : "files", pngDirectory->c_str());
     if (clipWanted)
         std::printf("%d frames at %d per second in %s (%s)\n", encoded, options->framesPerSecond,
                     clipPath.c_str(), clip.encoderName().c_str());

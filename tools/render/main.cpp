@@ -6,6 +6,7 @@
 #include "app/frame.h"
 #include "app/frameClock.h"
 #include "app/pointer.h"
+#include "app/programLayout.h"
 #include "app/view.h"
 #include "render/multitexture.h"
 #include "render/offscreenContext.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 using namespace vellmar;
 namespace fs = std::filesystem;
@@ -42,25 +44,16 @@ int failWith(const std::string& text, int status = EXIT_FAILURE)
     return status;
 }
 
-// The build tree keeps the maps in its run/ directory, an installation in its data directory;
-// which of the two applies depends on where this very binary runs from.
+// The maps when no --maps is given and the clip module lie where this binary's installation keeps
+// them (app/programLayout.h).
 std::string defaultDataDirectory()
 {
-    std::error_code ignored;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ignored);
-    if (!self.empty() && fs::equivalent(self.parent_path(), VELLMAR_BUILD_BIN_DIR, ignored))
-        return VELLMAR_BUILD_DATA_DIR;
-    return VELLMAR_INSTALL_DATA_DIR;
+    return dataDirectory(thisProgram, executablePath()).string();
 }
 
-// The clip encoder module, from the build tree or the installation as the maps are.
 fs::path clipModulePath()
 {
-    std::error_code ignored;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ignored);
-    if (!self.empty() && fs::equivalent(self.parent_path(), VELLMAR_BUILD_BIN_DIR, ignored))
-        return VELLMAR_BUILD_CLIP_MODULE;
-    return VELLMAR_INSTALL_CLIP_MODULE;
+    return moduleDirectory(thisProgram, executablePath()) / VELLMAR_CLIP_MODULE_NAME;
 }
 
 // The state between two frames of the pointer script: a drag begins with a press and a
@@ -71,6 +64,17 @@ void pointerBeforeFrame(AppState& state, const ScriptedDrag* drag, int frame)
         applyMouseButton(state, leftButton);
         applyMotion(state, drag->x, drag->y);
     }
+}
+
+// The scripted fingers on the water in this frame, in the order the command line gave them.
+void fingersBeforeFrame(AppState& state, const std::vector<ScriptedDrag>& fingers, int frame)
+{
+    FingerPosition positions[maxFingers];
+    int count = 0;
+    for (const ScriptedDrag& finger : fingers)
+        if (finger.firstFrame <= frame && frame <= finger.lastFrame && count < maxFingers)
+            positions[count++] = {finger.x, finger.y};
+    applyFingers(state, positions, count);
 }
 
 const char* levelName(int level)
@@ -135,7 +139,7 @@ int main(int argc, char** argv)
     if (!parseRenderOptions(argc, argv, options, error))
         return failWith(error, usageStatus);
     if (options.showHelp) {
-        std::fputs(renderUsage(dataDirectory.c_str()).c_str(), stdout);
+        std::fputs(renderUsage().c_str(), stdout);
         return EXIT_SUCCESS;
     }
     // As the demo runs, unless asked not to. Nothing large has been allocated yet, so this is in
@@ -211,6 +215,7 @@ int main(int argc, char** argv)
         }
         const ScriptedDrag* drag = nextDrag < options.drags.size() ? &options.drags[nextDrag] : nullptr;
         pointerBeforeFrame(state, drag, frame);
+        fingersBeforeFrame(state, options.fingers, frame);
         // A passive motion ends a drag and the spin alike; the scripted spin holds throughout.
         state.rotationStep = options.spinStep;
 

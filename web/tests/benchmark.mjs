@@ -2,15 +2,18 @@
 // with the bytes fetched until then; then frames per second of the page in headless Chromium
 // (SwiftShader) against vellmar-render (Mesa's llvmpipe) at the same size and drawing path,
 // measured side by side, and the share of a browser frame spent in WebAssembly and the
-// emulation's JavaScript. Prints figures; asserts nothing. `start` or `frames` as argument runs
-// one part only. VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose
-// start is measured in turns with this one's, load for load, so both meet the same machine.
+// emulation's JavaScript, with every strip's calls into the emulation (?strips=calls) beside
+// them; last, what a large picture chosen as the floor costs (pictureBenchmark.mjs). Prints
+// figures; asserts nothing. `start`, `frames` or `pictures` as argument runs one part only.
+// VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose start is measured
+// in turns with this one's, load for load, so both meet the same machine.
 import { execFile } from 'node:child_process';
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { launchBrowser, maps, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { defaultMaps, launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { pictureFigures } from './pictureBenchmark.mjs';
 
 const width = 1024;
 const height = 768;
@@ -21,7 +24,7 @@ const loads = 15;
 
 async function nativeRate(passes) {
   const { stdout } = await promisify(execFile)(renderTool, [
-    '--frames', String(nativeFrames), '--size', `${width}x${height}`, '--passes', String(passes), '--maps', maps,
+    '--frames', String(nativeFrames), '--size', `${width}x${height}`, '--passes', String(passes), '--maps', defaultMaps,
   ]);
   const rate = /([\d.]+) frames per second/.exec(stdout);
   if (!rate) throw new Error(`vellmar-render said: ${stdout}`);
@@ -112,8 +115,9 @@ if (baselineSite) {
 const server = await serveSite(variants);
 const chromium = await launchBrowser();
 try {
-  const bytes = ['vellmar.js', 'vellmar.wasm'].map((name) => statSync(join(site, name)).size);
-  console.log(`vellmar.js ${bytes[0]} bytes + vellmar.wasm ${bytes[1]} bytes = ${bytes[0] + bytes[1]} bytes`);
+  const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'].map((name) => [name, statSync(join(site, name)).size]);
+  console.log(`${programs.map(([name, bytes]) => `${name} ${bytes} bytes`).join(' + ')} = `
+    + `${programs.reduce((sum, [, bytes]) => sum + bytes, 0)} bytes`);
   if (wanted('start')) await startFigures(server.address);
   for (const passes of wanted('frames') ? [1, 2] : []) {
     const before = await nativeRate(passes);
@@ -131,6 +135,7 @@ try {
     console.log(`  the same, every call into the emulation (?strips=calls, ${calls.rate.toFixed(1)} fps): ` +
       busy(calls));
   }
+  if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
 } finally {
   await chromium.close();
   server.close();

@@ -9,10 +9,11 @@ import { after, describe, test } from 'node:test';
 import { gunzipSync, gzipSync } from 'node:zlib';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, maps, nativeFrame, openPage, runFrames, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, nativeFrame,
+  openPage, runFrames, useBrowser,
 } from './harness.mjs';
 
-const floor = gzipSync(gunzipSync(readFileSync(join(maps, 'map1.dat'))));
+const floor = gzipSync(gunzipSync(readFileSync(join(defaultMaps, 'map1.dat'))));
 const corrupted = Buffer.from(floor);
 corrupted.fill(0xff, floor.length / 2, floor.length / 2 + 64); // breaks the deflate stream: gzread gives -1
 
@@ -29,34 +30,19 @@ for (const bad of cases) {
   bad.maps = join(scratch, bad.name);
   mkdirSync(bad.maps);
   writeFileSync(join(bad.maps, 'map1.dat'), bad.floor);
-  copyFileSync(join(maps, 'map2.dat'), join(bad.maps, 'map2.dat'));
+  copyFileSync(join(defaultMaps, 'map2.dat'), join(bad.maps, 'map2.dat'));
   variants[bad.name] = { 'map1.dat': join(bad.maps, 'map1.dat'), 'map2.dat': join(bad.maps, 'map2.dat') };
 }
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 const session = useBrowser(variants);
 
-// A file of the page's program as it is, read through base64 in pieces (one spread of a
-// megabyte overflows the stack).
-async function programFile(page, name) {
-  const text = await page.evaluate((file) => {
-    const bytes = window.vellmar.program.FS.readFile(file);
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return btoa(binary);
-  }, name);
-  return Buffer.from(text, 'base64');
-}
-
 describe('the default maps', () => {
   test("the page makes vellmar-maps generate's maps, byte for byte, and fetches none", async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
     for (const name of ['map1.dat', 'map2.dat']) {
-      const made = await programFile(page, name);
-      const native = gunzipSync(readFileSync(join(maps, name)));
-      assert.equal(made.length, native.length, `${name}: size`);
-      const first = made.findIndex((byte, i) => byte !== native[i]);
-      assert.equal(first, -1, `${name}: first differing byte at ${first}`);
+      const made = await bytesFromPage(page, (file) => window.vellmar.program.FS.readFile(file), name);
+      assertSameBytes(made, gunzipSync(readFileSync(join(defaultMaps, name))), name);
     }
     const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
     assert.deepEqual(fetched.filter((name) => name.endsWith('.dat')), []);

@@ -86,8 +86,9 @@ describe('the controls', () => {
 });
 
 describe('the page as a visitor sees it', () => {
-  test('the program, .js and .wasm together, stays under 500 KB', () => {
-    const bytes = ['vellmar.js', 'vellmar.wasm'].reduce((sum, name) => sum + statSync(join(site, name)).size, 0);
+  test('the program, .js and .wasm together with the picture converter, stays under 500 KB', () => {
+    const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'];
+    const bytes = programs.reduce((sum, name) => sum + statSync(join(site, name)).size, 0);
     assert.ok(bytes < 500_000, `${bytes} bytes`);
   });
 

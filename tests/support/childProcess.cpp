@@ -1,6 +1,6 @@
 // fork and exec with everything the child needs prepared before the fork, so the child only
 // calls functions that are safe between fork and exec.
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
 
-namespace vellmar::x11 {
+namespace vellmar::testing {
 
 namespace {
 
@@ -65,6 +67,11 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
         failed = errno;
     if (failed == 0 && !launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) < 0)
         failed = errno;
+    if (failed == 0 && launch.fileSizeLimit != RLIM_INFINITY) {
+        const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+        if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) < 0)
+            failed = errno;
+    }
     if (failed == 0) {
         execve(arguments[0], arguments, environment);
         failed = errno;
@@ -198,4 +205,49 @@ void ChildProcess::kill()
     reap(true);
 }
 
-} // namespace vellmar::x11
+bool startProgram(ChildProcess& process, const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, const std::filesystem::path& log, rlim_t fileSizeLimit)
+{
+    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0)
+        return false;
+    Launch launch;
+    launch.arguments.push_back(program);
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.environment = {"DISPLAY"};
+    launch.workingDirectory = directory.string();
+    launch.standardOutput = output;
+    launch.standardError = output;
+    launch.fileSizeLimit = fileSizeLimit;
+    const bool started = process.start(launch);
+    close(output);
+    return started;
+}
+
+ProgramRun waitForProgram(ChildProcess& process, const std::filesystem::path& log, std::chrono::milliseconds timeout)
+{
+    ProgramRun run;
+    const std::optional<Termination> termination = process.waitForExit(timeout);
+    process.kill();
+    if (termination) {
+        run.status = termination->exited ? termination->status : -1;
+        run.signal = termination->signal;
+    }
+    std::ifstream in(log, std::ios::binary);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!termination)
+        run.output += "\n(still running after the timeout: killed)\n";
+    return run;
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory, const std::filesystem::path& log,
+                      rlim_t fileSizeLimit)
+{
+    ChildProcess process;
+    if (!startProgram(process, program, arguments, directory, log, fileSizeLimit))
+        return {-1, 0, "cannot start " + program + ": " + process.failure()};
+    return waitForProgram(process, log);
+}
+
+} // namespace vellmar::testing

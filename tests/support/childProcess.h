@@ -1,15 +1,18 @@
 // A child process started by fork and exec from an argument vector (never through a shell),
-// with its own environment and working directory, waited for with a timeout and killed on teardown.
+// with its own environment, working directory and file size limit, waited for with a timeout and
+// killed on teardown. The one launcher of every test that runs a program.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace vellmar::x11 {
+namespace vellmar::testing {
 
 struct Launch {
     std::vector<std::string> arguments;   // the program path first
@@ -19,6 +22,8 @@ struct Launch {
     int standardOutput = -1;              // descriptors the child gets as 1 and 2; -1: /dev/null
     int standardError = -1;
     int inheritedDescriptor = -1;         // one more descriptor the child keeps open under its number
+    rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to; beyond it a write fails
+                                          // with EFBIG, as on a full disk, instead of ending the child
 };
 
 // How a process ended: an exit status or the signal that killed it.
@@ -61,4 +66,23 @@ private:
     std::string failureText;
 };
 
-} // namespace vellmar::x11
+// A program run with standard output and error both going to one log file, as a terminal would
+// interleave them, and DISPLAY unset: how the tests run the command-line tools.
+struct ProgramRun {
+    int status = -1; // the exit status; -1 when a signal ended the program or it did not start
+    int signal = 0;  // the signal that ended it
+    std::string output;
+};
+
+// Starts program with arguments in directory; false with the reason in process.failure().
+bool startProgram(ChildProcess& process, const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, const std::filesystem::path& log,
+                  rlim_t fileSizeLimit = RLIM_INFINITY);
+// Waits for the end of a program started so (killing it after timeout) and reads its log.
+ProgramRun waitForProgram(ChildProcess& process, const std::filesystem::path& log,
+                          std::chrono::milliseconds timeout = std::chrono::minutes(5));
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory, const std::filesystem::path& log,
+                      rlim_t fileSizeLimit = RLIM_INFINITY);
+
+} // namespace vellmar::testing
