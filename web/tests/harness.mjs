@@ -1,6 +1,7 @@
 // What the browser tests share: the built site served from a local port, Debian's Chromium
 // headless through puppeteer-core, the page opened at a given size, vellmar-render's frames read
-// back from PNG, and the picture comparison with its tolerance.
+// back from PNG (drawn with vellmar-maps generate's maps), and the picture comparison with its
+// tolerance.
 import { execFile } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -16,6 +17,8 @@ import puppeteer from 'puppeteer-core';
 // Set by CTest (web/tests/CMakeLists.txt); each names what is missing when it is.
 export const site = requiredPath('VELLMAR_SITE', 'index.html', 'the built site (scripts/web build)');
 export const renderTool = requiredPath('VELLMAR_RENDER', '', 'the native vellmar-render (cmake --build build)');
+export const defaultMaps = requiredPath('VELLMAR_DEFAULT_MAPS', 'map1.dat',
+  "the native vellmar-maps generate's maps (scripts/web build)");
 const chromium = requiredPath('VELLMAR_CHROMIUM', '', "Debian's chromium (apt-get install chromium)");
 
 function requiredPath(variable, inside, what) {
@@ -131,6 +134,12 @@ export async function goOffline(page) {
     { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
 }
 
+export function assertSameBytes(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: ${actual.length} bytes against ${expected.length}`);
+  const first = actual.findIndex((byte, i) => byte !== expected[i]);
+  assert.equal(first, -1, `${what}: the first difference is at byte ${first}`);
+}
+
 // Runs count held frames and returns the last one as RGB rows, top row first.
 export async function runFrames(page, count) {
   const frame = await page.evaluate((n) => {
@@ -161,7 +170,7 @@ export function readPng(path) {
 
 // vellmar-render's frame `frames` at width x height with extra options, as RGB rows, with what it
 // printed.
-export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = site, extra = [] }) {
+export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = defaultMaps, extra = [] }) {
   const output = mkdtempSync(join(tmpdir(), 'vellmar-native-'));
   try {
     const { stdout } = await promisify(execFile)(renderTool, [

@@ -93,6 +93,21 @@ describe('the page as a visitor sees it', () => {
     assert.ok(bytes < 500_000, `${bytes} bytes`);
   });
 
+  test('everything fetched before the first frame, page, program and pictures, stays under 500 KB', async () => {
+    const page = await openPage(session.browser, session.address);
+    await page.waitForFunction(() => window.vellmar.program.firstFrameAt, { polling: 50 });
+    const fetched = await page.evaluate(() => {
+      const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      return entries.filter((entry) => entry.responseEnd <= window.vellmar.program.firstFrameAt)
+        .map((entry) => ({ name: entry.name, bytes: entry.encodedBodySize }));
+    });
+    assert.ok(fetched.some((file) => file.name.endsWith('/vellmar.wasm')), 'the program is among them');
+    const bytes = fetched.reduce((sum, file) => sum + file.bytes, 0);
+    assert.ok(bytes < 500_000, `${bytes} bytes: ${JSON.stringify(fetched)}`);
+    assertNoProblems(page);
+    await page.close();
+  });
+
   test('held (?hold), the loop waits for the test however many animation frames pass', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
     await page.evaluate(() => new Promise((resolve) => {

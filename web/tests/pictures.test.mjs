@@ -13,8 +13,8 @@ import { promisify } from 'node:util';
 import { gunzipSync } from 'node:zlib';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, bytesFromPage, goOffline, nativeFrame, openPage,
-  runFrames, site, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, goOffline,
+  nativeFrame, openPage, runFrames, site, useBrowser,
 } from './harness.mjs';
 import { colourTypes, encodeGif, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
 
@@ -115,7 +115,7 @@ before(async () => {
 
   mkdirSync(floorMaps);
   copyFileSync(await convertNatively(floorPicture, 'floor'), join(floorMaps, floorFile));
-  copyFileSync(join(site, skyFile), join(floorMaps, skyFile));
+  copyFileSync(join(defaultMaps, skyFile), join(floorMaps, skyFile));
 });
 after(() => pictureHost.close());
 
@@ -133,17 +133,13 @@ async function pictureSettled(page, slot) {
 }
 
 const mapInPage = (page, file) => bytesFromPage(page, (name) => window.vellmar.program.FS.readFile(name), file);
+// The page makes its own maps, uncompressed: vellmar-maps generate's, once unpacked.
+const defaultMap = (file) => gunzipSync(readFileSync(join(defaultMaps, file)));
 
 async function choosePicture(page, slot, path) {
   const chooser = await page.$(`#${slot}-picture`);
   await chooser.uploadFile(path);
   return pictureSettled(page, slot);
-}
-
-function assertSameBytes(actual, expected, what) {
-  assert.equal(actual.length, expected.length, `${what}: ${actual.length} bytes against ${expected.length}`);
-  const first = actual.findIndex((byte, i) => byte !== expected[i]);
-  assert.equal(first, -1, `${what}: the first difference is at byte ${first}`);
 }
 
 describe('the map the page makes', () => {
@@ -321,7 +317,7 @@ describe('pictures the page refuses', () => {
         { query: `?hold${refusal.query ? `&${refusal.query().slice(1)}` : ''}` });
       const line = refusal.choose ? await choosePicture(page, 'floor', refusal.choose) : await pictureSettled(page, 'floor');
       assert.match(line, refusal.line);
-      assertSameBytes(await mapInPage(page, floorFile), readFileSync(join(site, floorFile)), 'the floor');
+      assertSameBytes(await mapInPage(page, floorFile), defaultMap(floorFile), 'the floor');
       assertSamePicture(await runFrames(page, 10), await nativeFrame({ frames: 10 }), 'frame 10');
       // The browser itself reports a refused or cancelled request in the console; nothing else may appear.
       const expected = (problem) => (refusal.failedRequest && /^(request failed|console: Failed to load resource)/.test(problem))
@@ -338,7 +334,7 @@ describe('pictures the page refuses', () => {
     assert.equal(await statusOf(page, 'sky'), 'Sky picture: the reflection strength must be one number from 0 to 1, got \'1.5\'');
     const line = await choosePicture(page, 'sky', conversions[5].file);
     assert.match(line, /^Sky picture picture-5\.png: the reflection strength must be one number from 0 to 1, got '1\.5'$/);
-    assertSameBytes(await mapInPage(page, skyFile), readFileSync(join(site, skyFile)), 'the sky');
+    assertSameBytes(await mapInPage(page, skyFile), defaultMap(skyFile), 'the sky');
     assertNoProblems(page);
     await page.close();
   });
