@@ -238,7 +238,7 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
     const fs::path reference = clip / "reference";
     const auto rendered = vellmar::testing::runProgram(
         (binaryDirectory / "tools" / "render" / "vellmar-render").string(),
-        {"--frames", "10", "--spin", "1", "--drag", "20-60:600,300", "--rate", "60", "--maps", "run", "--output",
+        {"--frames", "10", "--spin", "1", "--rate", "60", "--maps", "run", "--output",
          reference.string(), "--last"},
         binaryDirectory, clip / "reference.txt");
     EXPECT_EQ(rendered.status, 0) << rendered.output;
