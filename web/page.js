@@ -59,12 +59,9 @@ function freshCanvas() {
 let resizeWatch = null;
 
 // The field's rate through the demo's own parser and frame clock; empty, or a value it refuses,
-// is one step per frame, as with VELLMAR_RATE.
+// is one step per frame, as with VELLMAR_RATE. The panel shows the program's own line for it.
 function applyRate(program) {
-  const text = rateField.value.trim();
-  const error = program.ccall('vellmarSetRate', 'string', ['string'], [text]);
-  if (error) rateStatus.textContent = `rate: ${error}; the water takes one step per frame`;
-  else rateStatus.textContent = text ? `fixed simulation rate: ${Number(text)} steps per second` : '';
+  rateStatus.textContent = program.ccall('vellmarSetRate', 'string', ['string'], [rateField.value.trim()]);
 }
 
 // The readout's line of the last frame, or null when the frame drew none (F hides it).

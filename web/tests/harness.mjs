@@ -9,8 +9,8 @@ import { extname, join, normalize } from 'node:path';
 import { promisify } from 'node:util';
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { inflateSync } from 'node:zlib';
 
+import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
 // Set by CTest (web/tests/CMakeLists.txt); each names what is missing when it is.
@@ -88,9 +88,9 @@ export async function launchBrowser() {
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
 // start (unless the page is another, a host of the water, say); collects every console error and
 // uncaught exception into page.problems. media: CSS media features the page sees, as puppeteer's
-// emulateMediaFeatures takes them.
+// emulateMediaFeatures takes them; prepare(page), if given, runs before the page loads.
 export async function openPage(browser, address,
-  { width = 1024, height = 768, query = '', touch = false, media = [], waitForWater = true } = {}) {
+  { width = 1024, height = 768, query = '', touch = false, media = [], prepare = null, waitForWater = true } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -100,6 +100,7 @@ export async function openPage(browser, address,
   page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
   await page.emulateMediaFeatures(media);
+  await prepare?.(page);
   await page.goto(`${address}${query}`);
   if (!waitForWater) return page;
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
@@ -150,59 +151,12 @@ export async function runFrames(page, count) {
   return { width: frame.width, height: frame.height, frames: frame.frames, rgb };
 }
 
-// A PNG of 8-bit RGB or RGBA, not interlaced (what vellmar-render writes), as RGB rows.
+// A PNG as RGB rows, decoded by pngjs.
 export function readPng(path) {
-  const file = readFileSync(path);
-  let offset = 8;
-  let width = 0;
-  let height = 0;
-  let channels = 0;
-  const compressed = [];
-  while (offset < file.length) {
-    const length = file.readUInt32BE(offset);
-    const type = file.toString('latin1', offset + 4, offset + 8);
-    const body = file.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[body[9]];
-      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error(`${path}: not an 8-bit RGB(A) PNG`);
-    } else if (type === 'IDAT') {
-      compressed.push(body);
-    }
-    offset += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(compressed));
-  const stride = width * channels;
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; ++i) {
-      const left = i >= channels ? rows[y * stride + i - channels] : 0;
-      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
-      const upLeft = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
-      rows[y * stride + i] = (line[i] + unfilter(filter, left, up, upLeft)) & 0xff;
-    }
-  }
+  const { width, height, data } = PNG.sync.read(readFileSync(path));
   const rgb = Buffer.alloc(width * height * 3);
-  for (let p = 0; p < width * height; ++p) rows.copy(rgb, p * 3, p * channels, p * channels + 3);
+  for (let p = 0; p < width * height; ++p) data.copy(rgb, p * 3, p * 4, p * 4 + 3);
   return { width, height, rgb };
-}
-
-function unfilter(filter, left, up, upLeft) {
-  switch (filter) {
-    case 0: return 0;
-    case 1: return left;
-    case 2: return up;
-    case 3: return (left + up) >> 1;
-    case 4: {
-      const estimate = left + up - upLeft;
-      const [a, b, c] = [Math.abs(estimate - left), Math.abs(estimate - up), Math.abs(estimate - upLeft)];
-      return a <= b && a <= c ? left : b <= c ? up : upLeft;
-    }
-    default: throw new Error(`unknown PNG filter ${filter}`);
-  }
 }
 
 // vellmar-render's frame `frames` at width x height with extra options, as RGB rows, with what it

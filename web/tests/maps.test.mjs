@@ -5,7 +5,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSy
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
-import { gunzipSync, gzipSync } from 'node:zlib';
+import { constants, deflateRawSync, gunzipSync, gzipSync } from 'node:zlib';
 
 import {
   assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, site, useBrowser,
@@ -15,10 +15,28 @@ const floor = gzipSync(gunzipSync(readFileSync(join(site, 'map1.dat'))));
 const corrupted = Buffer.from(floor);
 corrupted.fill(0xff, floor.length / 2, floor.length / 2 + 64); // breaks the deflate stream: gzread gives -1
 
+// The floor stored, with eight bytes inside changed after its check values were made, and the
+// stream's end past zlib's next read: it inflates to its full length and only its trailer tells
+// (as tests/support/gzipFiles.cpp makes it for the native tests).
+function failingItsCheck(content) {
+  const readSize = 8192;
+  const head = Buffer.concat([Buffer.from([0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3]),
+    deflateRawSync(content, { level: 0, finishFlush: constants.Z_SYNC_FLUSH })]);
+  const emptyBlocks = Math.ceil(((Math.floor(head.length / readSize) + 2) * readSize - head.length) / 5);
+  const padding = Buffer.alloc(emptyBlocks * 5);
+  for (let i = 0; i < emptyBlocks; i++) padding.set([0x00, 0x00, 0x00, 0xff, 0xff], i * 5);
+  const lastBlock = Buffer.from([0x03, 0x00]); // final, fixed codes, empty
+  const stream = Buffer.concat([head, padding, lastBlock, gzipSync(content).subarray(-8)]);
+  for (let i = 3000; i < 3008; i++) stream[i] ^= 0xff;
+  return stream;
+}
+
 const cases = [
   { name: 'cut', what: 'a floor whose gzip stream ends halfway', floor: floor.subarray(0, floor.length / 2),
     readError: false },
   { name: 'corrupted', what: 'a floor with garbage inside its deflate stream', floor: corrupted, readError: true },
+  { name: 'check', what: 'a floor whose gzip check fails', floor: failingItsCheck(gunzipSync(floor)),
+    readError: false, line: /^map1\.dat: incorrect data check$/m, allPixels: true },
 ];
 
 // Each case is a maps directory for vellmar-render and a variant of the site for the page.
@@ -43,9 +61,16 @@ describe('broken maps', () => {
       const page = await openPage(session.browser, `${session.address}${bad.name}/`, { query: '?hold' });
       const report = await page.$eval('#report', (element) => element.textContent);
       assert.equal(/^read error$/m.test(report), bad.readError, `the page said: ${report}`);
+      if (bad.line) {
+        assert.match(native.stdout, bad.line);
+        assert.match(report, bad.line);
+      }
       const web = await runFrames(page, 10);
       assertSamePicture(web, native, 'frame 10');
-      assertDifferentPicture(web, await nativeFrame({ frames: 10 }), 'the broken floor against the whole one');
+      // Where every pixel arrived, eight changed bytes are all that differ from the whole floor.
+      if (!bad.allPixels) {
+        assertDifferentPicture(web, await nativeFrame({ frames: 10 }), 'the broken floor against the whole one');
+      }
       assertNoProblems(page);
       await page.close();
     });

@@ -74,7 +74,7 @@ describe('the controls', () => {
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
     await goOffline(page);
-    const first = await page.evaluate(() => window.vellmar.program);
+    const first = await page.evaluateHandle(() => window.vellmar.program);
     await page.click('#restart');
     await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,
       { polling: 50 }, first);
@@ -141,6 +141,13 @@ describe('the simulation rate and the frame-rate readout', () => {
     await page.keyboard.press('f');
     assertStill(await nextTwoFrames(page), 'at 0.001 steps per second, the readout shown');
     assert.match(await panelText(page, '#readout'), /^\d+\.\d frames\/s {2}\d+\.\d steps\/s$/);
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('the panel says the rate in the demo\'s own words, rounded as the demo prints it', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold&rate=123.456789' });
+    assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 123.457 steps per second');
     assertNoProblems(page);
     await page.close();
   });
