@@ -117,7 +117,7 @@ export async function openPage(browser, address,
 // The bytes (a Uint8Array) that pageFunction(argument) returns in the page.
 export async function bytesFromPage(page, pageFunction, argument) {
   const base64 = await page.evaluate(async (source, value) => {
-    const bytes = await (0, eval)(source)(value); // eslint-disable-line no-eval
+    const bytes = await (0, eval)(`(${source})`)(value); // eslint-disable-line no-eval
     let binary = '';
     for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
     return btoa(binary);

@@ -9,32 +9,13 @@ import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 
 import { bytesFromPage, openPage, renderTool } from './harness.mjs';
+import { drawPhotograph } from './pictureFiles.mjs';
 
 const width = 1024;
 const height = 768;
 const runs = 3;
 const quietMilliseconds = 5000; // frames before the choice, for the usual frame and its spread
 const mapsTool = join(dirname(dirname(renderTool)), 'maps', 'vellmar-maps');
-
-// A photograph's size and a photograph's JPEG: smooth light with many round things of every colour.
-function makeJpeg(page) {
-  return bytesFromPage(page, async () => {
-    const canvas = new OffscreenCanvas(4000, 3000);
-    const context = canvas.getContext('2d');
-    const light = context.createLinearGradient(0, 0, 4000, 3000);
-    light.addColorStop(0, '#204060');
-    light.addColorStop(1, '#e0c080');
-    context.fillStyle = light;
-    context.fillRect(0, 0, 4000, 3000);
-    for (let i = 0; i < 3000; ++i) {
-      context.fillStyle = `hsl(${i % 360} 60% ${30 + (i % 40)}%)`;
-      context.beginPath();
-      context.arc((i * 7919) % 4000, (i * 104729) % 3000, 20 + (i % 50), 0, 2 * Math.PI);
-      context.fill();
-    }
-    return new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 })).arrayBuffer());
-  });
-}
 
 // Frame intervals from a few seconds before the choice until the frame after the upload.
 async function choose(page, jpeg) {
@@ -87,7 +68,8 @@ export async function pictureFigures(browser, address) {
   try {
     const page = await openPage(browser, address, { width, height });
     const jpeg = join(scratch, 'photograph.jpg');
-    writeFileSync(jpeg, await makeJpeg(page));
+    const photograph = { width: 4000, height: 3000, discs: 3000, type: 'image/jpeg', quality: 0.9 };
+    writeFileSync(jpeg, await bytesFromPage(page, drawPhotograph, photograph));
     console.log(`a 4000 x 3000 JPEG of ${statSync(jpeg).size} bytes chosen as the floor, page at ${width}x${height}:`);
     for (let run = 1; run <= runs; ++run) {
       const figures = await choose(page, jpeg);

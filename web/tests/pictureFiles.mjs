@@ -121,3 +121,23 @@ export function encodeGif({ width, height, palette, frames }) {
   parts.push(Buffer.from([0x3b]));
   return Buffer.concat(parts);
 }
+
+// Runs in the page (bytesFromPage): a photograph's kind of picture, smooth light under many discs
+// of every colour, encoded by the browser as type (image/jpeg, image/webp, image/png).
+export async function drawPhotograph({ width, height, discs, type, quality }) {
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d');
+  const light = context.createLinearGradient(0, 0, width, height);
+  light.addColorStop(0, '#204060');
+  light.addColorStop(1, '#e0c080');
+  context.fillStyle = light;
+  context.fillRect(0, 0, width, height);
+  const scale = width / 4000;
+  for (let i = 0; i < discs; ++i) {
+    context.fillStyle = `hsl(${i % 360} 60% ${30 + (i % 40)}%)`;
+    context.beginPath();
+    context.arc((i * 7919) % width, (i * 104729) % height, (20 + (i % 50)) * scale, 0, 2 * Math.PI);
+    context.fill();
+  }
+  return new Uint8Array(await (await canvas.convertToBlob({ type, quality })).arrayBuffer());
+}

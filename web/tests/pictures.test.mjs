@@ -16,7 +16,7 @@ import {
   assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, goOffline,
   nativeFrame, openPage, runFrames, site, useBrowser,
 } from './harness.mjs';
-import { colourTypes, encodeGif, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
+import { colourTypes, drawPhotograph, encodeGif, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
 
 const mapsTool = process.env.VELLMAR_MAPS;
 if (!mapsTool || !existsSync(mapsTool)) {
@@ -176,24 +176,6 @@ function mapDistance(actual, expected) {
   return { mean: sum / (actual.length - header), largest };
 }
 
-// A photograph's kind of picture, drawn and encoded by the browser: a light gradient under discs.
-const drawPicture = async (mime) => {
-  const canvas = new OffscreenCanvas(1600, 1200);
-  const context = canvas.getContext('2d');
-  const light = context.createLinearGradient(0, 0, 1600, 1200);
-  light.addColorStop(0, '#1a3550');
-  light.addColorStop(1, '#e8c890');
-  context.fillStyle = light;
-  context.fillRect(0, 0, 1600, 1200);
-  for (let i = 0; i < 400; ++i) {
-    context.fillStyle = `hsl(${(i * 37) % 360} 55% ${35 + (i % 30)}%)`;
-    context.beginPath();
-    context.arc((i * 7919) % 1600, (i * 104729) % 1200, 15 + (i % 40), 0, 2 * Math.PI);
-    context.fill();
-  }
-  return new Uint8Array(await (await canvas.convertToBlob({ type: mime, quality: 0.92 })).arrayBuffer());
-};
-
 describe('other formats the browser reads', () => {
   test('GIF\'s first frame: the map of the same picture as a PNG, byte for byte', async () => {
     const [width, height] = [150, 100];
@@ -215,7 +197,8 @@ describe('other formats the browser reads', () => {
     const files = {};
     for (const [mime, extension] of [['image/png', 'png'], ['image/jpeg', 'jpg'], ['image/webp', 'webp']]) {
       files[extension] = join(scratch, `drawn.${extension}`);
-      writeFileSync(files[extension], await bytesFromPage(page, drawPicture, mime));
+      const photograph = { width: 1600, height: 1200, discs: 1000, type: mime, quality: 0.92 };
+      writeFileSync(files[extension], await bytesFromPage(page, drawPhotograph, photograph));
     }
     const native = async (file) => gunzipSync(readFileSync(await convertNatively(file, 'floor')));
     const fromPng = await native(files.png);
