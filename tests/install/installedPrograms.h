@@ -2,7 +2,7 @@
 // tests: a command's ending and output, and the checks that every program works from the tree.
 #pragma once
 
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <chrono>
 #include <filesystem>
@@ -11,9 +11,9 @@
 
 namespace vellmar::install {
 
-struct ProgramRun {
+struct CommandRun {
     bool started = false;
-    x11::Termination end;
+    vellmar::testing::Termination end;
     std::string output;
     std::string errors;
     bool succeeded() const { return started && end.exited && end.status == 0; }
@@ -21,7 +21,7 @@ struct ProgramRun {
 
 // Runs command (the program first, looked for on PATH when its name holds no slash) in workingDirectory with these NAME=value entries added to
 // the test's environment; a run that outlives the timeout is killed and counts as not ended.
-ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& workingDirectory,
+CommandRun runCommand(const std::vector<std::string>& command, const std::filesystem::path& workingDirectory,
                       const std::vector<std::string>& environment = {},
                       std::chrono::seconds timeout = std::chrono::seconds(120));
 

@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using vellmar::install::InstalledTree;
-using vellmar::install::ProgramRun;
-using vellmar::install::runProgram;
+using vellmar::install::CommandRun;
+using vellmar::install::runCommand;
 
 const std::vector<std::string> manualPages = {
     "vellmar.1.gz", "vellmar-render.1.gz", "vellmar-maps.1.gz",
@@ -126,7 +126,7 @@ TEST_F(InstalledTreeTest, SaverRuns)
 TEST_F(InstalledTreeTest, MenuEntryStartsTheInstalledDemoInItsMapsFolder)
 {
     const fs::path entry = tree().share() / "applications" / VELLMAR_APP_ID ".desktop";
-    const ProgramRun validated = runProgram({"desktop-file-validate", entry.string()}, scratch);
+    const CommandRun validated = runCommand({"desktop-file-validate", entry.string()}, scratch);
     EXPECT_TRUE(validated.succeeded()) << validated.output << validated.errors;
     EXPECT_EQ(validated.output + validated.errors, "") << "no hint either";
 
@@ -140,7 +140,7 @@ TEST_F(InstalledTreeTest, MenuEntryStartsTheInstalledDemoInItsMapsFolder)
 
 TEST_F(InstalledTreeTest, MetainfoPassesAppstreamValidation)
 {
-    const ProgramRun validated = runProgram({"appstreamcli", "validate-tree", "--no-net", moved.string()}, scratch);
+    const CommandRun validated = runCommand({"appstreamcli", "validate-tree", "--no-net", moved.string()}, scratch);
     EXPECT_TRUE(validated.succeeded()) << validated.output << validated.errors;
     const std::string metainfo = fileText(tree().share() / "metainfo" / VELLMAR_APP_ID ".metainfo.xml");
     EXPECT_NE(metainfo.find("<project_license>MIT</project_license>"), std::string::npos);
@@ -154,7 +154,7 @@ TEST_F(InstalledTreeTest, ManualPagesFormatWithoutWarnings)
     for (const std::string& page : manualPages) {
         SCOPED_TRACE(page);
         const fs::path path = moved / VELLMAR_MAN_DESTINATION / "man1" / page;
-        const ProgramRun formatted = runProgram({"man", "--warnings", "-E", "UTF-8", "-l", path.string()}, scratch,
+        const CommandRun formatted = runCommand({"man", "--warnings", "-E", "UTF-8", "-l", path.string()}, scratch,
                                                 {"MANWIDTH=80", "MAN_KEEP_FORMATTING", "MANPAGER", "PAGER"});
         EXPECT_TRUE(formatted.succeeded()) << formatted.errors;
         EXPECT_EQ(formatted.errors, "");
@@ -168,17 +168,22 @@ TEST_F(InstalledTreeTest, ManualPagesFormatWithoutWarnings)
 TEST_F(InstalledTreeTest, ToolManualPagesNameEveryOption)
 {
     struct Case {
-        const char* tool;
+        fs::path program;
         const char* helpOption;
     };
-    const Case cases[] = {{"vellmar-render", "--help"}, {"vellmar-maps", "--help-all"}};
+    const Case cases[] = {
+        {tree().program("vellmar-render"), "--help"}, {tree().program("vellmar-maps"), "--help-all"},
+#ifdef VELLMAR_SAVER_DESTINATION
+        {moved / VELLMAR_SAVER_DESTINATION / "vellmar-saver", "--help"},
+#endif
+    };
     const std::regex option("(^|[ ,])(--?[a-z][a-z-]*)");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tool);
-        const ProgramRun help = runProgram({tree().program(c.tool).string(), c.helpOption}, scratch);
+        SCOPED_TRACE(c.program);
+        const CommandRun help = runCommand({c.program.string(), c.helpOption}, scratch);
         ASSERT_TRUE(help.succeeded());
         std::string page = vellmar::install::gunzipped(moved / VELLMAR_MAN_DESTINATION / "man1" /
-                                                       (std::string(c.tool) + ".1.gz"));
+                                                       (c.program.filename().string() + ".1.gz"));
         // roff writes a minus as \-.
         page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
         std::set<std::string> named;

@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using vellmar::install::InstalledTree;
-using vellmar::install::ProgramRun;
-using vellmar::install::runProgram;
+using vellmar::install::CommandRun;
+using vellmar::install::runCommand;
 
 constexpr auto lintingTime = std::chrono::seconds(300);
 
@@ -44,7 +44,7 @@ protected:
 
     std::string field(const std::string& name) const
     {
-        return trimmed(runProgram({"dpkg-deb", "--field", package.string(), name}, scratch).output);
+        return trimmed(runCommand({"dpkg-deb", "--field", package.string(), name}, scratch).output);
     }
 
     const fs::path place = VELLMAR_PACKAGE_PLACE;
@@ -58,7 +58,7 @@ protected:
 // library, GLUT for the demo, EGL for the renderer, FFmpeg for the clip module.
 TEST_F(PackageTest, FieldsComeFromTheProjectAndTheBinaries)
 {
-    const std::string architecture = trimmed(runProgram({"dpkg", "--print-architecture"}, scratch).output);
+    const std::string architecture = trimmed(runCommand({"dpkg", "--print-architecture"}, scratch).output);
     EXPECT_EQ(package.filename(), "vellmar_" VELLMAR_VERSION "_" + architecture + ".deb");
     EXPECT_EQ(field("Package"), "vellmar");
     EXPECT_EQ(field("Version"), VELLMAR_VERSION);
@@ -70,8 +70,8 @@ TEST_F(PackageTest, FieldsComeFromTheProjectAndTheBinaries)
 
 TEST_F(PackageTest, LintianFindsNoErrorOrWarning)
 {
-    const ProgramRun linted =
-        runProgram({"lintian", "--fail-on", "error,warning", "--display-info", package.string()}, scratch, {}, lintingTime);
+    const CommandRun linted =
+        runCommand({"lintian", "--fail-on", "error,warning", "--display-info", package.string()}, scratch, {}, lintingTime);
     EXPECT_TRUE(linted.succeeded()) << linted.output << linted.errors;
     EXPECT_EQ(linted.output.find("E: "), std::string::npos) << linted.output;
     EXPECT_EQ(linted.output.find("W: "), std::string::npos) << linted.output;
@@ -83,7 +83,7 @@ TEST_F(PackageTest, CopyrightFileIsMachineReadable)
 {
     const fs::path copyright = tree().share() / "doc" / "vellmar" / "copyright";
     // Debian's Python, which python3-debian extends, whatever other Python comes first on PATH.
-    const ProgramRun parsed = runProgram(
+    const CommandRun parsed = runCommand(
         {"/usr/bin/python3", "-c",
          "import sys\n"
          "from debian.copyright import Copyright\n"
