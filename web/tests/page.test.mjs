@@ -125,9 +125,13 @@ describe('the page as a visitor sees it', () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
     await page.click('#fullscreen');
     await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { polling: 50 });
+    // fullscreenchange comes with the next rendering update, before its animation frame callbacks.
+    const nextAnimationFrame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    await nextAnimationFrame();
     assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Leave fullscreen');
     await page.click('#fullscreen');
     await page.waitForFunction(() => !document.fullscreenElement, { polling: 50 });
+    await nextAnimationFrame();
     assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Fullscreen');
     assertNoProblems(page);
     await page.close();
