@@ -11,6 +11,15 @@ namespace vellmar {
 
 struct WaterSurface;
 
+// The page's touch screen: every finger on the water pokes under it, as a left drag does. The
+// desktop has one pointer and never sets any.
+inline constexpr int maxFingers = 10;
+
+struct Finger {
+    float pokeX = 0.0f; // -x / windowWidth, as a left drag's
+    float pokeY = 0.0f; // y / windowHeight
+};
+
 struct AppState {
     int windowId = 0;            // the current GLUT window
     int fullscreenOnlyBoard = 0; // Voodoo Graphics / Voodoo2: fullscreen at 640 x 480 only
@@ -24,6 +33,8 @@ struct AppState {
     int leftDrag = 0;            // a left-button drag is in progress: every frame pokes the water
     float pokeX = 0.0f;          // -x / windowWidth of the last left-drag event
     float pokeY = 0.0f;          // y / windowHeight of the last left-drag event
+    Finger fingers[maxFingers];  // the fingers on the water, in the order the screen lists them
+    int fingerCount = 0;         // 0 to maxFingers
     float rotationStep = 0.0f;   // degrees added per idle call: -1, 0 or +1
     int lastMouseX = 0;          // x of the previous right-drag event
     float rotationAngle = 0.0f;  // degrees about the vertical axis since the last view reset

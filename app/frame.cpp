@@ -37,12 +37,12 @@ bool seenFromBehind(float rotationAngle)
     return degrees > 90.0 && degrees < 270.0;
 }
 
-void pokeUnderPointer(WaterSurface& surface, const AppState& state)
+void pokeUnder(WaterSurface& surface, const AppState& state, float pokeX, float pokeY)
 {
     if (seenFromBehind(state.rotationAngle))
-        surface.poke(state.pokeX, -state.pokeY, backPokeDepth);
+        surface.poke(pokeX, -pokeY, backPokeDepth);
     else
-        surface.poke(-state.pokeX, -state.pokeY, frontPokeDepth);
+        surface.poke(-pokeX, -pokeY, frontPokeDepth);
 }
 
 } // namespace
@@ -50,7 +50,9 @@ void pokeUnderPointer(WaterSurface& surface, const AppState& state)
 void stepWater(WaterSurface& surface, const AppState& state)
 {
     if (state.leftDrag)
-        pokeUnderPointer(surface, state);
+        pokeUnder(surface, state, state.pokeX, state.pokeY);
+    for (int i = 0; i < state.fingerCount; ++i)
+        pokeUnder(surface, state, state.fingers[i].pokeX, state.fingers[i].pokeY);
     for (const Orbit& orbit : orbits)
         surface.pokeOrbit(orbit.offset, orbit.rowRate, orbit.columnRate, orbit.depth);
     surface.step();

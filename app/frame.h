@@ -1,6 +1,6 @@
-// One frame of the water, shared by every front end: the poke under the pointer, the four
-// travelling sources, one simulation step, the mesh update, then clear and draw. The caller
-// flushes and presents the picture. With a fixed simulation rate a frame takes any number of
+// One frame of the water, shared by every front end: the pokes under the pointer and the fingers,
+// the four travelling sources, one simulation step, the mesh update, then clear and draw. The
+// caller flushes and presents the picture. With a fixed simulation rate a frame takes any number of
 // steps, each with its own pokes and its own spin.
 #pragma once
 

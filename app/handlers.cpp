@@ -44,6 +44,11 @@ void startFrameClock(double stepsPerSecond)
     appState.lastFrame = std::chrono::steady_clock::now();
 }
 
+void resumeFrameClock()
+{
+    appState.lastFrame = std::chrono::steady_clock::now();
+}
+
 // Without a fixed rate the frame is the one step it always was, the spin left to onIdle;
 // with one, the frame takes the steps the elapsed time holds, each with its spin.
 void onDisplay()
@@ -112,6 +117,8 @@ void onReshape(int width, int height)
 
 void onVisibility(int state)
 {
+    if (state == GLUT_VISIBLE)
+        resumeFrameClock();
     glutIdleFunc(state == GLUT_VISIBLE ? onIdle : nullptr);
 }
 

@@ -5,6 +5,9 @@ namespace vellmar {
 
 // The frame clock of the window, started now: stepsPerSecond 0 is one step a frame.
 void startFrameClock(double stepsPerSecond);
+// After a time without frames (a hidden window, a paused page): the next frame counts its time
+// from now, so a fixed rate takes no steps for the time away.
+void resumeFrameClock();
 
 void onDisplay();
 void onIdle();

@@ -12,6 +12,16 @@ float atLeastOne(int size)
     return size > 0 ? float(size) : 1.0f;
 }
 
+float pokeXAt(const AppState& state, int x)
+{
+    return -float(x) / atLeastOne(state.windowWidth);
+}
+
+float pokeYAt(const AppState& state, int y)
+{
+    return float(y) / atLeastOne(state.windowHeight);
+}
+
 } // namespace
 
 void applyMouseButton(AppState& state, int button)
@@ -31,8 +41,8 @@ void applyMotion(AppState& state, int x, int y)
         state.leftDrag = 0;
     } else if (state.mouseButton == leftButton) {
         state.leftDrag = 1;
-        state.pokeY = float(y) / atLeastOne(state.windowHeight);
-        state.pokeX = -float(x) / atLeastOne(state.windowWidth);
+        state.pokeY = pokeYAt(state, y);
+        state.pokeX = pokeXAt(state, x);
     } else {
         state.leftDrag = 0;
     }
@@ -43,6 +53,13 @@ void applyPassiveMotion(AppState& state)
     state.mouseButton = -1;
     state.rotationStep = 0.0f;
     state.leftDrag = 0;
+}
+
+void applyFingers(AppState& state, const FingerPosition* positions, int count)
+{
+    state.fingerCount = count < 0 ? 0 : count > maxFingers ? maxFingers : count;
+    for (int i = 0; i < state.fingerCount; ++i)
+        state.fingers[i] = {pokeXAt(state, positions[i].x), pokeYAt(state, positions[i].y)};
 }
 
 } // namespace vellmar

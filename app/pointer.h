@@ -1,5 +1,6 @@
 // What the mouse does to the program's state: a left-button drag pokes the water under the
-// pointer, a right-button drag sets the spin, moving with no button ends both.
+// pointer, a right-button drag sets the spin, moving with no button ends both. Fingers on a touch
+// screen poke as left drags do, each under itself.
 // No GL and no GLUT here, so every front end and every test can drive the same rules.
 #pragma once
 
@@ -13,5 +14,13 @@ inline constexpr int rightButton = 2;
 void applyMouseButton(AppState& state, int button);
 void applyMotion(AppState& state, int x, int y);
 void applyPassiveMotion(AppState& state);
+
+// The fingers now on the water, in window pixels; beyond maxFingers they are left out, and none
+// lifts them all.
+struct FingerPosition {
+    int x = 0;
+    int y = 0;
+};
+void applyFingers(AppState& state, const FingerPosition* positions, int count);
 
 } // namespace vellmar

@@ -17,6 +17,13 @@ const char* glText(GLenum name)
     return reinterpret_cast<const char*>(glGetString(name));
 }
 
+GLint maxTextureSize()
+{
+    GLint size = defaultMaxTextureSize;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
+
 void setLinearFiltering()
 {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -38,9 +45,14 @@ void WaterSurface::setupGraphics()
     glDepthFunc(GL_LESS);
     glShadeModel(GL_SMOOTH);
 
-    GLint maxTextureSize = defaultMaxTextureSize;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    createTextures(maxTextureSize);
+    createTextures(maxTextureSize());
+}
+
+// Both files again, as at start-up: the floor's buffer may hold its reduction from the last upload.
+void WaterSurface::reloadImages()
+{
+    loadImages();
+    createTextures(maxTextureSize());
 }
 
 // Internal formats by name: desktop GL takes the component counts 3 and 4 as the same formats,

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using vellmar::AppState;
+using vellmar::Finger;
 using vellmar::fieldSize;
 using vellmar::WaterSurface;
 
@@ -108,6 +111,53 @@ TEST(Frame, LeftDragKeepsPokingEveryFrame)
     // The first poke has spread to the neighbours; the second sits on the same cell.
     EXPECT_GT(compareFields(*poked, *twin).cells, 1);
     EXPECT_NE((*poked->newerHeight)[36][40], (*twin->newerHeight)[36][40]);
+}
+
+// A finger pokes where and as deep as a left drag at the same place does, in front and from
+// behind, frame after frame; a second finger pokes a second place, whatever the order.
+TEST(Frame, EveryFingerPokesAsALeftDragDoes)
+{
+    const Finger here = {-0.71f, 0.23f};
+    const Finger there = {-0.25f, 0.75f};
+    struct Case {
+        const char* what;
+        std::vector<Finger> fingers;
+        std::vector<Finger> asDragged; // the same pokes: one as the left drag, the rest as fingers
+    };
+    const Case cases[] = {
+        {"one finger", {here}, {here}},
+        {"two fingers", {here, there}, {here, there}},
+        {"two fingers the other way round", {there, here}, {here, there}},
+    };
+    for (const float rotationAngle : {0.0f, 180.0f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << rotationAngle << " degrees");
+            AppState touched;
+            touched.rotationAngle = rotationAngle;
+            touched.fingerCount = int(c.fingers.size());
+            std::copy(c.fingers.begin(), c.fingers.end(), touched.fingers);
+            AppState dragged;
+            dragged.rotationAngle = rotationAngle;
+            dragged.leftDrag = 1;
+            dragged.pokeX = c.asDragged[0].pokeX;
+            dragged.pokeY = c.asDragged[0].pokeY;
+            dragged.fingerCount = int(c.asDragged.size()) - 1;
+            std::copy(c.asDragged.begin() + 1, c.asDragged.end(), dragged.fingers);
+
+            auto byFingers = stillWater();
+            auto byDrag = stillWater();
+            auto untouched = stillWater();
+            vellmar::advanceWater(*byFingers, touched);
+            vellmar::advanceWater(*byDrag, dragged);
+            vellmar::advanceWater(*untouched, AppState{});
+            EXPECT_EQ(compareFields(*byFingers, *untouched).cells, int(c.asDragged.size())) << "one cell a poke";
+            for (int frame = 0; frame < 5; ++frame) {
+                vellmar::advanceWater(*byFingers, touched);
+                vellmar::advanceWater(*byDrag, dragged);
+            }
+            EXPECT_EQ(compareFields(*byFingers, *byDrag).cells, 0);
+        }
+    }
 }
 
 TEST(Frame, EveryFrameRunsTheSourcesAndOneStep)

@@ -311,6 +311,47 @@ TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
     EXPECT_TRUE(slotHolds(*surface, reflectionSlot, inMemory(storedReflection(), 4)));
 }
 
+// New files in place of the old ones (the page's own pictures): both are read again and go up as
+// at start-up, the floor whole even when its buffer holds the reduction of an earlier upload.
+TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
+{
+    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+    std::unique_ptr<WaterSurface> surface;
+    EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), "");
+    ASSERT_NE(surface, nullptr);
+    surface->createTextures(refractionSide / 2); // as on a small board: the floor buffer is reduced
+
+    auto reflection = storedReflection();
+    auto refraction = storedRefraction();
+    std::reverse(reflection.begin(), reflection.end());
+    std::reverse(refraction.begin(), refraction.end());
+    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), reflection));
+    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), refraction));
+    EXPECT_EQ(stdoutOf([&surface] { surface->reloadImages(); }), "");
+    EXPECT_TRUE(slotHolds(*surface, reflectionSlot, inMemory(reflection, 4)));
+    EXPECT_TRUE(slotHolds(*surface, refractionSlot, inMemory(refraction, 3)));
+
+    struct Case {
+        GLuint texture;
+        GLenum format;
+        int side;
+        std::vector<std::uint8_t> pixels;
+    };
+    for (const Case& test : {Case{reflectionTexture, GL_RGBA, reflectionSide, inMemory(reflection, 4)},
+                             Case{refractionTexture, GL_RGB, refractionSide, inMemory(refraction, 3)}}) {
+        SCOPED_TRACE(::testing::Message() << "texture " << test.texture);
+        glBindTexture(GL_TEXTURE_2D, test.texture);
+        GLint width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, test.side);
+        std::vector<std::uint8_t> uploaded(test.pixels.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, test.format, GL_UNSIGNED_BYTE, uploaded.data());
+        EXPECT_TRUE(uploaded == test.pixels);
+    }
+}
+
 // ---- The 4 x 4 reduction ---------------------------------------------------------------------
 
 class ShrinkImage : public ::testing::Test {

@@ -179,6 +179,21 @@ TEST(MapsGenerate, RunsTwiceToIdenticalFilesOfTheDemosSizes)
     EXPECT_EQ(directoryEntries(first.path).size(), 2u) << "no temporary file left behind";
 }
 
+// The generator is computed axis by axis for speed, and the browser page makes its maps with it
+// too (web/tests checks the page's against these files): every pixel stays what the plain
+// per-pixel formula gave, pinned here by a CRC-32 of the pixels.
+TEST(MapsGenerate, PaintsThePixelsOfThePlainFormula)
+{
+    struct Case {
+        const char* name;
+        Image image;
+        uLong crc;
+    };
+    const Case cases[] = {{"floor", makeFloor(), 0x8f146f17}, {"sky", makeSky(), 0x3657f706}};
+    for (const Case& c : cases)
+        EXPECT_EQ(crc32(0, c.image.pixels.data(), uInt(c.image.pixels.size())), c.crc) << c.name;
+}
+
 TEST(MapsGenerate, FloorRepeatsWithoutASeam)
 {
     // The wrap from the last column to the first crosses a joint between tiles, as the middle of
@@ -386,7 +401,7 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
 }
 
 // --help and -h print the usage on standard output and succeed, for the tool and for each command,
-// each naming what it takes.
+// each naming what it takes; --help-all names every command's arguments and options at once.
 TEST(MapsHelp, NamesEveryCommandAndOptionAndSucceeds)
 {
     ScratchDirectory directory;
@@ -400,6 +415,10 @@ TEST(MapsHelp, NamesEveryCommandAndOptionAndSucceeds)
         {{"generate", "--help"}, {"Usage: vellmar-maps generate", "\n  DIR "}},
         {{"convert", "-h"},
          {"Usage: vellmar-maps convert", "\n  IN ", "\n  OUT ", "\n  --floor ", "\n  --env ", "\n  --alpha A"}},
+        {{"--help-all"},
+         {"Usage: vellmar-maps", "\n  generate ", "\n  convert ", "\nArguments of generate:\n  DIR ",
+          "\nArguments of convert:\n  IN ", "\n  OUT ", "\nOptions of convert:\n  --floor ", "\n  --env ",
+          "\n  --alpha A"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());

@@ -125,6 +125,40 @@ TEST(PointerRules, LeftDragInAWindowOfSizeZeroStaysFinite)
     }
 }
 
+// ---- Fingers ------------------------------------------------------------------------------
+
+TEST(PointerRules, FingersTakeTheLeftDragsPositionsAndAtMostTenCount)
+{
+    using vellmar::FingerPosition;
+    std::vector<FingerPosition> positions;
+    for (int i = 0; i < 12; ++i)
+        positions.push_back({80 * i, 50 * i});
+    struct Case {
+        int count;
+        int kept;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{10, 10}, Case{12, 10}, Case{-1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " fingers");
+        AppState state;
+        state.windowWidth = 800;
+        state.windowHeight = 600;
+        state.fingerCount = 3; // from an earlier touch: the new list replaces it
+        vellmar::applyFingers(state, positions.data(), c.count);
+        ASSERT_EQ(state.fingerCount, c.kept);
+        for (int i = 0; i < c.kept; ++i) {
+            AppState dragged;
+            dragged.windowWidth = 800;
+            dragged.windowHeight = 600;
+            vellmar::applyMouseButton(dragged, vellmar::leftButton);
+            vellmar::applyMotion(dragged, positions[i].x, positions[i].y);
+            EXPECT_EQ(state.fingers[i].pokeX, dragged.pokeX) << "finger " << i;
+            EXPECT_EQ(state.fingers[i].pokeY, dragged.pokeY) << "finger " << i;
+        }
+        EXPECT_EQ(state.leftDrag, 0) << "fingers leave the mouse's drag alone";
+        EXPECT_EQ(state.mouseButton, -1);
+    }
+}
+
 // ---- View -------------------------------------------------------------------------------
 
 using vellmar::testing::GlTest;

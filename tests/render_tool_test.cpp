@@ -248,6 +248,25 @@ TEST_F(RenderTool, ScriptedInputChangesThePicture)
     EXPECT_GT(differingPixels(changed[0], changed[1]), std::size_t(100)) << "the drag position should matter";
 }
 
+// A finger pokes as a left drag does, so one finger is the drag's picture to the byte; a second
+// finger pokes a second place, and a finger on a drag adds its poke to the drag's.
+TEST_F(RenderTool, FingersPokeAsDragsDo)
+{
+    const std::vector<std::string> frames{"--frames", "20"};
+    const auto with = [&frames](std::initializer_list<std::string> more) {
+        std::vector<std::string> arguments = frames;
+        arguments.insert(arguments.end(), more);
+        return arguments;
+    };
+    const Picture dragged = lastFrame("finger-drag", with({"--drag", "2-10:100,40"}));
+    const Picture oneFinger = lastFrame("finger-one", with({"--finger", "2-10:100,40"}));
+    EXPECT_EQ(oneFinger.rgb, dragged.rgb);
+    const Picture twoFingers = lastFrame("finger-two", with({"--finger", "2-10:100,40", "--finger", "5-12:20,100"}));
+    const Picture dragAndFinger = lastFrame("finger-and-drag", with({"--drag", "2-10:100,40", "--finger", "5-12:20,100"}));
+    EXPECT_GT(differingPixels(oneFinger, twoFingers), std::size_t(100)) << "the second finger should poke";
+    EXPECT_EQ(twoFingers.rgb, dragAndFinger.rgb);
+}
+
 // --benchmark times the frame in its stages; the pictures must stay those of the plain frame
 // cycle, and the shares must cover the whole frame.
 TEST_F(RenderTool, BenchmarkSharesCoverTheFrameAndThePicturesStayTheSame)
@@ -340,6 +359,13 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
         {{"--frames", "10", "--drag", "5-11:10,10"}, "frames must run forward"},
         {{"--size", "100x100", "--drag", "1-2:100,10"}, "outside"},
         {{"--drag", "1-5:10,10", "--drag", "5-9:20,20"}, "overlaps"},
+        {{"--finger", "5-3:10,10"}, "--finger 5-3:10,10: frames must run forward"},
+        {{"--finger", "1-5"}, "--finger: expected FIRST-LAST:X,Y (frames and window pixels), got '1-5'"},
+        {{"--size", "100x100", "--finger", "1-2:10,100"}, "--finger 1-2:10,100: the position lies outside"},
+        {{"--finger", "1-5:1,1", "--finger", "1-5:2,2", "--finger", "1-5:3,3", "--finger", "1-5:4,4", "--finger", "1-5:5,5",
+          "--finger", "1-5:6,6", "--finger", "1-5:7,7", "--finger", "1-5:8,8", "--finger", "1-5:9,9", "--finger", "1-5:10,10",
+          "--finger", "3-4:11,11"},
+         "--finger 3-4:11,11: more than 10 fingers on the water in frame 3"},
         {{"--spin", "nan"}, "--spin: expected degrees from -360 to 360, got 'nan'"},
         {{"--spin", "inf"}, "--spin"},
         {{"--angle", "720"}, "--angle: expected degrees from -360 to 360, got '720'"},
@@ -561,13 +587,14 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(run({"-h"}).output, help.output);
     EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
-    for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--spin DEG",
+    for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--finger F-L:X,Y", "--spin DEG",
                                "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--video FILE",
                                "--fps N", "--rate R", "--benchmark", "--adaptive-allocator", "--encode-inline",
                                "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
                                                                                            << help.output;
-    EXPECT_NE(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "where the maps are looked for";
+    EXPECT_NE(help.output.find("../share/vellmar from its folder"), std::string::npos) << "where the maps are looked for";
+    EXPECT_EQ(help.output.find(VELLMAR_BUILD_DATA_DIR), std::string::npos) << "no path of this build in the manual";
     EXPECT_EQ(help.output.find("frames per second\n"), std::string::npos) << "nothing rendered";
 }
 
@@ -626,6 +653,7 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.meshLevel, 2);
              EXPECT_EQ(o.passes, 1);
              EXPECT_TRUE(o.drags.empty());
+             EXPECT_TRUE(o.fingers.empty());
              EXPECT_FALSE(o.savesFrame(1)) << "nothing is saved without --output";
              EXPECT_FALSE(o.benchmark);
              EXPECT_FALSE(o.adaptiveAllocator) << "the demo's fixed thresholds by default";
@@ -649,6 +677,15 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.drags[1].lastFrame, 40);
              EXPECT_EQ(o.drags[1].x, 5);
              EXPECT_EQ(o.drags[1].y, 6);
+         }},
+        {{"--finger", "30-40:5,6", "--finger=1-2:0,0", "--drag", "35-36:1,1"}, [](const RenderOptions& o) {
+             ASSERT_EQ(o.fingers.size(), 2u);
+             EXPECT_EQ(o.fingers[0].firstFrame, 30) << "fingers stay in the order given";
+             EXPECT_EQ(o.fingers[0].lastFrame, 40);
+             EXPECT_EQ(o.fingers[0].x, 5);
+             EXPECT_EQ(o.fingers[0].y, 6);
+             EXPECT_EQ(o.fingers[1].firstFrame, 1);
+             EXPECT_EQ(o.drags.size(), 1u) << "a drag may overlap the fingers";
          }},
         {{"--spin", "-1.5", "--angle=90"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.spinStep, -1.5f);

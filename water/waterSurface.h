@@ -77,6 +77,7 @@ struct WaterSurface {
     void shrinkImage(int slot);
     void setupGraphics();
     void createTextures(std::int32_t maxTextureSize); // the upload, for a given texture size limit
+    void reloadImages(); // the image files were replaced: read and upload them as setupGraphics does
     void drawSurface() const;
     void deleteTextures();
 

@@ -1,11 +1,19 @@
-// The page around the water: fetches the program and its two maps once, keeps the canvas the
-// size of the page, shows the start-up report, offers fullscreen, and after ESC starts the water
-// again from the bytes it already holds, so it runs on with the network gone. The rate field and
-// ?rate set the simulation's steps per second; the frame-rate readout shows in the panel. The
-// program is vellmar.js, a classic script that defines createVellmar.
+// The page around the water: fetches the program once (it makes its two maps itself, or the page
+// fetches them once from the folder ?maps= names), keeps the canvas the size of the page, shows
+// the start-up report, offers fullscreen, and after ESC starts the water again from the bytes it
+// already holds, so it runs on with the network gone. The rate field and ?rate set the
+// simulation's steps per second; the frame-rate readout shows in the panel. The program is
+// vellmar.js, a classic script that defines createVellmar. The panel folds (panel.js), the water
+// pauses (pause.js) and comes back after a lost GL context (contextLoss.js).
+import { forgetLosses, watchContext } from './contextLoss.js';
+import { setUpPanel } from './panel.js';
+import { followPause, setUpPause, startsPaused } from './pause.js';
+
 const params = new URLSearchParams(location.search);
 const hold = params.has('hold');                  // frames run only through vellmar.runFrames
 const passes = params.get('passes') === '2' ? 2 : 1; // 2: as on a board without multitexture
+const mapsFolder = params.get('maps'); // map1.dat and map2.dat from there instead of the made ones
+const strips = params.get('strips');   // 'calls': the strips' calls one by one into the GL emulation
 
 const report = document.getElementById('report');
 // Emscripten's own notes on its GL emulation: for the console, not for the report.
@@ -25,7 +33,8 @@ async function fetchBytes(name) {
   return new Uint8Array(await response.arrayBuffer());
 }
 
-const downloads = Promise.all(['vellmar.wasm', 'map1.dat', 'map2.dat'].map(fetchBytes));
+const mapNames = mapsFolder === null ? [] : ['map1.dat', 'map2.dat'];
+const downloads = Promise.all(['vellmar.wasm', ...mapNames.map((name) => `${mapsFolder}/${name}`)].map(fetchBytes));
 
 function say(line) {
   if (line || report.textContent) report.append(`${line}\n`); // no blank lines above the banner
@@ -69,8 +78,21 @@ function showReadout(line) {
   readoutButton.setAttribute('aria-pressed', String(line !== null));
 }
 
-async function start() {
-  const [wasmBinary, map1, map2] = await downloads;
+function showStopped(text) {
+  document.getElementById('stopped-text').textContent = text;
+  stopped.hidden = false;
+  document.getElementById('restart').focus();
+}
+
+function failed(error) {
+  say(`The water cannot start: ${error.message}`);
+  document.body.dataset.failed = 'true';
+}
+
+// kept: what a run ended by a lost context hands on (its view and readout), or null.
+async function start(kept = null) {
+  const [wasmBinary, ...maps] = await downloads;
+  let endedByPage = false;
   stopped.hidden = true;
   report.textContent = '';
   const canvas = freshCanvas();
@@ -79,7 +101,9 @@ async function start() {
     wasmBinary,
     arguments: ['window'], // the demo's "keep the window": a page goes fullscreen only on a click
     passes,
+    strips,
     holdFrames: hold,
+    startPaused: startsPaused(),
     onReadout: showReadout,
     print: (line) => {
       say(line);
@@ -89,18 +113,13 @@ async function start() {
       if (!emulationNotes.some((note) => line.startsWith(note))) say(line);
       console.warn(line);
     },
-    preRun: [(module) => {
-      module.FS.writeFile('map1.dat', map1);
-      module.FS.writeFile('map2.dat', map2);
-    }],
+    preRun: [(module) => mapNames.forEach((name, i) => module.FS.writeFile(name, maps[i]))],
     onExit: (status) => {
       running = null;
+      dispatchEvent(new CustomEvent('vellmar-stop'));
       showReadout(null);
       resizeWatch?.disconnect();
-      document.getElementById('stopped-text').textContent =
-        `The water has stopped (ESC, status ${status}).`;
-      stopped.hidden = false;
-      document.getElementById('restart').focus();
+      if (!endedByPage) showStopped(`The water has stopped (ESC, status ${status}).`);
     },
   });
   resizeWatch?.disconnect();
@@ -109,8 +128,22 @@ async function start() {
   });
   resizeWatch.observe(canvas);
   running = program;
+  dispatchEvent(new CustomEvent('vellmar-start', { detail: program })); // pictures.js, takeAway.js
   if (rateField.value.trim()) applyRate(program);
-  canvas.focus();
+  if (kept?.angle) program._vellmarTurnView(kept.angle);
+  if (kept?.readout) program._vellmarToggleReadout();
+  followPause(program);
+  watchContext(canvas, {
+    end: () => {
+      const next = { angle: program._vellmarViewAngle(), readout: program._vellmarReadoutShown() !== 0 };
+      endedByPage = true;
+      program.end(0);
+      return next;
+    },
+    restart: (next) => start(next).catch(failed),
+    giveUp: showStopped,
+  });
+  if (!params.has('embed')) canvas.focus(); // embedded, the host page keeps its focus
   window.vellmar = {
     program,
     canvas,
@@ -143,7 +176,10 @@ document.getElementById('report-toggle').addEventListener('click', (event) => {
   event.currentTarget.textContent = report.hidden ? 'Show report' : 'Hide report';
   event.currentTarget.setAttribute('aria-expanded', String(!report.hidden));
 });
-document.getElementById('restart').addEventListener('click', () => start());
+document.getElementById('restart').addEventListener('click', () => {
+  forgetLosses();
+  start().catch(failed);
+});
 readoutButton.addEventListener('click', () => running?._vellmarToggleReadout());
 // A new rate takes effect at once and goes into the address, so the page can be shared with it.
 rateField.addEventListener('change', () => {
@@ -158,7 +194,6 @@ rateField.addEventListener('keydown', (event) => {
   if (event.key === 'Enter') rateField.blur(); // the keys are the water's again
 });
 
-start().catch((error) => {
-  say(`The water cannot start: ${error.message}`);
-  document.body.dataset.failed = 'true';
-});
+setUpPanel();
+setUpPause();
+start().catch(failed);

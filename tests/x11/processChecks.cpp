@@ -40,9 +40,9 @@ std::optional<std::uint64_t> procField(pid_t process, const char* file, const st
     return std::nullopt;
 }
 
-// LSAN_OPTIONS with its suppressions file copied into directory and the option pointed at the
-// copy; the options as they are when they name none. Nothing when the copy fails.
-std::optional<std::string> copiedSuppressions(const std::filesystem::path& directory)
+} // namespace
+
+std::optional<std::string> leakOptionsWithin(const std::filesystem::path& directory)
 {
     namespace fs = std::filesystem;
     const char* value = std::getenv("LSAN_OPTIONS");
@@ -63,8 +63,6 @@ std::optional<std::string> copiedSuppressions(const std::filesystem::path& direc
     options.replace(begin, end - begin, copy.string());
     return options;
 }
-
-} // namespace
 
 std::optional<std::uint64_t> bytesRead(pid_t process)
 {
@@ -101,6 +99,14 @@ bool canDropRoot()
     return !runningAsRoot() || access(programOnPath("setpriv").c_str(), X_OK) == 0;
 }
 
+std::vector<std::string> launcherWithoutRoot()
+{
+    if (!runningAsRoot())
+        return {};
+    const std::string id = std::to_string(nobodyId);
+    return {programOnPath("setpriv"), "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+}
+
 std::optional<UnprivilegedCommand> withoutRoot(const std::vector<std::string>& arguments,
                                                const std::filesystem::path& reachableDirectory)
 {
@@ -120,14 +126,13 @@ std::optional<UnprivilegedCommand> withoutRoot(const std::vector<std::string>& a
 
     UnprivilegedCommand command;
     command.program = program.string();
-    const std::optional<std::string> leakOptions = copiedSuppressions(copies);
+    const std::optional<std::string> leakOptions = leakOptionsWithin(copies);
     if (!leakOptions)
         return std::nullopt;
     if (!leakOptions->empty())
         command.environment.push_back("LSAN_OPTIONS=" + *leakOptions);
-    const std::string id = std::to_string(nobodyId);
-    command.arguments = {programOnPath("setpriv"), "--reuid=" + id, "--regid=" + id, "--clear-groups",
-                         program.string()};
+    command.arguments = launcherWithoutRoot();
+    command.arguments.push_back(program.string());
     command.arguments.insert(command.arguments.end(), arguments.begin() + 1, arguments.end());
     return command;
 }

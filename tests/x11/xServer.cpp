@@ -58,7 +58,8 @@ bool XServer::fail(const std::string& what)
     return false;
 }
 
-bool XServer::start(int width, int height, const std::vector<std::string>& options)
+bool XServer::start(int width, int height, const std::vector<std::string>& options,
+                    const std::vector<std::string>& launcher)
 {
     int displayPipe[2];
     if (pipe2(displayPipe, O_CLOEXEC) < 0)
@@ -74,6 +75,7 @@ bool XServer::start(int width, int height, const std::vector<std::string>& optio
                         "-nolisten", "tcp",
                         "-noreset"};
     launch.arguments.insert(launch.arguments.end(), options.begin(), options.end());
+    launch.arguments.insert(launch.arguments.begin(), launcher.begin(), launcher.end());
     launch.inheritedDescriptor = displayPipe[1];
     const bool started = server.start(launch);
     close(displayPipe[1]);

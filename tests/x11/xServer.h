@@ -31,8 +31,10 @@ public:
     // Starts Xvfb with one screen of the given size and 24-bit colour, the root covered with the
     // classic black-and-white weave rather than black, and connects to it;
     // on failure says why in failure(). Further Xvfb options may follow ("-extension GLX" takes
-    // away what GL needs).
-    bool start(int width, int height, const std::vector<std::string>& options = {});
+    // away what GL needs); a launcher, when given, starts Xvfb in its place (setpriv and its
+    // options, to run it as another user).
+    bool start(int width, int height, const std::vector<std::string>& options = {},
+               const std::vector<std::string>& launcher = {});
     const std::string& failure() const { return failureText; }
     void stop();
 

@@ -1,10 +1,8 @@
-// Reading, checking, resizing and turning a common picture into a floor or sky image.
+// Reading and checking a common picture file for vellmar-maps convert; pictureMap.cpp makes the
+// floor or sky image from its pixels.
 #include "tools/maps/convert.h"
 
-#include "tools/maps/proceduralMaps.h"
-
 #include <stb_image.h>
-#include <stb_image_resize.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -103,8 +101,8 @@ std::vector<unsigned char> contentOf(std::FILE* file)
     return bytes;
 }
 
-// keepAlpha: a picture with alpha is read as RGBA, anything else as RGB.
-Picture readPicture(const std::filesystem::path& input, bool keepAlpha)
+// Read as RGBA when the picture's alpha goes into the map, else as RGB.
+Picture readPicture(const std::filesystem::path& input, MapKind kind, std::optional<double> constantAlpha)
 {
     const auto file = openPicture(input);
     if (!huffmanTablesFit(contentOf(file.get())))
@@ -114,58 +112,15 @@ Picture readPicture(const std::filesystem::path& input, bool keepAlpha)
     int channels = 0;
     if (!stbi_info_from_file(file.get(), &width, &height, &channels))
         throw MapError(quoted(input) + ": not a PNG, JPEG, GIF, BMP or TGA picture (" + stbi_failure_reason() + ")");
-    if (width <= 0 || height <= 0)
-        throw MapError(quoted(input) + ": the picture is empty");
-    if (width > maximumInputSide || height > maximumInputSide ||
-        (long long)width * height > maximumInputPixels)
-        throw MapError(quoted(input) + ": the picture is too large (" + std::to_string(width) + " x " +
-                       std::to_string(height) + "), at most " + std::to_string(maximumInputSide) + " a side");
+    if (const std::string problem = pictureSizeProblem(width, height); !problem.empty())
+        throw MapError(quoted(input) + ": " + problem);
 
     Picture picture;
-    picture.channels = keepAlpha && (channels == 2 || channels == 4) ? 4 : 3;
+    picture.channels = keepsPictureAlpha(kind, constantAlpha, channels == 2 || channels == 4) ? 4 : 3;
     picture.pixels.reset(stbi_load_from_file(file.get(), &picture.width, &picture.height, &channels, picture.channels));
     if (!picture.pixels)
         throw MapError(quoted(input) + ": cannot decode the picture (" + stbi_failure_reason() + ")");
     return picture;
-}
-
-// wrap: the floor repeats, so its edges are filtered against the opposite edge.
-Image resized(const Picture& picture, int side, bool wrap)
-{
-    Image image(side, side, picture.channels);
-    const bool hasAlpha = picture.channels == 4;
-    // A sky's alpha is a reflection strength, not coverage: every channel is filtered on its own.
-    const int ok = stbir_resize_uint8_srgb_edgemode(
-        picture.pixels.get(), picture.width, picture.height, 0, image.pixels.data(), side, side, 0, picture.channels,
-        hasAlpha ? 3 : STBIR_ALPHA_CHANNEL_NONE, hasAlpha ? STBIR_FLAG_ALPHA_PREMULTIPLIED : 0,
-        wrap ? STBIR_EDGE_WRAP : STBIR_EDGE_CLAMP);
-    if (!ok)
-        throw MapError("cannot resize the picture");
-    return image;
-}
-
-// Pictures are stored top row first; the demo shows texture row t = 0 at the bottom.
-void turnUpright(Image& image)
-{
-    const std::size_t rowBytes = std::size_t(image.width) * image.bytesPerPixel;
-    for (int row = 0; row < image.height / 2; ++row) {
-        std::uint8_t* upper = image.pixel(0, row);
-        std::swap_ranges(upper, upper + rowBytes, image.pixel(0, image.height - 1 - row));
-    }
-}
-
-Image withAlpha(const Image& rgb, std::optional<double> constantAlpha)
-{
-    Image rgba(rgb.width, rgb.height, 4);
-    for (int row = 0; row < rgb.height; ++row) {
-        for (int x = 0; x < rgb.width; ++x) {
-            const double alpha = constantAlpha ? *constantAlpha
-                                               : fresnelAlpha((x + 0.5) / rgb.width, (row + 0.5) / rgb.height);
-            std::copy_n(rgb.pixel(x, row), 3, rgba.pixel(x, row));
-            rgba.pixel(x, row)[3] = std::uint8_t(std::lround(alpha * 255.0));
-        }
-    }
-    return rgba;
 }
 
 } // namespace
@@ -174,13 +129,8 @@ Image convertPicture(const std::filesystem::path& input, MapKind kind, std::opti
 {
     if (constantAlpha && !(*constantAlpha >= 0.0 && *constantAlpha <= 1.0))
         throw MapError("the alpha must lie between 0 and 1");
-    const bool sky = kind == MapKind::sky;
-    const Picture picture = readPicture(input, sky && !constantAlpha);
-    Image image = resized(picture, sky ? skySide : floorSide, !sky);
-    turnUpright(image);
-    if (sky && image.bytesPerPixel == 3)
-        image = withAlpha(image, constantAlpha);
-    return image;
+    const Picture picture = readPicture(input, kind, constantAlpha);
+    return mapFromPixels({picture.width, picture.height, picture.channels, picture.pixels.get()}, kind, constantAlpha);
 }
 
 void convertFile(const std::filesystem::path& input, const std::filesystem::path& output, MapKind kind,

@@ -55,6 +55,8 @@ void declareCommands(CLI::App& app, Request& request)
     app.footer("Run 'vellmar-maps COMMAND --help' for the options of one command.");
     app.get_formatter()->column_width(helpColumn);
     app.set_help_flag("-h,--help", "show this text and succeed");
+    // Every command's options in one text, from which the manual page is made.
+    app.set_help_all_flag("--help-all", "show the options of every command and succeed");
     // Unknown words are named below in the tool's own words; subcommands inherit this.
     app.allow_extras();
     app.require_subcommand(0, 1);
@@ -83,6 +85,36 @@ void declareCommands(CLI::App& app, Request& request)
         ->type_name("A");
     convert->add_option("IN", request.input, "the picture")->required()->type_name("");
     convert->add_option("OUT", request.output, "the map file, written whole or not at all")->required()->type_name("");
+}
+
+// --help-all: the tool's help, then the arguments and options of each command under headings of
+// their own, before the footer: the shape help2man makes the manual page from.
+std::string helpForEveryCommand(const CLI::App& app)
+{
+    std::string text = app.help();
+    std::string footer = app.get_footer() + "\n";
+    if (text.ends_with(footer))
+        text.erase(text.size() - footer.size());
+    else
+        footer.clear();
+    while (text.ends_with("\n\n"))
+        text.pop_back();
+    CLI::Formatter formatter;
+    formatter.column_width(helpColumn);
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        const auto own = [command](bool positional) {
+            return command->get_options([command, positional](const CLI::Option* option) {
+                return option != command->get_help_ptr() && option != command->get_help_all_ptr()
+                    && option->nonpositional() != positional;
+            });
+        };
+        const std::string& name = command->get_name();
+        if (const auto arguments = own(true); !arguments.empty())
+            text += formatter.make_group("Arguments of " + name, true, arguments);
+        if (const auto options = own(false); !options.empty())
+            text += formatter.make_group("Options of " + name, false, options);
+    }
+    return text + "\n" + footer;
 }
 
 // Points to the help of the command the line was for, where it names one.
@@ -120,6 +152,9 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout); // the chosen command's own help, if one was named
+        return EXIT_SUCCESS;
+    } catch (const CLI::CallForAllHelp&) {
+        std::fputs(helpForEveryCommand(app).c_str(), stdout);
         return EXIT_SUCCESS;
     } catch (const CLI::ParseError& failure) {
         return usageError(app, failure.what());

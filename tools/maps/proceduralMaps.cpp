@@ -1,10 +1,17 @@
 // The default floor and sky. Everything is a function of the texture coordinate and of
 // integer hashes, so the images come out the same on every run.
+//
+// The browser page makes these images at start-up, so they are computed axis by axis: whatever
+// depends on the column alone (the lattice cell of each noise, where a pixel lies in its tile)
+// is worked out once per column, whatever depends on the row alone once per row, and the
+// lattice hashes once per row of lattice points. Each pixel then combines them with the very
+// operations, in the very order, of the plain formula, so the pixels are the same to the bit.
 #include "tools/maps/proceduralMaps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace vellmar::maps {
 
@@ -24,15 +31,24 @@ Colour scaled(Colour c, double k)
     return {c.r * k, c.g * k, c.b * k};
 }
 
+// std::lround without the library call, three times a pixel: for x >= 0, x + 0.5 truncated is x
+// rounded half away from zero, except just below 0.5, where the sum itself rounds up to 1.
 std::uint8_t toByte(double value)
 {
-    return std::uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+    const double x = std::clamp(value, 0.0, 1.0) * 255.0;
+    return x < 0.5 ? 0 : std::uint8_t(x + 0.5);
 }
 
 double smoothstep(double edge0, double edge1, double x)
 {
     const double k = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
     return k * k * (3.0 - 2.0 * k);
+}
+
+// Texture coordinate of the middle of texel `index` on a side of `side` texels.
+double texelCentre(int index, int side)
+{
+    return (index + 0.5) / side;
 }
 
 // ---- Deterministic noise ----
@@ -60,38 +76,117 @@ int wrapIndex(int i, int period)
     return m < 0 ? m + period : m;
 }
 
-// Smooth value noise in [0, 1] on a unit lattice that repeats every periodX by periodY units.
-double valueNoise(double x, double y, int periodX, int periodY, std::uint32_t seed)
+// Value noise is smooth noise in [0, 1] on a unit lattice that repeats every periodX by periodY
+// units: the four lattice values around a point, blended with eased weights. Along one axis a
+// point has its two lattice lines and its eased position between them.
+struct NoiseAxis {
+    int low, high; // lattice lines below and above, wrapped into the period
+    double ease;   // 0 at low, 1 at high
+};
+
+NoiseAxis noiseAxis(double x, int period)
 {
     const double x0 = std::floor(x);
-    const double y0 = std::floor(y);
-    const int i = wrapIndex(int(x0), periodX);
-    const int j = wrapIndex(int(y0), periodY);
-    const int i1 = wrapIndex(i + 1, periodX);
-    const int j1 = wrapIndex(j + 1, periodY);
-    const double fx = smoothstep(0.0, 1.0, x - x0);
-    const double fy = smoothstep(0.0, 1.0, y - y0);
-    const double bottom = latticeRandom(i, j, seed) + (latticeRandom(i1, j, seed) - latticeRandom(i, j, seed)) * fx;
-    const double top = latticeRandom(i, j1, seed) + (latticeRandom(i1, j1, seed) - latticeRandom(i, j1, seed)) * fx;
-    return bottom + (top - bottom) * fy;
+    const int low = wrapIndex(int(x0), period);
+    return {low, wrapIndex(low + 1, period), smoothstep(0.0, 1.0, x - x0)};
 }
 
-// Octaves of value noise, each twice the frequency and half the weight of the one before; [0, 1].
-double fractalNoise(double x, double y, int periodX, int periodY, int octaves, std::uint32_t seed)
-{
-    double sum = 0.0;
-    double weight = 0.5;
-    double total = 0.0;
-    for (int octave = 0; octave < octaves; ++octave) {
-        sum += weight * valueNoise(x, y, periodX, periodY, seed + std::uint32_t(octave));
-        total += weight;
-        x *= 2.0;
-        y *= 2.0;
-        periodX *= 2;
-        periodY *= 2;
-        weight *= 0.5;
+// Value noise along one line of constant y: the lattice values of the lines below and above y,
+// for every x lattice point of the period.
+class NoiseRow {
+public:
+    NoiseRow(int periodX, int periodY, std::uint32_t seed)
+        : linePeriod(periodY), lineSeed(seed), below(std::size_t(periodX)), above(std::size_t(periodX))
+    {
     }
-    return sum / total;
+
+    // Image rows come in order, and many lie between the same two lattice lines.
+    void moveTo(double y)
+    {
+        const NoiseAxis next = noiseAxis(y, linePeriod);
+        const bool sameLines = hashed && next.low == axis.low && next.high == axis.high;
+        axis = next;
+        if (sameLines)
+            return;
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            below[i] = latticeRandom(int(i), axis.low, lineSeed);
+            above[i] = latticeRandom(int(i), axis.high, lineSeed);
+        }
+        hashed = true;
+    }
+
+    double at(const NoiseAxis& x) const
+    {
+        const double bottom = below[x.low] + (below[x.high] - below[x.low]) * x.ease;
+        const double top = above[x.low] + (above[x.high] - above[x.low]) * x.ease;
+        return bottom + (top - bottom) * axis.ease;
+    }
+
+private:
+    int linePeriod;
+    std::uint32_t lineSeed;
+    NoiseAxis axis{};
+    bool hashed = false; // below and above hold the lines of axis
+    std::vector<double> below, above;
+};
+
+// Octaves of value noise, each twice the frequency and half the weight of the one before; [0, 1].
+// Built for one fractal: its periods at the lowest octave, its octave count and seed.
+class FractalNoise {
+public:
+    FractalNoise(int periodX, int periodY, int octaves, std::uint32_t seed)
+        : firstPeriodX(periodX)
+    {
+        for (int octave = 0; octave < octaves; ++octave)
+            rows.emplace_back(periodX << octave, periodY << octave, seed + std::uint32_t(octave));
+    }
+
+    // The lattice cells of x in every octave, in order.
+    void axesAt(double x, NoiseAxis* axes) const
+    {
+        int period = firstPeriodX;
+        for (std::size_t octave = 0; octave < rows.size(); ++octave) {
+            axes[octave] = noiseAxis(x, period);
+            x *= 2.0;
+            period *= 2;
+        }
+    }
+
+    void moveTo(double y)
+    {
+        for (NoiseRow& row : rows) {
+            row.moveTo(y);
+            y *= 2.0;
+        }
+    }
+
+    double at(const NoiseAxis* axes) const
+    {
+        double sum = 0.0;
+        double weight = 0.5;
+        double total = 0.0;
+        for (std::size_t octave = 0; octave < rows.size(); ++octave) {
+            sum += weight * rows[octave].at(axes[octave]);
+            total += weight;
+            weight *= 0.5;
+        }
+        return sum / total;
+    }
+
+    std::size_t octaveCount() const { return rows.size(); }
+
+private:
+    int firstPeriodX;
+    std::vector<NoiseRow> rows; // one per octave
+};
+
+// The lattice cells of every column of an image for one fractal, octave after octave.
+std::vector<NoiseAxis> fractalColumns(const FractalNoise& noise, int side, double scale, double shift = 0.0)
+{
+    std::vector<NoiseAxis> axes(std::size_t(side) * noise.octaveCount());
+    for (int x = 0; x < side; ++x)
+        noise.axesAt(texelCentre(x, side) * scale + shift, &axes[std::size_t(x) * noise.octaveCount()]);
+    return axes;
 }
 
 // ---- Floor ----
@@ -123,28 +218,41 @@ constexpr Colour turquoise = {0.18, 0.66, 0.74};
 constexpr Colour teal = {0.10, 0.47, 0.57};
 constexpr Colour sand = {0.86, 0.72, 0.45};
 
-// One piece of the mosaic under a point: its lattice index, where the point lies in it (0..1),
-// and how much grout covers the point, antialiased over one texel.
-struct Piece {
-    int i, j;
-    double fx, fy;
+constexpr int mottleScale = 4; // lattice points per tile of the glaze's mottling
+constexpr int groutScale = 9;  // and of the grout's grain
+constexpr int lightScale = 3;  // lattice points across the whole floor for its uneven light
+constexpr int lightOctaves = 3;
+constexpr std::uint32_t mottleSeed = 11;
+constexpr std::uint32_t groutSeed = 12;
+constexpr std::uint32_t lightSeed = 21;
+
+// Along one axis, the piece of the mosaic under a point: its lattice index, where the point lies
+// in it (0..1), how much grout covers the point, antialiased over one texel, and the glaze's
+// bevel for the distance to the piece's nearer edge. A piece is a tile or a tessera.
+struct PieceAxis {
+    int index;
+    double offset;
     double groutCover;
+    double edge;  // distance to the nearer edge, in piece units
+    double bevel; // the glaze's shading were this the nearest edge of all
 };
 
-Piece pieceAt(double x, double y, int subdivision, double groutHalfWidth)
+double bevelAt(double edge)
 {
-    const double px = x * subdivision;
-    const double py = y * subdivision;
-    Piece piece{int(std::floor(px)), int(std::floor(py)), 0.0, 0.0, 0.0};
-    piece.fx = px - piece.i;
-    piece.fy = py - piece.j;
+    return 0.93 + 0.07 * smoothstep(0.0, 0.18, edge);
+}
+
+PieceAxis pieceAxis(double x, int subdivision, double groutHalfWidth, double texel)
+{
+    const double p = x * subdivision;
+    PieceAxis axis{int(std::floor(p)), 0.0, 0.0, 0.0, 0.0};
+    axis.offset = p - axis.index;
+    axis.edge = std::min(axis.offset, 1.0 - axis.offset);
     // Distance to the nearest joint in tile units; the grout's edge is ramped over one texel.
-    const double dx = std::min(piece.fx, 1.0 - piece.fx) / subdivision;
-    const double dy = std::min(piece.fy, 1.0 - piece.fy) / subdivision;
-    const double coverX = std::clamp((groutHalfWidth - dx) / texelX + 0.5, 0.0, 1.0);
-    const double coverY = std::clamp((groutHalfWidth - dy) / texelY + 0.5, 0.0, 1.0);
-    piece.groutCover = std::max(coverX, coverY);
-    return piece;
+    const double distance = axis.edge / subdivision;
+    axis.groutCover = std::clamp((groutHalfWidth - distance) / texel + 0.5, 0.0, 1.0);
+    axis.bevel = bevelAt(axis.edge);
+    return axis;
 }
 
 bool inRange(int value, int low, int high)
@@ -178,16 +286,21 @@ Colour fieldTile(int i, int j)
     return scaled(base, 0.95 + 0.08 * shade);
 }
 
+bool inMedallion(int tileI, int tileJ)
+{
+    return std::hypot(tileI + 0.5 - medallionX, tileJ + 0.5 - medallionY) < medallionRadius + 0.7;
+}
+
 // An eight-pointed compass star in two-tone points inside a sand and a navy ring, with a sand
 // centre; beyond the rings each piece keeps the colour of the tile it was cut from.
-// x, y: tile units from the middle of the medallion; tile: the tile the piece belongs to.
-Colour medallionPiece(double x, double y, const Piece& piece, const Piece& tile)
+// x, y: tile units from the middle of the medallion; i, j: the tessera; tileI, tileJ: its tile.
+Colour medallionPiece(double x, double y, int i, int j, int tileI, int tileJ)
 {
     constexpr double navyRing = 0.5;
     constexpr double sandRing = 0.25;
     const double r = std::hypot(x, y);
     if (r > medallionRadius)
-        return fieldTile(tile.i, tile.j);
+        return fieldTile(tileI, tileJ);
     if (r > medallionRadius - navyRing)
         return navy;
     if (r > medallionRadius - navyRing - sandRing)
@@ -212,48 +325,139 @@ Colour medallionPiece(double x, double y, const Piece& piece, const Piece& tile)
             return phi >= 0.0 ? blue : navy;
         return phi >= 0.0 ? turquoise : teal;
     }
-    return scaled(tileWhite, 1.02 + 0.04 * latticeRandom(piece.i, piece.j, 4));
+    return scaled(tileWhite, 1.02 + 0.04 * latticeRandom(i, j, 4));
 }
 
-Colour floorColour(double s, double t)
-{
-    const double x = s * tilesAcross;
-    const double y = t * tilesDown;
-    const Piece tile = pieceAt(x, y, 1, tileGroutHalfWidth);
-    const bool inMedallion =
-        std::hypot(tile.i + 0.5 - medallionX, tile.j + 0.5 - medallionY) < medallionRadius + 0.7;
+constexpr int tesseraeAcross = tilesAcross * tesseraePerTile;
+constexpr int tesseraeDown = tilesDown * tesseraePerTile;
 
-    Piece piece = tile;
-    Colour colour;
-    if (inMedallion) {
-        piece = pieceAt(x, y, tesseraePerTile, tesseraGroutHalfWidth);
-        const double cx = (piece.i + 0.5) / tesseraePerTile - medallionX;
-        const double cy = (piece.j + 0.5) / tesseraePerTile - medallionY;
-        colour = medallionPiece(cx, cy, piece, tile);
-        colour = scaled(colour, 0.96 + 0.08 * latticeRandom(piece.i, piece.j, 5));
-    } else {
-        colour = onLaneLine(tile.i, tile.j) ? scaled(navy, 0.94 + 0.1 * latticeRandom(tile.i, tile.j, 2))
-                                            : fieldTile(tile.i, tile.j);
+struct Tessera {
+    Colour colour;  // before glaze, grout and light
+    bool medallion; // laid as a tessera; elsewhere the floor is laid in whole tiles
+};
+
+// Every tessera, tessera row after row. Outside the medallion a tessera is a quarter of its
+// tile each way and has the tile's colour.
+std::vector<Tessera> tesserae()
+{
+    std::vector<Tessera> all(std::size_t(tesseraeAcross) * tesseraeDown);
+    for (int j = 0; j < tesseraeDown; ++j) {
+        for (int i = 0; i < tesseraeAcross; ++i) {
+            const int tileI = i / tesseraePerTile;
+            const int tileJ = j / tesseraePerTile;
+            const bool medallion = inMedallion(tileI, tileJ);
+            Colour colour;
+            if (medallion) {
+                const double cx = (i + 0.5) / tesseraePerTile - medallionX;
+                const double cy = (j + 0.5) / tesseraePerTile - medallionY;
+                colour = medallionPiece(cx, cy, i, j, tileI, tileJ);
+                colour = scaled(colour, 0.96 + 0.08 * latticeRandom(i, j, 5));
+            } else {
+                colour = onLaneLine(tileI, tileJ) ? scaled(navy, 0.94 + 0.1 * latticeRandom(tileI, tileJ, 2))
+                                                  : fieldTile(tileI, tileJ);
+            }
+            all[std::size_t(j) * tesseraeAcross + std::size_t(i)] = {colour, medallion};
+        }
+    }
+    return all;
+}
+
+// Along one axis of the floor, the tile and the tessera under a line of texels.
+struct PieceAxes {
+    PieceAxis tile, tessera;
+};
+
+PieceAxes pieceAxes(double tileUnits, double texel)
+{
+    return {pieceAxis(tileUnits, 1, tileGroutHalfWidth, texel),
+            pieceAxis(tileUnits, tesseraePerTile, tesseraGroutHalfWidth, texel)};
+}
+
+// Everything about one column of the floor: its pieces, and its lattice cells in the mottling,
+// the grout's grain and the light.
+struct FloorColumn {
+    PieceAxes pieces;
+    NoiseAxis mottle, groutGrain;
+    NoiseAxis light[lightOctaves];
+};
+
+// The nearer of two edges decides the bevel.
+double bevelOf(const PieceAxis& x, const PieceAxis& y)
+{
+    return x.edge <= y.edge ? x.bevel : y.bevel;
+}
+
+// The images are painted a row per call, and the calls are kept apart: a WebAssembly engine
+// starts on quickly compiled, slow code and switches to its optimised code only between calls,
+// so the page's floor, painted in one call, took three times as long.
+
+class FloorPainter {
+public:
+    FloorPainter()
+        : light(lightScale, lightScale, lightOctaves, lightSeed),
+          mottle(tilesAcross * mottleScale, tilesDown * mottleScale, mottleSeed),
+          groutGrain(tilesAcross * groutScale, tilesDown * groutScale, groutSeed), floorTesserae(tesserae()),
+          columns(floorSide)
+    {
+        for (int x = 0; x < floorSide; ++x) {
+            const double s = texelCentre(x, floorSide);
+            const double tileUnits = s * tilesAcross;
+            FloorColumn& column = columns[std::size_t(x)];
+            column.pieces = pieceAxes(tileUnits, texelX);
+            column.mottle = noiseAxis(tileUnits * mottleScale, tilesAcross * mottleScale);
+            column.groutGrain = noiseAxis(tileUnits * groutScale, tilesAcross * groutScale);
+            light.axesAt(s * lightScale, column.light);
+        }
     }
 
-    // Glaze: a faint mottling inside each piece and a softly rounded edge.
-    const double mottle = valueNoise(x * 4.0, y * 4.0, tilesAcross * 4, tilesDown * 4, 11);
-    const double edge = std::min({piece.fx, 1.0 - piece.fx, piece.fy, 1.0 - piece.fy});
-    const double bevel = 0.93 + 0.07 * smoothstep(0.0, 0.18, edge);
-    colour = scaled(colour, (0.97 + 0.06 * mottle) * bevel);
+    [[gnu::noinline]] void paintRow(Image& image, int row)
+    {
+        const double t = texelCentre(row, floorSide);
+        const double tileUnits = t * tilesDown;
+        const PieceAxes across = pieceAxes(tileUnits, texelY);
+        mottle.moveTo(tileUnits * mottleScale);
+        groutGrain.moveTo(tileUnits * groutScale);
+        light.moveTo(t * lightScale);
+        const Tessera* tesseraRow = &floorTesserae[std::size_t(across.tessera.index) * tesseraeAcross];
+        for (int x = 0; x < floorSide; ++x) {
+            const FloorColumn& column = columns[std::size_t(x)];
+            const Tessera& tessera = tesseraRow[column.pieces.tessera.index];
+            const PieceAxis& pieceX = tessera.medallion ? column.pieces.tessera : column.pieces.tile;
+            const PieceAxis& pieceY = tessera.medallion ? across.tessera : across.tile;
 
-    const double groutNoise = valueNoise(x * 9.0, y * 9.0, tilesAcross * 9, tilesDown * 9, 12);
-    colour = mix(colour, scaled(grout, 0.93 + 0.12 * groutNoise), piece.groutCover);
+            // Glaze: a faint mottling inside each piece and a softly rounded edge.
+            Colour colour = scaled(tessera.colour, (0.97 + 0.06 * mottle.at(column.mottle)) * bevelOf(pieceX, pieceY));
 
-    // Uneven light over the whole floor.
-    const double light = fractalNoise(s * 3.0, t * 3.0, 3, 3, 3, 21);
-    return scaled(colour, 0.92 + 0.16 * light);
-}
+            // Mixing in no grout at all leaves the colour as it is, to the bit.
+            const double groutCover = std::max(pieceX.groutCover, pieceY.groutCover);
+            if (groutCover > 0.0)
+                colour = mix(colour, scaled(grout, 0.93 + 0.12 * groutGrain.at(column.groutGrain)), groutCover);
+
+            // Uneven light over the whole floor.
+            colour = scaled(colour, 0.92 + 0.16 * light.at(column.light));
+
+            std::uint8_t* pixel = image.pixel(x, row);
+            pixel[0] = toByte(colour.r);
+            pixel[1] = toByte(colour.g);
+            pixel[2] = toByte(colour.b);
+        }
+    }
+
+private:
+    FractalNoise light;
+    NoiseRow mottle, groutGrain;
+    std::vector<Tessera> floorTesserae;
+    std::vector<FloorColumn> columns;
+};
+
+} // namespace
 
 // ---- Sky ----
 //
 // The water looks the environment up at reflectionScale x its normal's horizontal part, around
 // the middle: the distance from the middle over reflectionScale is the sine of the water's tilt.
+
+namespace {
 
 constexpr double reflectionScale = 0.45;
 constexpr double centreAlpha = 0.14; // flat water, looked at straight down
@@ -270,9 +474,25 @@ constexpr Colour sunGlow = {1.00, 0.93, 0.76};
 constexpr double sunS = 0.70; // upper right, with t = 0 at the bottom
 constexpr double sunT = 0.68;
 
+// Soft clouds: a billowing cover and the shading of their bodies.
+constexpr int billowScale = 5;
+constexpr int billowOctaves = 5;
+constexpr std::uint32_t billowSeed = 31;
+constexpr int bodyScale = 9;
+constexpr double bodyShift = 3.0; // lattice units along s, so that body and billow do not line up
+constexpr int bodyOctaves = 3;
+constexpr std::uint32_t bodySeed = 41;
+
 double tiltSine(double s, double t)
 {
     return std::min(1.0, std::hypot(s - 0.5, t - 0.5) / reflectionScale);
+}
+
+double fresnelForTilt(double tilt)
+{
+    // 1 - cos(tilt) rises slowly near flat water and steeply toward grazing slopes.
+    const double rise = 1.0 - std::sqrt(1.0 - tilt * tilt);
+    return centreAlpha + (rimAlpha - centreAlpha) * std::pow(rise, fresnelEase);
 }
 
 struct SkySample {
@@ -280,16 +500,15 @@ struct SkySample {
     double alpha;
 };
 
-SkySample skyAt(double s, double t)
+// billow and body: the two cloud noises at (s, t).
+SkySample skyAt(double s, double t, double billow, double body)
 {
     const double tilt = tiltSine(s, t);
     Colour colour = tilt < 0.6 ? mix(zenith, midSky, smoothstep(0.0, 0.6, tilt))
                                : mix(midSky, horizon, smoothstep(0.6, 1.0, tilt));
 
-    // Soft clouds, thicker toward the rim as on a real sky near the horizon.
-    const double billow = fractalNoise(s * 5.0, t * 5.0, 5, 5, 5, 31);
+    // Thicker toward the rim, as on a real sky near the horizon.
     const double cover = smoothstep(0.47, 0.72, billow) * (0.45 + 0.55 * tilt);
-    const double body = fractalNoise(s * 9.0 + 3.0, t * 9.0, 9, 9, 3, 41);
     colour = mix(colour, mix(cloudShade, cloudLit, smoothstep(0.35, 0.7, body)), cover);
 
     const double sunDistance = std::hypot(s - sunS, t - sunT);
@@ -299,41 +518,28 @@ SkySample skyAt(double s, double t)
     colour = mix(colour, sunCore, core);
 
     // The sun is bright enough to glint even where the water mirrors weakly.
-    const double alpha = std::min(0.92, std::max(fresnelAlpha(s, t), 0.95 * core + 0.4 * glow));
+    const double alpha = std::min(0.92, std::max(fresnelForTilt(tilt), 0.95 * core + 0.4 * glow));
     return {colour, alpha};
 }
 
-} // namespace
-
-double fresnelAlpha(double s, double t)
-{
-    const double tilt = tiltSine(s, t);
-    // 1 - cos(tilt) rises slowly near flat water and steeply toward grazing slopes.
-    const double rise = 1.0 - std::sqrt(1.0 - tilt * tilt);
-    return centreAlpha + (rimAlpha - centreAlpha) * std::pow(rise, fresnelEase);
-}
-
-Image makeFloor()
-{
-    Image image(floorSide, floorSide, floorBytesPerPixel);
-    for (int row = 0; row < floorSide; ++row) {
-        for (int x = 0; x < floorSide; ++x) {
-            const Colour colour = floorColour((x + 0.5) / floorSide, (row + 0.5) / floorSide);
-            std::uint8_t* pixel = image.pixel(x, row);
-            pixel[0] = toByte(colour.r);
-            pixel[1] = toByte(colour.g);
-            pixel[2] = toByte(colour.b);
-        }
+class SkyPainter {
+public:
+    SkyPainter()
+        : billow(billowScale, billowScale, billowOctaves, billowSeed), body(bodyScale, bodyScale, bodyOctaves, bodySeed),
+          billowColumns(fractalColumns(billow, skySide, billowScale)),
+          bodyColumns(fractalColumns(body, skySide, bodyScale, bodyShift))
+    {
     }
-    return image;
-}
 
-Image makeSky()
-{
-    Image image(skySide, skySide, skyBytesPerPixel);
-    for (int row = 0; row < skySide; ++row) {
+    [[gnu::noinline]] void paintRow(Image& image, int row)
+    {
+        const double t = texelCentre(row, skySide);
+        billow.moveTo(t * billowScale);
+        body.moveTo(t * bodyScale);
         for (int x = 0; x < skySide; ++x) {
-            const SkySample sample = skyAt((x + 0.5) / skySide, (row + 0.5) / skySide);
+            const SkySample sample = skyAt(texelCentre(x, skySide), t,
+                                           billow.at(&billowColumns[std::size_t(x) * billowOctaves]),
+                                           body.at(&bodyColumns[std::size_t(x) * bodyOctaves]));
             std::uint8_t* pixel = image.pixel(x, row);
             pixel[0] = toByte(sample.colour.r);
             pixel[1] = toByte(sample.colour.g);
@@ -341,6 +547,34 @@ Image makeSky()
             pixel[3] = toByte(sample.alpha);
         }
     }
+
+private:
+    FractalNoise billow, body;
+    std::vector<NoiseAxis> billowColumns, bodyColumns;
+};
+
+} // namespace
+
+double fresnelAlpha(double s, double t)
+{
+    return fresnelForTilt(tiltSine(s, t));
+}
+
+Image makeFloor()
+{
+    FloorPainter painter;
+    Image image(floorSide, floorSide, floorBytesPerPixel);
+    for (int row = 0; row < floorSide; ++row)
+        painter.paintRow(image, row);
+    return image;
+}
+
+Image makeSky()
+{
+    SkyPainter painter;
+    Image image(skySide, skySide, skyBytesPerPixel);
+    for (int row = 0; row < skySide; ++row)
+        painter.paintRow(image, row);
     return image;
 }
 

@@ -6,6 +6,7 @@
 #include "app/frame.h"
 #include "app/frameClock.h"
 #include "app/pointer.h"
+#include "app/programLayout.h"
 #include "app/view.h"
 #include "render/multitexture.h"
 #include "render/offscreenContext.h"
@@ -32,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 using namespace vellmar;
 namespace fs = std::filesystem;
@@ -46,26 +48,16 @@ int failWith(const std::string& text, int status = EXIT_FAILURE)
     return status;
 }
 
-// ---- Where the data is ------------------------------------------------------------------------
-
-// The build tree keeps the maps in its run/ directory and the clip module beside this binary; an
-// installation keeps them in its data and library directories. Which applies depends on where
-// this very binary runs from.
-bool runsFromBuildTree()
-{
-    std::error_code ignored;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ignored);
-    return !self.empty() && fs::equivalent(self.parent_path(), VELLMAR_BUILD_BIN_DIR, ignored);
-}
-
+// The maps when no --maps is given and the clip module lie where this binary's installation keeps
+// them (app/programLayout.h).
 std::string defaultDataDirectory()
 {
-    return runsFromBuildTree() ? VELLMAR_BUILD_DATA_DIR : VELLMAR_INSTALL_DATA_DIR;
+    return dataDirectory(thisProgram, executablePath()).string();
 }
 
 fs::path clipModulePath()
 {
-    return runsFromBuildTree() ? VELLMAR_BUILD_CLIP_MODULE : VELLMAR_INSTALL_CLIP_MODULE;
+    return moduleDirectory(thisProgram, executablePath()) / VELLMAR_CLIP_MODULE_NAME;
 }
 
 // The maps directory, said on standard output; nothing when there is none.
@@ -128,6 +120,17 @@ void pointerBeforeFrame(AppState& state, const ScriptedDrag* drag, int frame)
     }
 }
 
+// The scripted fingers on the water in this frame, in the order the command line gave them.
+void fingersBeforeFrame(AppState& state, const std::vector<ScriptedDrag>& fingers, int frame)
+{
+    FingerPosition positions[maxFingers];
+    int count = 0;
+    for (const ScriptedDrag& finger : fingers)
+        if (finger.firstFrame <= frame && frame <= finger.lastFrame && count < maxFingers)
+            positions[count++] = {finger.x, finger.y};
+    applyFingers(state, positions, count);
+}
+
 AppState startingState(WaterSurface& surface, const RenderOptions& options)
 {
     AppState state;
@@ -173,6 +176,7 @@ bool renderFrames(WaterSurface& surface, const RenderOptions& options, const Off
             stopBy(signal, "before frame " + std::to_string(frame), outputs, progress, options);
         const ScriptedDrag* drag = nextDrag < options.drags.size() ? &options.drags[nextDrag] : nullptr;
         pointerBeforeFrame(state, drag, frame);
+        fingersBeforeFrame(state, options.fingers, frame);
         // A passive motion ends a drag and the spin alike; the scripted spin holds throughout.
         state.rotationStep = options.spinStep;
 
@@ -244,7 +248,7 @@ int main(int argc, char** argv)
     if (!parseRenderOptions(argc, argv, options, error))
         return failWith(error, usageStatus);
     if (options.showHelp) {
-        std::fputs(renderUsage(dataDirectory.c_str()).c_str(), stdout);
+        std::fputs(renderUsage().c_str(), stdout);
         return EXIT_SUCCESS;
     }
     // As the demo runs, unless asked not to. Nothing large has been allocated yet, so this is in

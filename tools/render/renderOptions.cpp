@@ -3,6 +3,7 @@
 // "010" stays ten frames and a degree is read exactly as before.
 #include "tools/render/renderOptions.h"
 
+#include "app/appState.h"
 #include "app/frameClock.h"
 
 #include <CLI/CLI.hpp>
@@ -135,6 +136,26 @@ void addDegrees(CLI::App& app, const std::string& name, float& target, const std
         ->type_name("DEG");
 }
 
+// A repeatable FIRST-LAST:X,Y option (--drag, --finger), one press per occurrence.
+void addPresses(CLI::App& app, const std::string& name, std::vector<ScriptedDrag>& target,
+                const std::string& description)
+{
+    app.add_option_function<std::vector<std::string>>(
+           name,
+           [&target, name](const std::vector<std::string>& values) {
+               for (const std::string& value : values) {
+                   ScriptedDrag press;
+                   if (!parseDrag(value, press))
+                       refuse(name, "FIRST-LAST:X,Y (frames and window pixels)", value);
+                   target.push_back(press);
+               }
+           },
+           description)
+        ->type_name("F-L:X,Y")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false); // one press per option: a second word is not one
+}
+
 // A path that must not be empty; typeName is how the help shows it ("DIR").
 void addPath(CLI::App& app, const std::string& name, std::string& target, const std::string& typeName,
              const std::string& expected, const std::string& description)
@@ -151,7 +172,7 @@ void addPath(CLI::App& app, const std::string& name, std::string& target, const 
 }
 
 // Every option of the tool, bound to options; the help text is made from these declarations.
-void declareOptions(CLI::App& app, RenderOptions& options, const std::string& dataDirectory)
+void declareOptions(CLI::App& app, RenderOptions& options)
 {
     app.description("Renders the vellmar water offscreen (EGL, no X server needed) with the demo's own\n"
                     "frame cycle, optionally saves the frames as PNG files or a video clip, and prints\n"
@@ -180,29 +201,23 @@ void declareOptions(CLI::App& app, RenderOptions& options, const std::string& da
     addWholeNumber(app, "--passes", options.passes, 1, 2, "1 or 2",
                    "1: one pass with two texture units, needs GL_ARB_multitexture;\n"
                    "2: two single-texture passes (default 1)");
-    app.add_option_function<std::vector<std::string>>(
-           "--drag",
-           [&options](const std::vector<std::string>& values) {
-               for (const std::string& value : values) {
-                   ScriptedDrag drag;
-                   if (!parseDrag(value, drag))
-                       refuse("--drag", "FIRST-LAST:X,Y (frames and window pixels)", value);
-                   options.drags.push_back(drag);
-               }
-           },
-           "hold the left button down at window position X,Y (pixels, origin\n"
-           "top-left) from frame F to frame L; repeatable, must not overlap")
-        ->type_name("F-L:X,Y")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->allow_extra_args(false); // one drag per --drag: a second word is not a drag
+    addPresses(app, "--drag", options.drags,
+               "hold the left button down at window position X,Y (pixels, origin\n"
+               "top-left) from frame F to frame L; repeatable, must not overlap");
+    addPresses(app, "--finger", options.fingers,
+               "hold a finger on the water at window position X,Y from frame F\n"
+               "to frame L, poking as a left drag does; repeatable, and fingers\n"
+               "may overlap each other and the drags, up to "
+                   + std::to_string(maxFingers) + " at once");
     addDegrees(app, "--spin", options.spinStep,
                "spin about the vertical axis, degrees per frame, or per step\n"
                "with --rate (default 0)");
     addDegrees(app, "--angle", options.startAngle, "start angle about the vertical axis, degrees (default 0)");
     addPath(app, "--maps", options.mapsDirectory, "DIR", "a directory",
             "directory holding map1.dat and map2.dat (default: the current\n"
-            "directory if it has them, else "
-                + dataDirectory + ")");
+            "directory if it has them, else the maps installed with the tool,\n"
+            "../share/vellmar from its folder; run/ of the build tree for the\n"
+            "binary built there)");
     addPath(app, "--output", options.outputDirectory, "DIR", "a directory",
             "save frames as DIR/frame-NNNNN.png, top row first; DIR is created\n"
             "if missing (default: save nothing)");
@@ -244,25 +259,60 @@ void declareOptions(CLI::App& app, RenderOptions& options, const std::string& da
         ->disable_flag_override();
 }
 
-// Checks that need every option: the drags against the frame count and the picture size,
-// the saving choices against each other.
+// A drag or a finger as the command line gave it.
+std::string shown(const char* option, const ScriptedDrag& press)
+{
+    return std::string(option) + " " + std::to_string(press.firstFrame) + "-" + std::to_string(press.lastFrame) + ":"
+        + std::to_string(press.x) + "," + std::to_string(press.y);
+}
+
+// Within the frames and the picture.
+bool validatePress(const RenderOptions& options, const std::string& which, const ScriptedDrag& press,
+                   std::string& error)
+{
+    if (press.firstFrame < 1 || press.firstFrame > press.lastFrame || press.lastFrame > options.frames)
+        return fail(error, which + ": frames must run forward within 1 to " + std::to_string(options.frames));
+    if (press.x < 0 || press.x >= options.width || press.y < 0 || press.y >= options.height)
+        return fail(error, which + ": the position lies outside the " + std::to_string(options.width) + "x"
+                               + std::to_string(options.height) + " picture");
+    return true;
+}
+
+// A touch screen reports so many fingers at most; the frame where one more lands is refused.
+bool validateFingers(const RenderOptions& options, std::string& error)
+{
+    for (const ScriptedDrag& finger : options.fingers) {
+        if (!validatePress(options, shown("--finger", finger), finger, error))
+            return false;
+        const int frame = finger.firstFrame;
+        const auto onTheWater = std::count_if(options.fingers.begin(), options.fingers.end(),
+                                              [frame](const ScriptedDrag& other) {
+                                                  return other.firstFrame <= frame && frame <= other.lastFrame;
+                                              });
+        if (onTheWater > maxFingers)
+            return fail(error, shown("--finger", finger) + ": more than " + std::to_string(maxFingers)
+                                   + " fingers on the water in frame " + std::to_string(frame));
+    }
+    return true;
+}
+
+// Checks that need every option: the drags and fingers against the frame count and the picture
+// size, the saving choices against each other.
 bool validate(RenderOptions& options, std::string& error)
 {
     std::sort(options.drags.begin(), options.drags.end(),
               [](const ScriptedDrag& a, const ScriptedDrag& b) { return a.firstFrame < b.firstFrame; });
     const ScriptedDrag* previous = nullptr;
     for (const ScriptedDrag& drag : options.drags) {
-        const std::string which = "--drag " + std::to_string(drag.firstFrame) + "-" + std::to_string(drag.lastFrame)
-            + ":" + std::to_string(drag.x) + "," + std::to_string(drag.y);
-        if (drag.firstFrame < 1 || drag.firstFrame > drag.lastFrame || drag.lastFrame > options.frames)
-            return fail(error, which + ": frames must run forward within 1 to " + std::to_string(options.frames));
-        if (drag.x < 0 || drag.x >= options.width || drag.y < 0 || drag.y >= options.height)
-            return fail(error, which + ": the position lies outside the " + std::to_string(options.width) + "x"
-                                   + std::to_string(options.height) + " picture");
+        const std::string which = shown("--drag", drag);
+        if (!validatePress(options, which, drag, error))
+            return false;
         if (previous != nullptr && drag.firstFrame <= previous->lastFrame)
             return fail(error, which + ": overlaps the drag ending at frame " + std::to_string(previous->lastFrame));
         previous = &drag;
     }
+    if (!validateFingers(options, error))
+        return false;
     // The clip's clock never stalls: a frame that would take more steps than the demo's cap
     // is a command-line mistake, not time to drop.
     if (options.stepsPerSecond > maxStepsPerFrame * double(options.framesPerSecond))
@@ -294,7 +344,7 @@ std::string unexpected(const std::string& argument)
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
 {
     CLI::App app{"", "vellmar-render"};
-    declareOptions(app, options, "");
+    declareOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -308,11 +358,11 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     return validate(options, error);
 }
 
-std::string renderUsage(const char* dataDirectory)
+std::string renderUsage()
 {
     CLI::App app{"", "vellmar-render"};
     RenderOptions unused;
-    declareOptions(app, unused, dataDirectory);
+    declareOptions(app, unused);
     return app.help();
 }
 

@@ -7,7 +7,8 @@
 
 namespace vellmar {
 
-// A left-button drag held still at one window position over a range of frames.
+// A press held still at one window position over a range of frames: a left-button drag, or a
+// finger on a touch screen.
 struct ScriptedDrag {
     int firstFrame = 0; // 1-based, inclusive
     int lastFrame = 0;  // inclusive
@@ -22,6 +23,7 @@ struct RenderOptions {
     int meshLevel = 2;                // 2 dense, 1 coarse, 0 dense drawn sparsely
     int passes = 1;                   // 1: two texture units in one pass; 2: two single-texture passes
     std::vector<ScriptedDrag> drags;  // sorted by frame, never overlapping
+    std::vector<ScriptedDrag> fingers; // as given; at most maxFingers on the water in any frame
     float spinStep = 0.0f;            // degrees about the vertical axis per frame, or per step with a rate
     float startAngle = 0.0f;          // degrees about the vertical axis before the first frame
     std::string mapsDirectory;        // empty: the current directory or the installed data
@@ -52,7 +54,8 @@ inline constexpr int maxFramesPerSecond = 1000;
 // --help or -h sets showHelp and skips the checks that need every option.
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
 
-// The --help text; dataDirectory is where the maps are looked for when --maps is not given.
-std::string renderUsage(const char* dataDirectory);
+// The --help text. It names the maps' folder by its place beside the tool, not by a path of this
+// machine, so that the manual page made from it holds for every installation.
+std::string renderUsage();
 
 } // namespace vellmar

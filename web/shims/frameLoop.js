@@ -2,9 +2,14 @@
 // display per animation frame, the order of freeglut's loop and of vellmar-render's frames. The
 // timer ran about fifteen idle calls a frame, and the spin ran that much faster than native.
 // Asked by the page (?hold), the loop waits for Module.runFrames, so tests can place input
-// between known frames. Module.busyMilliseconds sums the time spent in frames, WebAssembly and
-// the emulation's JavaScript together, for scripts/web bench. After each frame Module.onReadout
-// hears the readout's line of that frame (readout.cpp), or null when the frame drew none.
+// between known frames. Module.setPaused(true) stops the frames, animation frames included, once
+// the first has been drawn (Module.startPaused: from the start); Play goes on from the same water
+// with the frame clock restarted, so a fixed rate takes no steps for the pause.
+// For scripts/web bench, Module.busyMilliseconds sums the time spent in frames, WebAssembly and
+// the emulation's JavaScript together, Module.recentFrames holds that time for each of the last
+// frames (frame n at n % its length), and Module.firstFrameAt is when the first frame ended, in
+// performance.now()'s time (from the navigation). After each frame Module.onReadout hears the
+// readout's line of that frame (readout.cpp), or null when the frame drew none.
 mergeInto(LibraryManager.library, {
   glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
   glutIdleFunc: function(func) {
@@ -12,23 +17,51 @@ mergeInto(LibraryManager.library, {
     if (func) _glutPostRedisplay();
   },
 
-  glutPostRedisplay__deps: ['$GLUT', '$Browser', '$vellmarFrame', '$vellmarFrameHooks'],
+  glutPostRedisplay__deps: ['$GLUT', '$vellmarSchedule', '$vellmarFrameHooks'],
   glutPostRedisplay: function() {
     if (!GLUT.displayFunc || GLUT.requestedAnimationFrame) return;
     GLUT.requestedAnimationFrame = true;
-    if (!Module['holdFrames']) Browser.requestAnimationFrame(vellmarFrame);
+    vellmarSchedule();
+  },
+
+  // Paused: no animation frame is asked for, so a paused page spends nothing on frames. At most
+  // one is ever pending, however often the page pauses and plays.
+  $vellmarLoop: { paused: false, pending: false },
+  $vellmarHeldByPause: function() {
+    return vellmarLoop.paused && Module['frameCount'] > 0;
+  },
+  $vellmarSchedule__deps: ['$GLUT', '$Browser', '$vellmarLoop', '$vellmarFrame', '$vellmarHeldByPause'],
+  $vellmarSchedule: function() {
+    if (Module['holdFrames'] || vellmarLoop.pending || !GLUT.requestedAnimationFrame || vellmarHeldByPause()) return;
+    vellmarLoop.pending = true;
+    Browser.requestAnimationFrame(function() {
+      vellmarLoop.pending = false;
+      if (!ABORT && !vellmarHeldByPause()) vellmarFrame();
+    });
   },
 
   // What the page and its tests reach through the module.
-  $vellmarFrameHooks__deps: ['$GLUT', '$Browser', '$vellmarFrame'],
+  $vellmarFrameHooks__deps: ['$GLUT', '$Browser', '$vellmarFrame', '$vellmarLoop', '$vellmarSchedule',
+                              '$vellmarHeldByPause', 'vellmarResumeFrameClock'],
   $vellmarFrameHooks__postset: 'vellmarFrameHooks();',
   $vellmarFrameHooks: function() {
     Module['frameCount'] = 0;
     Module['busyMilliseconds'] = 0;
+    Module['recentFrames'] = new Float64Array(256);
+    vellmarLoop.paused = !!Module['startPaused'];
     // The frames the held loop owes, up to count; returns the frames drawn since the start.
     Module['runFrames'] = function(count) {
-      for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT; ++i) vellmarFrame();
+      for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT && !vellmarHeldByPause(); ++i) {
+        vellmarFrame();
+      }
       return Module['frameCount'];
+    };
+    Module['setPaused'] = function(paused) {
+      if (ABORT || paused == vellmarLoop.paused) return;
+      vellmarLoop.paused = paused;
+      if (paused) return;
+      _vellmarResumeFrameClock();
+      vellmarSchedule();
     };
     // The canvas has a new size: GLUT's reshape callback hears of it.
     Module['reshape'] = function() {
@@ -51,11 +84,15 @@ mergeInto(LibraryManager.library, {
       Module['frameCount']++;
     });
     if (Module['onReadout']) Module['onReadout'](Module['readout']);
-    Module['busyMilliseconds'] += performance.now() - start;
+    var end = performance.now();
+    Module['busyMilliseconds'] += end - start;
+    Module['recentFrames'][Module['frameCount'] % Module['recentFrames'].length] = end - start;
+    if (Module['frameCount'] == 1) Module['firstFrameAt'] = end;
   },
 
-  // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns.
-  glutMainLoop__deps: ['$GLUT', 'glutReshapeWindow', 'glutPostRedisplay', '$runtimeKeepalivePush'],
+  // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns. It links
+  // in the fingers (fingers.js), which nothing the demo calls would.
+  glutMainLoop__deps: ['$GLUT', 'glutReshapeWindow', 'glutPostRedisplay', '$runtimeKeepalivePush', '$vellmarFingers'],
   glutMainLoop: function() {
     runtimeKeepalivePush();
     _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);

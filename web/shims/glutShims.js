@@ -33,41 +33,33 @@ mergeInto(LibraryManager.library, {
       }
     };
 
-    // One finger drags as the left button does. Emscripten's version cancels touch events that
-    // cannot be cancelled (a console error for each) and leaves the drag on when the finger
-    // lifts: a finger has no hover, so lifting it is the move without a button that ends a drag.
-    GLUT.touchHandler = function(event) {
-      var type = { touchstart: 'mousedown', touchmove: 'mousemove', touchend: 'mouseup' }[event.type];
-      if (!type || event.target != Module['canvas'] || event.touches.length > 1) return;
-      var touch = event.changedTouches[0];
-      touch.target.dispatchEvent(new MouseEvent(type, {
-        bubbles: true, cancelable: true, view: window, detail: 1, button: 0,
-        screenX: touch.screenX, screenY: touch.screenY, clientX: touch.clientX, clientY: touch.clientY,
-      }));
-      if (event.cancelable) event.preventDefault();
-      if (type == 'mouseup' && GLUT.passiveMotionFunc)
-        {{{ makeDynCall('vii', 'GLUT.passiveMotionFunc') }}}(Browser.mouseX, Browser.mouseY);
-    };
-
     // ESC calls exit(), which finds the runtime held by the main loop and throws ExitStatus out of
     // the key handler, an uncaught error in the console. Released, exit ends the program: GLUT
     // removes its listeners, the frames stop and the page hears of it through Module.onExit.
     // Emscripten's GLUT hears every key of the page, and takes them from the page's own fields
     // too; freeglut hears its window's only. Keys typed into a field stay the field's: an F in
-    // the rate field is no F key (page.test.mjs types one).
+    // the rate field is no F key (page.test.mjs types one); so do the keys that press a button,
+    // which GLUT's handler would cancel.
+    // Module.end ends the program the same way from the page (a lost GL context).
+    var end = function(status) {
+      if (ABORT) return;
+      runtimeKeepalivePop();
+      try {
+        exit(status);
+      } catch (e) {
+        if (!(e instanceof ExitStatus)) throw e;
+      }
+    };
+    Module['end'] = end;
     var onKeydown = GLUT.onKeydown;
     GLUT.onKeydown = function(event) {
       if (/^(INPUT|SELECT|TEXTAREA)$/.test(event.target.nodeName)) return;
+      if (event.target.nodeName == 'BUTTON' && (event.key == ' ' || event.key == 'Enter')) return;
       try {
         onKeydown(event);
       } catch (e) {
         if (!(e instanceof ExitStatus)) throw e;
-        runtimeKeepalivePop();
-        try {
-          exit(e.status);
-        } catch (end) {
-          if (!(end instanceof ExitStatus)) throw end;
-        }
+        end(e.status);
       }
     };
   },

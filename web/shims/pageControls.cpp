@@ -1,8 +1,11 @@
 // What the page's own controls reach in the program (page.js, through ccall): the rate field and
 // the address's ?rate go through the demo's parser and frame clock, and the readout button
-// toggles as F does. page.test.mjs shows both.
+// toggles as F does. page.test.mjs shows both. After Play the frame clock starts again
+// (frameLoop.js); after a lost GL context the new run takes the old one's view (contextLoss.js).
+#include "app/appState.h"
 #include "app/frameClock.h"
 #include "app/handlers.h"
+#include "app/view.h"
 
 #include <emscripten/emscripten.h>
 
@@ -24,6 +27,32 @@ EMSCRIPTEN_KEEPALIVE const char* vellmarSetRate(const char* text)
 EMSCRIPTEN_KEEPALIVE void vellmarToggleReadout()
 {
     vellmar::onKeyboard('F', 0, 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int vellmarReadoutShown()
+{
+    return vellmar::appState.showReadout ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vellmarResumeFrameClock()
+{
+    vellmar::resumeFrameClock();
+}
+
+// Degrees about the vertical axis since the initial view.
+EMSCRIPTEN_KEEPALIVE float vellmarViewAngle()
+{
+    return vellmar::appState.rotationAngle;
+}
+
+// Turns the view as vellmar-render --angle does before its first frame; the spin of a right drag
+// is left as it was.
+EMSCRIPTEN_KEEPALIVE void vellmarTurnView(float degrees)
+{
+    const float spin = vellmar::appState.rotationStep;
+    vellmar::appState.rotationStep = degrees;
+    vellmar::spinView(vellmar::appState);
+    vellmar::appState.rotationStep = spin;
 }
 
 } // extern "C"

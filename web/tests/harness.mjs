@@ -1,6 +1,7 @@
 // What the browser tests share: the built site served from a local port, Debian's Chromium
 // headless through puppeteer-core, the page opened at a given size, vellmar-render's frames read
-// back from PNG, and the picture comparison with its tolerance.
+// back from PNG (drawn with vellmar-maps generate's maps), and the picture comparison with its
+// tolerance.
 import { execFile } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -16,6 +17,8 @@ import puppeteer from 'puppeteer-core';
 // Set by CTest (web/tests/CMakeLists.txt); each names what is missing when it is.
 export const site = requiredPath('VELLMAR_SITE', 'index.html', 'the built site (scripts/web build)');
 export const renderTool = requiredPath('VELLMAR_RENDER', '', 'the native vellmar-render (cmake --build build)');
+export const defaultMaps = requiredPath('VELLMAR_DEFAULT_MAPS', 'map1.dat',
+  "the native vellmar-maps generate's maps (scripts/web build)");
 const chromium = requiredPath('VELLMAR_CHROMIUM', '', "Debian's chromium (apt-get install chromium)");
 
 function requiredPath(variable, inside, what) {
@@ -32,6 +35,9 @@ const contentTypes = {
   '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.dat': 'application/octet-stream',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.txt': 'text/plain',
 };
 
 // The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
@@ -83,8 +89,11 @@ export async function launchBrowser() {
 }
 
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
-// start; collects every console error and uncaught exception into page.problems.
-export async function openPage(browser, address, { width = 1024, height = 768, query = '', touch = false } = {}) {
+// start (unless the page is another, a host of the water, say); collects every console error and
+// uncaught exception into page.problems. media: CSS media features the page sees, as puppeteer's
+// emulateMediaFeatures takes them; prepare(page), if given, runs before the page loads.
+export async function openPage(browser, address,
+  { width = 1024, height = 768, query = '', touch = false, media = [], prepare = null, waitForWater = true } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -93,13 +102,42 @@ export async function openPage(browser, address, { width = 1024, height = 768, q
   page.on('pageerror', (error) => page.problems.push(`uncaught: ${error.message}`));
   page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
+  await page.emulateMediaFeatures(media);
+  await prepare?.(page);
   await page.goto(`${address}${query}`);
+  if (!waitForWater) return page;
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
   await page.waitForFunction(() => window.vellmar?.program || document.body.dataset.failed, { polling: 50 });
   if (await page.evaluate(() => document.body.dataset.failed)) {
     throw new Error(`the page failed: ${await page.$eval('#report', (report) => report.textContent)}`);
   }
   return page;
+}
+
+// The bytes (a Uint8Array) that pageFunction(argument) returns in the page.
+export async function bytesFromPage(page, pageFunction, argument) {
+  const base64 = await page.evaluate(async (source, value) => {
+    const bytes = await (0, eval)(source)(value); // eslint-disable-line no-eval
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }, pageFunction.toString(), argument);
+  return Buffer.from(base64, 'base64');
+}
+
+// The network gone for the page itself. puppeteer's setOfflineMode asks the page's workers too,
+// and Chromium refuses network emulation in a dedicated worker (the page's picture worker).
+export async function goOffline(page) {
+  const client = await page.createCDPSession();
+  await client.send('Network.enable');
+  await client.send('Network.emulateNetworkConditions',
+    { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
+export function assertSameBytes(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: ${actual.length} bytes against ${expected.length}`);
+  const first = actual.findIndex((byte, i) => byte !== expected[i]);
+  assert.equal(first, -1, `${what}: the first difference is at byte ${first}`);
 }
 
 // Runs count held frames and returns the last one as RGB rows, top row first.
@@ -132,7 +170,7 @@ export function readPng(path) {
 
 // vellmar-render's frame `frames` at width x height with extra options, as RGB rows, with what it
 // printed.
-export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = site, extra = [] }) {
+export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = defaultMaps, extra = [] }) {
   const output = mkdtempSync(join(tmpdir(), 'vellmar-native-'));
   try {
     const { stdout } = await promisify(execFile)(renderTool, [

@@ -1,5 +1,6 @@
-// Broken maps in the page against vellmar-render with the same files: both read them with the
-// same zlib, so both say the same and draw the same floor.
+// The maps the page makes against vellmar-maps generate's files; and broken maps, given to the
+// page with ?maps=, against vellmar-render with the same files: both read them with the same
+// zlib, so both say the same and draw the same floor.
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -8,10 +9,11 @@ import { after, describe, test } from 'node:test';
 import { constants, deflateRawSync, gunzipSync, gzipSync } from 'node:zlib';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, site, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, nativeFrame,
+  openPage, runFrames, useBrowser,
 } from './harness.mjs';
 
-const floor = gzipSync(gunzipSync(readFileSync(join(site, 'map1.dat'))));
+const floor = gzipSync(gunzipSync(readFileSync(join(defaultMaps, 'map1.dat'))));
 const corrupted = Buffer.from(floor);
 corrupted.fill(0xff, floor.length / 2, floor.length / 2 + 64); // breaks the deflate stream: gzread gives -1
 
@@ -46,19 +48,34 @@ for (const bad of cases) {
   bad.maps = join(scratch, bad.name);
   mkdirSync(bad.maps);
   writeFileSync(join(bad.maps, 'map1.dat'), bad.floor);
-  copyFileSync(join(site, 'map2.dat'), join(bad.maps, 'map2.dat'));
-  variants[bad.name] = { 'map1.dat': join(bad.maps, 'map1.dat') };
+  copyFileSync(join(defaultMaps, 'map2.dat'), join(bad.maps, 'map2.dat'));
+  variants[bad.name] = { 'map1.dat': join(bad.maps, 'map1.dat'), 'map2.dat': join(bad.maps, 'map2.dat') };
 }
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 const session = useBrowser(variants);
+
+describe('the default maps', () => {
+  test("the page makes vellmar-maps generate's maps, byte for byte, and fetches none", async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    for (const name of ['map1.dat', 'map2.dat']) {
+      const made = await bytesFromPage(page, (file) => window.vellmar.program.FS.readFile(file), name);
+      assertSameBytes(made, gunzipSync(readFileSync(join(defaultMaps, name))), name);
+    }
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+    assert.deepEqual(fetched.filter((name) => name.endsWith('.dat')), []);
+    assert.ok(await page.evaluate(() => window.vellmar.program.mapsMilliseconds > 0), 'the making is timed');
+    assertNoProblems(page);
+    await page.close();
+  });
+});
 
 describe('broken maps', () => {
   for (const bad of cases) {
     test(`${bad.what}: the same messages and the same frame as vellmar-render`, async () => {
       const native = await nativeFrame({ frames: 10, maps: bad.maps });
       assert.equal(/^read error$/m.test(native.stdout), bad.readError, `vellmar-render said: ${native.stdout}`);
-      const page = await openPage(session.browser, `${session.address}${bad.name}/`, { query: '?hold' });
+      const page = await openPage(session.browser, `${session.address}${bad.name}/`, { query: '?hold&maps=.' });
       const report = await page.$eval('#report', (element) => element.textContent);
       assert.equal(/^read error$/m.test(report), bad.readError, `the page said: ${report}`);
       if (bad.line) {

@@ -1,0 +1,210 @@
+// Debian's own xscreensaver running vellmar-saver, as a user who picked it in the settings:
+// activated, it shows the water over the whole screen; deactivated, the saver ends and the
+// desktop comes back. xscreensaver launches no programs as root, so when the test runs as
+// root, the X server, xscreensaver and with them the saver run as nobody, from an installation
+// laid out in a folder nobody can read, with a home folder of nobody's own.
+#include "x11/demoProcess.h"
+#include "x11/demoSession.h"
+#include "x11/pictureMeasures.h"
+#include "x11/processChecks.h"
+#include "x11/screenshot.h"
+#include "x11/xServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace vellmar::x11;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path saverProgram = VELLMAR_SAVER;
+const fs::path buildMaps = VELLMAR_BUILD_DATA_DIR;
+const fs::path saverFolder = VELLMAR_SAVER_DESTINATION; // both relative to the prefix
+const fs::path dataFolder = VELLMAR_DATA_DESTINATION;
+
+constexpr auto startTimeout = std::chrono::milliseconds(60s);
+constexpr auto endTimeout = std::chrono::milliseconds(30s);
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 480;
+constexpr double mostlyPlane = 0.25; // black beside the plane on a screen of the demo's proportions
+
+// What a user's settings say once they have picked the saver alone, without a lock, a fade or
+// a splash screen in the way.
+std::string settingsFor(const fs::path& saver)
+{
+    return "mode: one\n"
+           "selected: 0\n"
+           "lock: False\n"
+           "fade: False\n"
+           "unfade: False\n"
+           "splash: False\n"
+           "timeout: 1:00:00\n"
+           "programs: GL: " + saver.string() + " --root \\n\n";
+}
+
+// Whether every folder from the root down to path lets others through.
+bool othersCanReach(const fs::path& path)
+{
+    fs::path walked;
+    for (const fs::path& part : fs::absolute(path)) {
+        walked /= part;
+        struct stat status{};
+        if (stat(walked.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
+bool publish(const fs::path& path, mode_t mode)
+{
+    return chmod(path.c_str(), mode) == 0 && (!runningAsRoot() || chown(path.c_str(), nobodyId, nobodyId) == 0);
+}
+
+// The process running this very executable file, if one does.
+std::optional<pid_t> processRunning(const fs::path& program)
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (fs::read_symlink(entry.path() / "exe", ignored) == program)
+            return pid_t(std::stoi(name));
+    }
+    return std::nullopt;
+}
+
+class XscreensaverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!canDropRoot())
+            GTEST_SKIP() << "running as root, where xscreensaver launches no programs, and setpriv is missing "
+                            "to run it as nobody";
+        // A private temporary folder would keep nobody out.
+        fs::path base = fs::temp_directory_path();
+        if (!othersCanReach(base))
+            base = "/tmp";
+        std::string pattern = (base / "vellmar-xscreensaver-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary folder in " << base;
+        directory = pattern;
+        ASSERT_NO_FATAL_FAILURE(layOut());
+        // The sanitizer build's saver reads its leak suppressions as nobody too.
+        const std::optional<std::string> leakOptions = leakOptionsWithin(directory);
+        ASSERT_TRUE(leakOptions) << "cannot copy the leak suppressions into " << directory;
+        if (!leakOptions->empty())
+            ownEnvironment.push_back("LSAN_OPTIONS=" + *leakOptions);
+    }
+
+    void TearDown() override
+    {
+        if (xscreensaver.running())
+            xscreensaver.kill();
+        server.stop();
+        std::error_code ignored;
+        if (!directory.empty())
+            fs::remove_all(directory, ignored);
+    }
+
+    // An installation under directory/prefix, as cmake --install lays it out, and a home.
+    void layOut()
+    {
+        const fs::path prefix = directory / "prefix";
+        saver = prefix / saverFolder / saverProgram.filename();
+        const fs::path maps = prefix / dataFolder;
+        home = directory / "home";
+        for (const fs::path& folder : {saver.parent_path(), maps, home})
+            ASSERT_TRUE(fs::create_directories(folder)) << folder;
+        fs::copy_file(saverProgram, saver);
+        for (const char* map : {"map1.dat", "map2.dat"}) {
+            fs::copy_file(buildMaps / map, maps / map);
+            ASSERT_TRUE(publish(maps / map, 0644)) << map;
+        }
+        std::ofstream(home / ".xscreensaver") << settingsFor(saver);
+        ASSERT_TRUE(publish(home / ".xscreensaver", 0644));
+        ASSERT_TRUE(publish(saver, 0755));
+        for (fs::path folder = saver.parent_path(); folder != directory.parent_path(); folder = folder.parent_path())
+            ASSERT_TRUE(publish(folder, 0755)) << folder;
+        for (fs::path folder = maps; folder != prefix; folder = folder.parent_path())
+            ASSERT_TRUE(publish(folder, 0755)) << folder;
+        ASSERT_TRUE(publish(home, 0755));
+    }
+
+    std::vector<std::string> environment() const
+    {
+        std::vector<std::string> entries = {"DISPLAY=" + server.displayName(), "HOME=" + home.string(),
+                                            "XSCREENSAVER_WINDOW"};
+        entries.insert(entries.end(), ownEnvironment.begin(), ownEnvironment.end());
+        return entries;
+    }
+
+    // xscreensaver-command with one option, as the user; true on status 0.
+    bool command(const std::string& option)
+    {
+        std::vector<std::string> arguments = launcherWithoutRoot();
+        arguments.push_back(programOnPath("xscreensaver-command"));
+        arguments.push_back(option);
+        ChildProcess child;
+        if (!child.start({arguments, environment(), home.string()}))
+            return false;
+        const auto termination = child.waitForExit(endTimeout);
+        return termination && termination->exited && termination->status == 0;
+    }
+
+    std::string log()
+    {
+        return xscreensaver.output() + xscreensaver.errorOutput();
+    }
+
+    fs::path directory;
+    fs::path saver;
+    fs::path home;
+    std::vector<std::string> ownEnvironment; // added to every process the test starts
+    XServer server;
+    DemoProcess xscreensaver;
+};
+
+TEST_F(XscreensaverTest, ShowsTheWaterWhenActivatedAndEndsItWhenDeactivated)
+{
+    ASSERT_TRUE(server.start(screenWidth, screenHeight, {}, launcherWithoutRoot())) << server.failure();
+    std::vector<std::string> arguments = launcherWithoutRoot();
+    arguments.insert(arguments.end(), {programOnPath("xscreensaver"), "-no-splash", "-verbose"});
+    ASSERT_TRUE(xscreensaver.start({arguments.front(), {arguments.begin() + 1, arguments.end()}, environment(),
+                                    home.string()}))
+        << xscreensaver.failure();
+    ASSERT_TRUE(eventually([&] { return command("-version"); }, startTimeout)) << "xscreensaver never answered:\n" << log();
+
+    ASSERT_TRUE(command("-activate")) << log();
+    Picture picture;
+    const bool shown = eventually(
+        [&] {
+            picture = grabRoot(server);
+            return weaveWhiteShare(picture) == 0.0 && blackShare(picture) < mostlyPlane;
+        },
+        startTimeout);
+    ASSERT_TRUE(shown) << "no water on the screen; black share " << blackShare(picture) << "\n" << log();
+    const std::optional<pid_t> running = processRunning(saver);
+    ASSERT_TRUE(running) << "no process runs " << saver;
+    EXPECT_TRUE(eventually([&] { return !samePixels(grabRoot(server), picture); }, startTimeout))
+        << "the water stands still";
+
+    ASSERT_TRUE(command("-deactivate")) << log();
+    EXPECT_TRUE(eventually([&] { return processRunning(saver) != running; }, endTimeout))
+        << "the saver still runs after deactivation\n" << log();
+    EXPECT_TRUE(eventually([&] { return weaveWhiteShare(grabRoot(server)) > 0.0; }, endTimeout))
+        << "the desktop did not come back";
+    // The saver's standard error is xscreensaver's: it said nothing there.
+    EXPECT_EQ(log().find("vellmar-saver:"), std::string::npos) << log();
+}
+
+} // namespace

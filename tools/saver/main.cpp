@@ -1,0 +1,192 @@
+// vellmar-saver: the demo's water as a screensaver. Plain Xlib and GLX draw the shared frame into
+// the window a screensaver daemon names (or the root, or a window of its own), with the travelling
+// sources at a fixed rate, paced to a frame delay, until a stop signal or the window's end.
+#include "app/allocatorSettings.h"
+#include "app/appState.h"
+#include "app/classify.h"
+#include "app/frame.h"
+#include "app/frameClock.h"
+#include "app/rateMeter.h"
+#include "app/startupReport.h"
+#include "app/view.h"
+#include "render/multitexture.h"
+#include "tools/saver/framePacing.h"
+#include "tools/saver/saverMaps.h"
+#include "tools/saver/saverOptions.h"
+#include "tools/saver/saverReadout.h"
+#include "tools/saver/saverWindow.h"
+#include "tools/saver/xErrors.h"
+#include "water/waterSurface.h"
+
+#include <GL/glx.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace vellmar;
+
+namespace {
+
+constexpr int usageStatus = 2;
+constexpr std::size_t readoutCapacity = 64;
+
+// The frame clock and the rate meter count in the steady clock's nanoseconds.
+using Ticks = std::chrono::nanoseconds;
+constexpr std::int64_t ticksPerSecond = Ticks::period::den;
+
+int failWith(const std::string& text, int status = EXIT_FAILURE)
+{
+    std::fprintf(stderr, "vellmar-saver: %s\n", text.c_str());
+    return status;
+}
+
+ProcAddress glxLookup(const char* name)
+{
+    return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+}
+
+// The mesh level and the drawing path, chosen from the board as the demo chooses them.
+int prepareForBoard(AppState& state)
+{
+    const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool hardwareTnL = classifyRenderer(vendor, renderer, state);
+    // The saver draws on whatever window it is given, at that window's size.
+    state.fullscreenOnlyBoard = 0;
+    if (extensionListed(multitextureExtension) && !multitextureBlockedFor(vendor, renderer))
+        loadMultitextureEntryPoints(glxLookup);
+    return machineClassFor(hardwareTnL, state.softwareRenderer).meshLevel;
+}
+
+// Everything the saver holds on the display, released in order at the end.
+struct Session {
+    Display* display = nullptr;
+    SaverWindow window;
+    GLXContext context = nullptr;
+    std::unique_ptr<WaterSurface> surface;
+    SaverReadout readout;
+
+    ~Session()
+    {
+        if (context != nullptr) {
+            freeSaverReadout(readout);
+            surface.reset(); // its textures go while the context is current
+            glXMakeCurrent(display, None, nullptr);
+            glXDestroyContext(display, context);
+        }
+        if (display != nullptr) {
+            closeSaverWindow(window);
+            XCloseDisplay(display);
+        }
+    }
+};
+
+// After X errors: the window has gone (the daemon destroyed it), which ends the saver quietly,
+// or something is wrong with the drawing, which is reported.
+enum class AfterErrors { carryOn, windowGone, failed };
+
+AfterErrors checkErrors(const SaverWindow& window, std::uint64_t& errorsSeen)
+{
+    if (xErrorCount() == errorsSeen)
+        return AfterErrors::carryOn;
+    const bool gone = !windowExists(window.display, window.target)
+        || (window.drawable != window.target && !windowExists(window.display, window.drawable));
+    errorsSeen = xErrorCount();
+    return gone ? AfterErrors::windowGone : AfterErrors::failed;
+}
+
+// The frame cycle: one frame, then the wait for the next, following the window meanwhile.
+// Returns the exit status.
+int runFrames(Session& session, AppState& state, const SaverOptions& options, int stopDescriptor)
+{
+    SaverWindow& window = session.window;
+    const int xDescriptor = ConnectionNumber(session.display);
+    const auto delay = std::chrono::microseconds(options.frameDelayMicroseconds);
+    std::uint64_t errorsSeen = xErrorCount();
+    auto lastFrame = PacingClock::now();
+    while (true) {
+        const auto start = PacingClock::now();
+        const std::int64_t elapsed = std::chrono::duration_cast<Ticks>(start - lastFrame).count();
+        lastFrame = start;
+        const int steps = state.frameClock.stepsFor(elapsed);
+        runSteppedFrame(*session.surface, state, steps);
+        state.rateMeter.count(elapsed, steps);
+        if (options.showFps && session.readout.listBase != 0) {
+            char text[readoutCapacity];
+            formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
+            drawSaverReadout(session.readout, text, window.width, window.height);
+        }
+        glXSwapBuffers(session.display, window.drawable);
+
+        WaitEnd end = WaitEnd::xInput;
+        while (end == WaitEnd::xInput) {
+            end = waitForFrame(start + delay, xDescriptor, stopDescriptor);
+            if (end == WaitEnd::stop)
+                return EXIT_SUCCESS;
+            const WindowChanges changes = handleWindowEvents(window);
+            if (changes.ended)
+                return EXIT_SUCCESS;
+            const AfterErrors errors = checkErrors(window, errorsSeen);
+            if (errors == AfterErrors::windowGone)
+                return EXIT_SUCCESS;
+            if (errors == AfterErrors::failed)
+                return failWith("X error: " + lastXError(session.display));
+            if (changes.resized)
+                reshapeView(state, window.width, window.height);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SaverOptions options;
+    std::string error;
+    if (!parseSaverOptions(argc, argv, options, error))
+        return failWith(error, usageStatus);
+    if (options.showHelp) {
+        std::fputs(saverUsage().c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+    // As the demo runs; should glibc refuse, the frames are only slower.
+    fixAllocatorThresholds();
+    // Before the GL driver starts its threads, so that they leave the signals to the descriptor.
+    const int stopDescriptor = openStopSignals();
+
+    const std::optional<std::filesystem::path> maps = findSaverMaps(error);
+    if (!maps)
+        return failWith(error);
+
+    catchXErrors();
+    Session session;
+    session.display = XOpenDisplay(nullptr);
+    if (session.display == nullptr) {
+        const std::string name = XDisplayName(nullptr);
+        return failWith(name.empty() ? "cannot open a display: DISPLAY is not set" : "cannot open display '" + name + "'");
+    }
+    if (!openSaverWindow(session.display, options, std::getenv("XSCREENSAVER_WINDOW"), session.window, error))
+        return failWith(error);
+    SaverWindow& window = session.window;
+    session.context = glXCreateContext(session.display, &window.visual, nullptr, True);
+    if (session.context == nullptr || !glXMakeCurrent(session.display, window.drawable, session.context)) {
+        // The daemon may destroy its window before the saver has even started drawing.
+        if (!windowExists(session.display, window.target))
+            return EXIT_SUCCESS;
+        return failWith(std::string("cannot draw with OpenGL (GLX) on display ") + DisplayString(session.display));
+    }
+
+    AppState state;
+    const int meshLevel = prepareForBoard(state);
+    session.surface.reset(createSurfaceFrom(*maps, meshLevel));
+    state.surface = session.surface.get();
+    if (options.showFps)
+        loadSaverReadout(session.display, session.readout); // without a font the readout stays away
+    state.frameClock = FrameClock(options.stepsPerSecond, ticksPerSecond);
+    state.rateMeter.ticksPerSecond = ticksPerSecond;
+    reshapeView(state, window.width, window.height);
+    return runFrames(session, state, options, stopDescriptor);
+}

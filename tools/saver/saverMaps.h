@@ -1,0 +1,20 @@
+// Where vellmar-saver takes map1.dat and map2.dat from. A screensaver is started by a daemon in a
+// working directory of its own choosing, so the maps are the ones installed with the program,
+// found from its executable (app/programLayout.h); the build tree's binary takes the build's.
+#pragma once
+
+#include "water/waterSurface.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vellmar {
+
+// The data directory when it holds both maps; otherwise nothing, with the directory named in error.
+std::optional<std::filesystem::path> findSaverMaps(std::string& error);
+
+// The surface, its images read from maps; the working directory is the same afterwards.
+WaterSurface* createSurfaceFrom(const std::filesystem::path& maps, int meshLevel);
+
+} // namespace vellmar

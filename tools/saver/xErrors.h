@@ -1,0 +1,24 @@
+// X errors as the saver meets them: Xlib's default handlers print a report and end the process,
+// but an error about a window that another client has just destroyed is the normal end of a
+// screensaver. Errors are counted instead, and calls that may fail are tried in a trap.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vellmar {
+
+// Installs the handlers. A lost connection ends the process at once, quietly, with status 0:
+// the X server, and every window on it, has gone.
+void catchXErrors();
+
+std::uint64_t xErrorCount();
+// The last error, as Xlib words it.
+std::string lastXError(Display* display);
+
+// Whether window exists: a round trip whose error, if any, is caught and counted.
+bool windowExists(Display* display, Window window);
+
+} // namespace vellmar

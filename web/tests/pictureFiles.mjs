@@ -1,0 +1,123 @@
+// Picture files for the page's tests, written here so each test knows every byte: PNGs of every
+// colour type the converter treats apart (grey, RGB, palette, with alpha, with transparency).
+import { deflateSync } from 'node:zlib';
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function chunk(type, body) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(body.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
+  return Buffer.concat([head, body, crc]);
+}
+
+export const colourTypes = { grey: 0, rgb: 2, palette: 3, greyAlpha: 4, rgba: 6 };
+const samplesPerPixel = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
+
+// samples: one number per sample, row after row, top row first, in the colour type's order
+// (palette: indices); 16-bit samples as 0..65535. Every row is stored with filter 0.
+export function encodePng({ width, height, colourType, bitDepth = 8, samples, palette, transparency }) {
+  const perRow = Math.ceil((width * samplesPerPixel[colourType] * bitDepth) / 8);
+  const raw = Buffer.alloc((perRow + 1) * height);
+  const perPixel = samplesPerPixel[colourType];
+  for (let y = 0; y < height; ++y) {
+    const row = raw.subarray(y * (perRow + 1) + 1, (y + 1) * (perRow + 1));
+    for (let i = 0; i < width * perPixel; ++i) {
+      const value = samples[y * width * perPixel + i];
+      if (bitDepth === 16) row.writeUInt16BE(value, i * 2);
+      else if (bitDepth === 8) row[i] = value;
+      else row[(i * bitDepth) >> 3] |= value << (8 - bitDepth - ((i * bitDepth) & 7));
+    }
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = bitDepth;
+  header[9] = colourType;
+  const parts = [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header)];
+  if (palette) parts.push(chunk('PLTE', Buffer.from(palette.flat())));
+  if (transparency) parts.push(chunk('tRNS', Buffer.from(transparency)));
+  parts.push(chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0)));
+  return Buffer.concat(parts);
+}
+
+// A picture with something everywhere for a resizer to get wrong: ramps across and down, rings,
+// and a different pattern in each channel; samples for the colour type at 8 bits.
+export function patternSamples(width, height, channels) {
+  const samples = new Array(width * height * channels);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const ring = Math.round(127.5 + 127.5 * Math.sin(Math.hypot(x - width / 3, y - height / 2) / 5));
+      const values = [Math.round((255 * x) / (width - 1)), ring, Math.round((255 * y) / (height - 1)),
+        (x * 7 + y * 3) % 256];
+      for (let c = 0; c < channels; ++c) samples[(y * width + x) * channels + c] = values[c];
+    }
+  }
+  return samples;
+}
+
+// A PNG whose header claims a size that the page refuses before decoding anything.
+export function oversizedPng(width, height) {
+  const png = encodePng({ width: 1, height: 1, colourType: colourTypes.rgb, samples: [0, 0, 0] });
+  png.writeUInt32BE(width, 16);
+  png.writeUInt32BE(height, 20);
+  png.writeUInt32BE(crc32(png.subarray(12, 29)), 29);
+  return png;
+}
+
+// An animated GIF of palette frames (indices, top row first) of at most 16 colours, each frame
+// the whole picture. Its LZW codes are the pixels themselves, a clear code before the table
+// would outgrow five bits: large, but every byte known.
+export function encodeGif({ width, height, palette, frames }) {
+  const colourBits = 4; // 16 entries
+  const table = Buffer.alloc(3 << colourBits);
+  palette.forEach((colour, i) => table.set(colour, i * 3));
+  const parts = [Buffer.from('GIF89a', 'latin1'), Buffer.from([width & 0xff, width >> 8, height & 0xff, height >> 8,
+    0xf0 | (colourBits - 1), 0, 0]), table];
+  parts.push(Buffer.from([0x21, 0xff, 11, ...Buffer.from('NETSCAPE2.0', 'latin1'), 3, 1, 0, 0, 0])); // loop for ever
+  for (const indices of frames) {
+    parts.push(Buffer.from([0x21, 0xf9, 4, 0, 50, 0, 0, 0])); // half a second, no transparency
+    parts.push(Buffer.from([0x2c, 0, 0, 0, 0, width & 0xff, width >> 8, height & 0xff, height >> 8, 0]));
+    const clear = 1 << colourBits;
+    const codes = [];
+    indices.forEach((index, i) => {
+      if (i % 12 === 0) codes.push(clear);
+      codes.push(index);
+    });
+    codes.push(clear + 1); // end of information
+    const packed = [];
+    let bits = 0;
+    let count = 0;
+    for (const code of codes) {
+      bits |= code << count;
+      count += colourBits + 1;
+      while (count >= 8) {
+        packed.push(bits & 0xff);
+        bits >>= 8;
+        count -= 8;
+      }
+    }
+    if (count > 0) packed.push(bits & 0xff);
+    const blocks = [colourBits];
+    for (let i = 0; i < packed.length; i += 255) {
+      const block = packed.slice(i, i + 255);
+      blocks.push(block.length, ...block);
+    }
+    blocks.push(0);
+    parts.push(Buffer.from(blocks));
+  }
+  parts.push(Buffer.from([0x3b]));
+  return Buffer.concat(parts);
+}
