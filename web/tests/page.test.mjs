@@ -72,7 +72,13 @@ describe('the controls', () => {
     assert.match(await page.$eval('#stopped-text', (text) => text.textContent), /stopped/);
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
-    await page.setOfflineMode(true);
+    // The page's own session: puppeteer's setOfflineMode reaches the picture worker too, whose
+    // session refuses network conditions ("Not supported").
+    const devtools = await page.createCDPSession();
+    await devtools.send('Network.enable');
+    await devtools.send('Network.emulateNetworkConditions',
+      { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    assert.equal(await page.evaluate(() => navigator.onLine), false, 'the page is offline');
     const first = await page.evaluate(() => window.vellmar.program);
     await page.click('#restart');
     await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,
