@@ -3,10 +3,12 @@
 // program does after its strips sees them drawn, as it would have with the emulation's own
 // immediate mode. Every function the WebAssembly imports is wrapped to that end as the module is
 // instantiated; the gathering itself makes no call out, and between two strips the demo makes
-// none, so the wrapping costs a few calls a frame.
+// none, so the wrapping costs a few calls a frame. With ?strips=calls nothing is gathered and
+// nothing wrapped, so the calls go into the emulation as they always did.
 mergeInto(LibraryManager.library, {
   $vellmarStripGathering__postset: 'vellmarStripGathering();',
   $vellmarStripGathering: function() {
+    if (Module['strips'] == 'calls') return;
     Module['instantiateWasm'] = function(imports, receiveInstance) {
       Object.values(imports).forEach(function(functions) {
         Object.keys(functions).forEach(function(name) {

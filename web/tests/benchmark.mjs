@@ -6,7 +6,8 @@
 // them; last, what a large picture chosen as the floor costs (pictureBenchmark.mjs). Prints
 // figures; asserts nothing. `start`, `frames` or `pictures` as argument runs one part only.
 // VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose start is measured
-// in turns with this one's, load for load, so both meet the same machine.
+// in turns with this one's, load for load, so both meet the same machine, and whose frames are
+// measured beside this one's.
 import { execFile } from 'node:child_process';
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -123,6 +124,7 @@ try {
     const before = await nativeRate(passes);
     const web = await browserRate(chromium.browser, server.address, `?passes=${passes}`);
     const calls = await browserRate(chromium.browser, server.address, `?passes=${passes}&strips=calls`);
+    const baseline = baselineSite && await browserRate(chromium.browser, `${server.address}baseline/`, `?passes=${passes}`);
     const afterwards = await nativeRate(passes);
     const native = (before + afterwards) / 2;
     console.log(`${width}x${height}, dense mesh, ${passes === 1 ? 'one pass' : 'two passes'}:`);
@@ -134,6 +136,7 @@ try {
     console.log(`  WebAssembly and the emulation's JavaScript, strips gathered: ${busy(web)}`);
     console.log(`  the same, every call into the emulation (?strips=calls, ${calls.rate.toFixed(1)} fps): ` +
       busy(calls));
+    if (baseline) console.log(`  the same, the baseline site (${baseline.rate.toFixed(1)} fps): ${busy(baseline)}`);
   }
   if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
 } finally {

@@ -74,6 +74,7 @@ describe('the controls', () => {
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
     await goOffline(page);
+    assert.equal(await page.evaluate(() => navigator.onLine), false, 'the page is offline');
     const first = await page.evaluateHandle(() => window.vellmar.program);
     await page.click('#restart');
     await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,
