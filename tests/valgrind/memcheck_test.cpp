@@ -1,5 +1,5 @@
-// vellmar-render (offscreen, DISPLAY unset) and the demo (in its own Xvfb, from start to ESC)
-// under valgrind's memcheck, on Mesa's softpipe, which keeps the emulated GL fast enough. Any
+// vellmar-render (offscreen, DISPLAY unset), the demo (in its own Xvfb, from start to ESC) and
+// vellmar-saver (in a window of the test's, to a signal and to the window's end) under valgrind's memcheck, on Mesa's softpipe, which keeps the emulated GL fast enough. Any
 // invalid read, write or jump, and any definite or indirect leak that the committed suppressions
 // (system libraries only) do not explain, makes valgrind end the program with a status of its
 // own; the test then shows valgrind's report.
@@ -7,9 +7,11 @@
 #include "x11/demoSession.h"
 #include "x11/mapFiles.h"
 #include "x11/processChecks.h"
+#include "x11/testWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@ namespace {
 
 const std::string program = VELLMAR_PROGRAM;
 const std::string renderTool = VELLMAR_RENDER_TOOL;
+const std::string saverProgram = VELLMAR_SAVER;
 
 // Everything is many times slower under memcheck; these only bound a hang.
 constexpr auto renderTimeout = std::chrono::milliseconds(600s);
@@ -39,14 +42,19 @@ constexpr int rightButton = 3;
 
 const std::string softpipe = "GALLIUM_DRIVER=softpipe";
 
-std::vector<std::string> underMemcheck(const fs::path& log, std::vector<std::string> command)
+// Leaks count as errors unless the program is known to end without releasing what it holds.
+enum class Leaks { checked, notChecked };
+
+std::vector<std::string> underMemcheck(const fs::path& log, std::vector<std::string> command,
+                                       Leaks leaks = Leaks::checked)
 {
+    const bool checked = leaks == Leaks::checked;
     std::vector<std::string> wrapped{VELLMAR_VALGRIND,
                                      "--tool=memcheck",
                                      "--error-exitcode=" + std::to_string(errorStatus),
-                                     "--leak-check=full",
+                                     checked ? "--leak-check=full" : "--leak-check=no",
                                      "--show-leak-kinds=definite,indirect",
-                                     "--errors-for-leak-kinds=definite,indirect",
+                                     checked ? "--errors-for-leak-kinds=definite,indirect" : "--errors-for-leak-kinds=none",
                                      // Mesa unloads its driver at exit; its frames keep their names.
                                      "--keep-debuginfo=yes",
                                      "--num-callers=40",
@@ -178,6 +186,56 @@ TEST_F(Memcheck, DemoFromStartToEscape)
     const auto termination = session.quitWithEscape(exitTimeout);
     ASSERT_NO_FATAL_FAILURE(
         expectClean(termination, log, session.demo().output() + session.demo().errorOutput()));
+}
+
+// The saver's whole life twice: frames with the readout, a resize, then SIGTERM; and frames until
+// its window is destroyed under it. A window destroyed in the middle of a frame ends the saver
+// from its X error handler, at once and without releasing anything (the GL driver cannot go on
+// safely): there, only invalid accesses count.
+TEST_F(Memcheck, SaverToASignalAndToTheEndOfItsWindow)
+{
+    constexpr Colour background{255, 0, 255};
+    XServer server;
+    ASSERT_TRUE(server.start(640, 480)) << server.failure();
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "window destroyed");
+        const WindowId window = createTestWindow(server, 320, 240, background);
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", window);
+        const fs::path log = directory / "memcheck.log";
+        const std::vector<std::string> command = underMemcheck(log, {saverProgram, "-window-id", id, "-fps"},
+                                                               bySignal ? Leaks::checked : Leaks::notChecked);
+        DemoProcess saver;
+        ASSERT_TRUE(saver.start({command.front(), {command.begin() + 1, command.end()},
+                                 {softpipe, "DISPLAY=" + server.displayName(), "XSCREENSAVER_WINDOW"}, directory.string()}))
+            << saver.failure();
+        // Drawn once none of the window's own colour is left.
+        const auto drawn = [&](const Picture& picture) {
+            return !picture.empty() && std::none_of(picture.pixels.begin(), picture.pixels.end(), [&](const Colour& c) {
+                return c.red == background.red && c.green == background.green && c.blue == background.blue;
+            });
+        };
+        Picture first;
+        ASSERT_TRUE(eventually(
+            [&] {
+                first = grabWindow(server, window);
+                return drawn(first);
+            },
+            startTimeout))
+            << "never drawn; valgrind:\n" << fileText(log);
+        if (bySignal) {
+            resizeTestWindow(server, window, 400, 300); // the new part shows the window's colour until drawn
+            ASSERT_TRUE(eventually([&] { return drawn(grabWindow(server, window)); }, frameTimeout))
+                << "not drawn after the resize";
+            ASSERT_EQ(kill(saver.id(), SIGTERM), 0);
+        } else {
+            ASSERT_TRUE(eventually([&] { return !samePixels(grabWindow(server, window), first); }, frameTimeout));
+            destroyTestWindow(server, window);
+        }
+        ASSERT_NO_FATAL_FAILURE(expectClean(saver.waitForExit(exitTimeout), log, saver.output() + saver.errorOutput()));
+        if (bySignal)
+            destroyTestWindow(server, window);
+    }
 }
 
 } // namespace

@@ -40,9 +40,9 @@ std::optional<std::uint64_t> procField(pid_t process, const char* file, const st
     return std::nullopt;
 }
 
-// LSAN_OPTIONS with its suppressions file copied into directory and the option pointed at the
-// copy; the options as they are when they name none. Nothing when the copy fails.
-std::optional<std::string> copiedSuppressions(const std::filesystem::path& directory)
+} // namespace
+
+std::optional<std::string> leakOptionsWithin(const std::filesystem::path& directory)
 {
     namespace fs = std::filesystem;
     const char* value = std::getenv("LSAN_OPTIONS");
@@ -63,8 +63,6 @@ std::optional<std::string> copiedSuppressions(const std::filesystem::path& direc
     options.replace(begin, end - begin, copy.string());
     return options;
 }
-
-} // namespace
 
 std::optional<std::uint64_t> bytesRead(pid_t process)
 {
@@ -128,7 +126,7 @@ std::optional<UnprivilegedCommand> withoutRoot(const std::vector<std::string>& a
 
     UnprivilegedCommand command;
     command.program = program.string();
-    const std::optional<std::string> leakOptions = copiedSuppressions(copies);
+    const std::optional<std::string> leakOptions = leakOptionsWithin(copies);
     if (!leakOptions)
         return std::nullopt;
     if (!leakOptions->empty())

@@ -40,6 +40,10 @@ struct UnprivilegedCommand {
 std::optional<UnprivilegedCommand> withoutRoot(const std::vector<std::string>& arguments,
                                                const std::filesystem::path& reachableDirectory);
 bool canDropRoot(); // setpriv is there, or there is no root to drop
+// LSAN_OPTIONS for a program run as nobody: its suppressions file, if it names one, copied into
+// directory (which nobody can enter) and named there. Nothing when the copy fails.
+std::optional<std::string> leakOptionsWithin(const std::filesystem::path& directory);
+
 // The arguments that start a program as nobody when the test runs as root (setpriv and its
 // options, the program's own arguments to follow); empty otherwise.
 std::vector<std::string> launcherWithoutRoot();

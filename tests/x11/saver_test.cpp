@@ -32,7 +32,16 @@ const std::string program = VELLMAR_SAVER;
 constexpr auto startTimeout = std::chrono::milliseconds(60s);
 constexpr auto changeTimeout = std::chrono::milliseconds(30s);
 constexpr auto endTimeout = std::chrono::milliseconds(20s);
-constexpr auto signalTimeout = std::chrono::milliseconds(1s); // a screensaver must give way at once
+// A screensaver must give way at once: the frame in progress, then the end. The saver built with
+// AddressSanitizer, as the test is then, draws slower and searches its memory for leaks at exit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+constexpr auto signalTimeout = std::chrono::milliseconds(sanitized ? 5s : 1s);
 
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;

@@ -99,6 +99,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary folder in " << base;
         directory = pattern;
         ASSERT_NO_FATAL_FAILURE(layOut());
+        // The sanitizer build's saver reads its leak suppressions as nobody too.
+        const std::optional<std::string> leakOptions = leakOptionsWithin(directory);
+        ASSERT_TRUE(leakOptions) << "cannot copy the leak suppressions into " << directory;
+        if (!leakOptions->empty())
+            ownEnvironment.push_back("LSAN_OPTIONS=" + *leakOptions);
     }
 
     void TearDown() override
@@ -137,7 +142,10 @@ protected:
 
     std::vector<std::string> environment() const
     {
-        return {"DISPLAY=" + server.displayName(), "HOME=" + home.string(), "XSCREENSAVER_WINDOW"};
+        std::vector<std::string> entries = {"DISPLAY=" + server.displayName(), "HOME=" + home.string(),
+                                            "XSCREENSAVER_WINDOW"};
+        entries.insert(entries.end(), ownEnvironment.begin(), ownEnvironment.end());
+        return entries;
     }
 
     // xscreensaver-command with one option, as the user; true on status 0.
@@ -161,6 +169,7 @@ protected:
     fs::path directory;
     fs::path saver;
     fs::path home;
+    std::vector<std::string> ownEnvironment; // added to every process the test starts
     XServer server;
     DemoProcess xscreensaver;
 };

@@ -171,6 +171,7 @@ int main(int argc, char** argv)
     if (!openSaverWindow(session.display, options, std::getenv("XSCREENSAVER_WINDOW"), session.window, error))
         return failWith(error);
     SaverWindow& window = session.window;
+    endWithWindows(session.display, window.target, window.drawable);
     session.context = glXCreateContext(session.display, &window.visual, nullptr, True);
     if (session.context == nullptr || !glXMakeCurrent(session.display, window.drawable, session.context)) {
         // The daemon may destroy its window before the saver has even started drawing.

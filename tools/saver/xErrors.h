@@ -14,6 +14,12 @@ namespace vellmar {
 // the X server, and every window on it, has gone.
 void catchXErrors();
 
+// The saver's windows: an error that says one of them is gone ends the process at once, quietly,
+// with status 0, from the handler itself. The GL driver that met the error would otherwise go on
+// drawing with what the failed request left unset (Mesa's software driver takes the window's
+// size from a reply that never came).
+void endWithWindows(Display* display, Window target, Window drawable);
+
 std::uint64_t xErrorCount();
 // The last error, as Xlib words it.
 std::string lastXError(Display* display);

@@ -58,8 +58,12 @@ EMSCRIPTEN_KEEPALIVE int vellmarConvertPicture(int width, int height, int hasAlp
     const MapKind kind = sky ? MapKind::sky : MapKind::floor;
     const std::optional<double> alpha =
         constantAlpha >= 0.0 && constantAlpha <= 1.0 ? std::optional<double>(constantAlpha) : std::nullopt;
-    if (*vellmarPictureSizeProblem(width, height) != '\0' || picture.size() != std::size_t(width) * height * 4)
+    if (*vellmarPictureSizeProblem(width, height) != '\0')
         return 0;
+    if (picture.size() != std::size_t(width) * std::size_t(height) * 4) {
+        problem = "the picture's pixels were not handed over";
+        return 0;
+    }
     const bool keepAlpha = keepsPictureAlpha(kind, alpha, hasAlpha != 0);
     if (!keepAlpha)
         dropAlpha(std::size_t(width) * std::size_t(height));

@@ -9,6 +9,7 @@ import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 
 import { bytesFromPage, openPage, renderTool } from './harness.mjs';
+import { drawPhotograph } from './pictureFiles.mjs';
 
 const width = 1024;
 const height = 768;
@@ -16,31 +17,14 @@ const runs = 3;
 const quietMilliseconds = 5000; // frames before the choice, for the usual frame and its spread
 const mapsTool = join(dirname(dirname(renderTool)), 'maps', 'vellmar-maps');
 
-// A photograph's size and a photograph's JPEG: smooth light with many round things of every colour.
-function makeJpeg(page) {
-  return bytesFromPage(page, async () => {
-    const canvas = new OffscreenCanvas(4000, 3000);
-    const context = canvas.getContext('2d');
-    const light = context.createLinearGradient(0, 0, 4000, 3000);
-    light.addColorStop(0, '#204060');
-    light.addColorStop(1, '#e0c080');
-    context.fillStyle = light;
-    context.fillRect(0, 0, 4000, 3000);
-    for (let i = 0; i < 3000; ++i) {
-      context.fillStyle = `hsl(${i % 360} 60% ${30 + (i % 40)}%)`;
-      context.beginPath();
-      context.arc((i * 7919) % 4000, (i * 104729) % 3000, 20 + (i % 50), 0, 2 * Math.PI);
-      context.fill();
-    }
-    return new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 })).arrayBuffer());
-  });
-}
-
 // Frame intervals from a few seconds before the choice until the frame after the upload.
 async function choose(page, jpeg) {
   await page.evaluate(() => {
-    const watch = { intervals: [], last: performance.now(), detail: null, shownAt: null };
+    const watch = { intervals: [], tasks: [], last: performance.now(), detail: null, shownAt: null };
     window.pictureWatch = watch;
+    // The main thread's own long tasks (over 50 ms), to tell its work from sharing the cores.
+    new PerformanceObserver((list) => watch.tasks.push(...list.getEntries().map(({ startTime, duration }) =>
+      ({ at: startTime + duration, length: duration })))).observe({ type: 'longtask' });
     const tick = (now) => {
       watch.intervals.push({ at: now, length: now - watch.last });
       watch.last = now;
@@ -57,7 +41,8 @@ async function choose(page, jpeg) {
   await page.waitForFunction(() => window.pictureWatch.shownAt || window.pictureWatch.detail?.problem,
     { polling: 100, timeout: 0 });
   return page.evaluate(() => {
-    const { intervals, detail, shownAt } = window.pictureWatch;
+    const { intervals, tasks, detail, shownAt } = window.pictureWatch;
+    const longestTask = (list) => Math.max(0, ...list.map(({ length }) => length));
     if (detail.problem) throw new Error(detail.problem);
     const before = intervals.filter(({ at }) => at < detail.chosenAt).slice(1);
     const meanwhile = intervals.filter(({ at }) => at >= detail.chosenAt);
@@ -67,7 +52,12 @@ async function choose(page, jpeg) {
       usual: before.reduce((sum, { length }) => sum + length, 0) / before.length,
       longestBefore: Math.max(...before.map(({ length }) => length)),
       longest: Math.max(...meanwhile.map(({ length }) => length)),
+      longestEnds: meanwhile.reduce((worst, interval) => (interval.length > worst.length ? interval : worst)).at
+        - detail.chosenAt,
       upload: upload.length,
+      taskBefore: longestTask(tasks.filter(({ at }) => at < detail.chosenAt)),
+      taskMeanwhile: longestTask(tasks.filter(({ at }) => at >= detail.chosenAt && at < detail.installedAt)),
+      taskUpload: longestTask(tasks.filter(({ at }) => at >= detail.installedAt)),
       stages: detail.stages,
     };
   });
@@ -78,15 +68,19 @@ export async function pictureFigures(browser, address) {
   try {
     const page = await openPage(browser, address, { width, height });
     const jpeg = join(scratch, 'photograph.jpg');
-    writeFileSync(jpeg, await makeJpeg(page));
+    const photograph = { width: 4000, height: 3000, discs: 3000, type: 'image/jpeg', quality: 0.9 };
+    writeFileSync(jpeg, await bytesFromPage(page, drawPhotograph, photograph));
     console.log(`a 4000 x 3000 JPEG of ${statSync(jpeg).size} bytes chosen as the floor, page at ${width}x${height}:`);
     for (let run = 1; run <= runs; ++run) {
       const figures = await choose(page, jpeg);
       const stages = Object.entries(figures.stages).map(([stage, ms]) => `${stage} ${ms.toFixed(0)}`).join(', ');
       console.log(`  run ${run}: ${figures.toShown.toFixed(0)} ms from the choice to the first frame showing it; `
         + `usual frame ${figures.usual.toFixed(1)} ms (longest ${figures.longestBefore.toFixed(1)} ms in the `
-        + `${quietMilliseconds / 1000} s before), longest meanwhile ${figures.longest.toFixed(1)} ms, `
-        + `the upload's ${figures.upload.toFixed(1)} ms; stages (ms): ${stages}`);
+        + `${quietMilliseconds / 1000} s before), longest meanwhile ${figures.longest.toFixed(1)} ms `
+        + `(ending ${figures.longestEnds.toFixed(0)} ms after the choice), `
+        + `the upload's ${figures.upload.toFixed(1)} ms; the main thread's longest task ${figures.taskBefore.toFixed(0)} ms `
+        + `before, ${figures.taskMeanwhile.toFixed(0)} ms while the worker converts, ${figures.taskUpload.toFixed(0)} ms `
+        + `with the upload; stages (ms): ${stages}`);
     }
     await page.close();
 

@@ -13,10 +13,10 @@ import { promisify } from 'node:util';
 import { gunzipSync } from 'node:zlib';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, bytesFromPage, nativeFrame, openPage, runFrames, site,
-  useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, goOffline,
+  nativeFrame, openPage, runFrames, site, useBrowser,
 } from './harness.mjs';
-import { colourTypes, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
+import { colourTypes, drawPhotograph, encodeGif, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
 
 const mapsTool = process.env.VELLMAR_MAPS;
 if (!mapsTool || !existsSync(mapsTool)) {
@@ -115,7 +115,7 @@ before(async () => {
 
   mkdirSync(floorMaps);
   copyFileSync(await convertNatively(floorPicture, 'floor'), join(floorMaps, floorFile));
-  copyFileSync(join(site, skyFile), join(floorMaps, skyFile));
+  copyFileSync(join(defaultMaps, skyFile), join(floorMaps, skyFile));
 });
 after(() => pictureHost.close());
 
@@ -133,17 +133,13 @@ async function pictureSettled(page, slot) {
 }
 
 const mapInPage = (page, file) => bytesFromPage(page, (name) => window.vellmar.program.FS.readFile(name), file);
+// The page makes its own maps, uncompressed: vellmar-maps generate's, once unpacked.
+const defaultMap = (file) => gunzipSync(readFileSync(join(defaultMaps, file)));
 
 async function choosePicture(page, slot, path) {
   const chooser = await page.$(`#${slot}-picture`);
   await chooser.uploadFile(path);
   return pictureSettled(page, slot);
-}
-
-function assertSameBytes(actual, expected, what) {
-  assert.equal(actual.length, expected.length, `${what}: ${actual.length} bytes against ${expected.length}`);
-  const first = actual.findIndex((byte, i) => byte !== expected[i]);
-  assert.equal(first, -1, `${what}: the first difference is at byte ${first}`);
 }
 
 describe('the map the page makes', () => {
@@ -162,6 +158,66 @@ describe('the map the page makes', () => {
       await page.close();
     });
   }
+});
+
+// How far two maps' pixels lie apart (their headers must be the same): the mean and the largest
+// difference of a channel, in levels.
+function mapDistance(actual, expected) {
+  const header = 45;
+  assert.deepEqual(actual.subarray(0, header), expected.subarray(0, header), 'the headers');
+  assert.equal(actual.length, expected.length);
+  let sum = 0;
+  let largest = 0;
+  for (let i = header; i < actual.length; ++i) {
+    const distance = Math.abs(actual[i] - expected[i]);
+    sum += distance;
+    largest = Math.max(largest, distance);
+  }
+  return { mean: sum / (actual.length - header), largest };
+}
+
+describe('other formats the browser reads', () => {
+  test('GIF\'s first frame: the map of the same picture as a PNG, byte for byte', async () => {
+    const [width, height] = [150, 100];
+    const first = paletteIndices(width, height);
+    const gif = join(scratch, 'animated.gif');
+    writeFileSync(gif, encodeGif({ width, height, palette, frames: [first, first.map((index) => 15 - index)] }));
+    const samePng = join(scratch, 'first-frame.png');
+    writeFileSync(samePng, png(width, height, colourTypes.palette, { samples: first, palette }));
+    const native = gunzipSync(readFileSync(await convertNatively(samePng, 'floor')));
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    assert.equal(await choosePicture(page, 'floor', gif), 'Floor picture: animated.gif (150 x 100 GIF)');
+    assertSameBytes(await mapInPage(page, floorFile), native, 'the map');
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('a JPEG and a WebP: within what their coding loses of vellmar-maps convert\'s maps', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold' });
+    const files = {};
+    for (const [mime, extension] of [['image/png', 'png'], ['image/jpeg', 'jpg'], ['image/webp', 'webp']]) {
+      files[extension] = join(scratch, `drawn.${extension}`);
+      const photograph = { width: 1600, height: 1200, discs: 1000, type: mime, quality: 0.92 };
+      writeFileSync(files[extension], await bytesFromPage(page, drawPhotograph, photograph));
+    }
+    const native = async (file) => gunzipSync(readFileSync(await convertNatively(file, 'floor')));
+    const fromPng = await native(files.png);
+    const fromJpeg = await native(files.jpg);
+    assert.ok(mapDistance(fromJpeg, fromPng).mean > 0.5, 'the JPEG loses something to compare with');
+
+    assert.match(await choosePicture(page, 'floor', files.jpg), /^Floor picture: drawn\.jpg \(1600 x 1200 JPEG\)$/);
+    // The same file through Chromium's decoder and stb's: their upsampling of the colour differs.
+    const jpeg = mapDistance(await mapInPage(page, floorFile), fromJpeg);
+    assert.ok(jpeg.mean < 0.1 && jpeg.largest <= 4, `the JPEG's map lies ${jpeg.mean} (at most ${jpeg.largest}) levels off`);
+
+    assert.match(await choosePicture(page, 'floor', files.webp), /^Floor picture: drawn\.webp \(1600 x 1200 WebP\)$/);
+    const webp = mapDistance(await mapInPage(page, floorFile), fromPng);
+    assert.ok(webp.mean < 2, `the WebP's map lies ${webp.mean} levels off the PNG's on average`);
+    assert.ok(mapDistance(gunzipSync(readFileSync(join(site, floorFile))), fromPng).mean > 20,
+      'the comparison tells floors apart');
+    assertNoProblems(page);
+    await page.close();
+  });
 });
 
 describe('the floor in the water', () => {
@@ -186,8 +242,10 @@ describe('the floor in the water', () => {
     await page.close();
   });
 
-  test('a picture file dropped on the page becomes the floor', async () => {
+  test('a picture file dropped on the page becomes the floor, with the network gone', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
+    await page.waitForNetworkIdle({ idleTime: 200 }); // the worker and its converter are in
+    await goOffline(page);
     await page.evaluate((base64) => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const files = new DataTransfer();
@@ -242,7 +300,7 @@ describe('pictures the page refuses', () => {
         { query: `?hold${refusal.query ? `&${refusal.query().slice(1)}` : ''}` });
       const line = refusal.choose ? await choosePicture(page, 'floor', refusal.choose) : await pictureSettled(page, 'floor');
       assert.match(line, refusal.line);
-      assertSameBytes(await mapInPage(page, floorFile), readFileSync(join(site, floorFile)), 'the floor');
+      assertSameBytes(await mapInPage(page, floorFile), defaultMap(floorFile), 'the floor');
       assertSamePicture(await runFrames(page, 10), await nativeFrame({ frames: 10 }), 'frame 10');
       // The browser itself reports a refused or cancelled request in the console; nothing else may appear.
       const expected = (problem) => (refusal.failedRequest && /^(request failed|console: Failed to load resource)/.test(problem))
@@ -259,7 +317,7 @@ describe('pictures the page refuses', () => {
     assert.equal(await statusOf(page, 'sky'), 'Sky picture: the reflection strength must be one number from 0 to 1, got \'1.5\'');
     const line = await choosePicture(page, 'sky', conversions[5].file);
     assert.match(line, /^Sky picture picture-5\.png: the reflection strength must be one number from 0 to 1, got '1\.5'$/);
-    assertSameBytes(await mapInPage(page, skyFile), readFileSync(join(site, skyFile)), 'the sky');
+    assertSameBytes(await mapInPage(page, skyFile), defaultMap(skyFile), 'the sky');
     assertNoProblems(page);
     await page.close();
   });

@@ -31,13 +31,15 @@ const clipSize = { width: 320, height: 240 }; // small, so that frames come fast
 // fine rings of the floor below lands about 6.5 from the canvas, the picture upside down over 40.
 const tolerance = 10;
 
-// The page with its downloads going to a directory of their own.
+// The page, its panel open (a small one starts folded), with its downloads going to a directory
+// of their own.
 async function openWithDownloads(name, options = {}) {
   const page = await openPage(session.browser, session.address, { query: stillWater, ...options });
   const directory = join(scratch, name);
   const client = await page.createCDPSession();
   await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: directory });
   page.downloads = directory;
+  if (await page.$eval('#panel', (panel) => panel.classList.contains('folded'))) await page.click('#panelToggle');
   await page.waitForFunction(() => window.vellmar.frames() >= 3, { polling: 50 });
   return page;
 }
