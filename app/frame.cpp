@@ -76,19 +76,23 @@ void runFrame(WaterSurface& surface, const AppState& state)
     drawWater(surface);
 }
 
-void advanceWaterSteps(WaterSurface& surface, AppState& state, int steps)
+void stepWaterSteps(WaterSurface& surface, AppState& state, int steps)
 {
     for (int i = 0; i < steps; ++i) {
         spinView(state);
         stepWater(surface, state);
     }
+}
+
+void advanceWaterSteps(WaterSurface& surface, AppState& state, int steps)
+{
+    stepWaterSteps(surface, state, steps);
     surface.updateMesh();
 }
 
 void runSteppedFrame(WaterSurface& surface, AppState& state, int steps)
 {
-    advanceWaterSteps(surface, state, steps);
-    drawWater(surface);
+    runSteppedFrame(surface, state, steps, [](FrameStage) {});
 }
 
 } // namespace vellmar

@@ -18,10 +18,33 @@ void runFrame(WaterSurface& surface, const AppState& state);
 void stepWater(WaterSurface& surface, const AppState& state); // the pokes and one simulation step
 void drawWater(const WaterSurface& surface);                  // clear, then draw
 
-// A frame of a given number of steps (0 included): before each step the spin of a right drag
-// (spinView), then the pokes and the step; then one mesh update. With one step it is spinView
-// then advanceWater, the order in which the demo's idle and display handlers run them.
+// The points between the stages of a frame, for a front end that times them.
+enum class FrameStage {
+    stepped,     // the spins and the simulation steps
+    meshUpdated,
+    drawn,       // clear and draw issued; the GL may still be at work
+};
+
+// The steps of a frame (0 included): before each step the spin of a right drag (spinView), then
+// the pokes and the step.
+void stepWaterSteps(WaterSurface& surface, AppState& state, int steps);
+
+// A frame of a given number of steps: stepWaterSteps, then one mesh update. With one step it is
+// spinView then advanceWater, the order in which the demo's idle and display handlers run them.
 void advanceWaterSteps(WaterSurface& surface, AppState& state, int steps);
-void runSteppedFrame(WaterSurface& surface, AppState& state, int steps); // then drawWater
+
+// The one frame cycle of every front end: advanceWaterSteps, then drawWater, calling
+// mark(stage) after each stage. Without a mark it compiles to the bare cycle.
+template <typename StageMark>
+void runSteppedFrame(WaterSurface& surface, AppState& state, int steps, StageMark&& mark)
+{
+    stepWaterSteps(surface, state, steps);
+    mark(FrameStage::stepped);
+    surface.updateMesh();
+    mark(FrameStage::meshUpdated);
+    drawWater(surface);
+    mark(FrameStage::drawn);
+}
+void runSteppedFrame(WaterSurface& surface, AppState& state, int steps);
 
 } // namespace vellmar

@@ -58,4 +58,19 @@ bool parseStepsPerSecond(const std::string& text, double& stepsPerSecond, std::s
     return true;
 }
 
+std::string takeRate(const char* source, const std::string& text, double& stepsPerSecond)
+{
+    stepsPerSecond = 0.0;
+    if (text.empty())
+        return {};
+    std::string error;
+    if (!parseStepsPerSecond(text, stepsPerSecond, error)) {
+        stepsPerSecond = 0.0;
+        return std::string(source) + ": " + error + "; the water takes one step per frame";
+    }
+    char line[80];
+    std::snprintf(line, sizeof line, "fixed simulation rate: %g steps per second", stepsPerSecond);
+    return line;
+}
+
 } // namespace vellmar

@@ -35,4 +35,9 @@ struct FrameClock {
 // min/maxStepsPerSecond, nothing after it. False with a reason otherwise.
 bool parseStepsPerSecond(const std::string& text, double& stepsPerSecond, std::string& error);
 
+// The rate in text, as the demo and the page take it from source ("VELLMAR_RATE", the page's
+// "rate"), and the line that says so: "fixed simulation rate: 60 steps per second", or why text is
+// no rate, in which case stepsPerSecond is 0, one step per frame. Empty text: no line, and 0.
+std::string takeRate(const char* source, const std::string& text, double& stepsPerSecond);
+
 } // namespace vellmar

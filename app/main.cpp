@@ -71,15 +71,10 @@ int createWindowOrExit(const char* title)
 double rateFromEnvironment()
 {
     const char* text = std::getenv("VELLMAR_RATE");
-    if (text == nullptr || *text == '\0')
-        return 0.0;
     double stepsPerSecond = 0.0;
-    std::string error;
-    if (!parseStepsPerSecond(text, stepsPerSecond, error)) {
-        std::printf("VELLMAR_RATE: %s; the water takes one step per frame\n", error.c_str());
-        return 0.0;
-    }
-    std::printf("fixed simulation rate: %g steps per second\n", stepsPerSecond);
+    const std::string line = takeRate("VELLMAR_RATE", text != nullptr ? text : "", stepsPerSecond);
+    if (!line.empty())
+        std::printf("%s\n", line.c_str());
     return stepsPerSecond;
 }
 

@@ -4,7 +4,14 @@
 include(GNUInstallDirs)
 
 set(VELLMAR_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmar)
-set(VELLMAR_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/vellmar)
+# The clip module's folder. Under the architecture's library folder whatever the prefix, as the
+# package has it: a tree for /usr/local then looks like the package, and CPack never takes the
+# module, right under lib/, for a library that needs ldconfig.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "/${CMAKE_LIBRARY_ARCHITECTURE}$")
+  set(VELLMAR_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/vellmar)
+else()
+  set(VELLMAR_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/vellmar)
+endif()
 # Off for release packages: their binaries then hold no path of the machine that built them.
 option(VELLMAR_BUILD_TREE_LOOKUP "Let the binaries of the build tree find the build tree's maps and module" ON)
 

@@ -269,4 +269,31 @@ TEST(StepsPerSecond, ParsesPlainNumbersWithinRange)
     }
 }
 
+// The one wording of the rate for the demo's console and the page's panel, from either source.
+TEST(StepsPerSecond, TakenRateIsSaidInOneWording)
+{
+    struct Case {
+        const char* source;
+        const char* text;
+        double rate;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"VELLMAR_RATE", "", 0.0, ""},
+        {"VELLMAR_RATE", "60", 60.0, "fixed simulation rate: 60 steps per second"},
+        {"rate", "123.456789", 123.456789, "fixed simulation rate: 123.457 steps per second"},
+        {"rate", "0.001", 0.001, "fixed simulation rate: 0.001 steps per second"},
+        {"VELLMAR_RATE", "fast", 0.0,
+         "VELLMAR_RATE: expected steps per second, a number from 0.001 to 1000, got 'fast'; the water takes one "
+         "step per frame"},
+        {"rate", "0", 0.0,
+         "rate: expected steps per second, a number from 0.001 to 1000, got '0'; the water takes one step per frame"},
+    };
+    for (const Case& c : cases) {
+        double rate = 7.0;
+        EXPECT_EQ(vellmar::takeRate(c.source, c.text, rate), c.line) << c.text;
+        EXPECT_EQ(rate, c.rate) << c.text;
+    }
+}
+
 } // namespace

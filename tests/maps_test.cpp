@@ -1,5 +1,6 @@
 // vellmar-maps: the default images are deterministic, tile, and read back through the demo's own
 // loader; converted pictures keep their colours, orientation and alpha; bad input fails cleanly.
+#include "support/childProcess.h"
 #include "support/glFixture.h"
 #include "tools/maps/convert.h"
 #include "tools/maps/mapFile.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -81,24 +84,24 @@ struct RunResult {
     std::string output; // standard output
 };
 
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 RunResult runTool(const std::vector<std::string>& arguments, const fs::path& errorFile)
 {
-    std::string command = shellQuoted(VELLMAR_MAPS_TOOL);
-    for (const std::string& argument : arguments)
-        command += " " + shellQuoted(argument);
     const fs::path outputFile = errorFile.string() + ".out";
-    command += " 2>" + shellQuoted(errorFile.string()) + " >" + shellQuoted(outputFile.string());
+    const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    vellmar::testing::Launch launch;
+    launch.arguments = {VELLMAR_MAPS_TOOL};
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.standardOutput = output;
+    launch.standardError = errors;
+    vellmar::testing::ChildProcess tool;
     RunResult result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (errors >= 0 && output >= 0 && tool.start(launch)) {
+        const auto termination = tool.waitForExit(std::chrono::minutes(2));
+        result.status = termination && termination->exited ? termination->status : -1;
+    }
+    ::close(errors);
+    ::close(output);
     result.errors = fileBytes(errorFile);
     result.output = fileBytes(outputFile);
     fs::remove(errorFile);
@@ -388,6 +391,10 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
         const RunResult run = runTool(c.arguments, directory.path / "errors");
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        // A wrong command line points to the help of the command it was for.
+        if (c.status == 2 && !c.arguments.empty() && c.arguments.front() == "convert") {
+            EXPECT_NE(run.errors.find("(see vellmar-maps convert --help)"), std::string::npos) << run.errors;
+        }
         EXPECT_TRUE(directoryEntries(outDirectory).empty());
         EXPECT_EQ(directoryEntries(directory.path).size(), 2u) << "only in/ and out/";
     }
@@ -420,8 +427,31 @@ TEST(MapsHelp, NamesEveryCommandAndOptionAndSucceeds)
         EXPECT_EQ(run.errors, "");
         for (const char* text : c.named)
             EXPECT_NE(run.output.find(text), std::string::npos) << text << " in\n" << run.output;
+        // Each option's line is its name and value, then the description in a column of its own.
+        EXPECT_EQ(run.output.find("Needs:"), std::string::npos) << run.output;
     }
+    const std::string convertHelp = runTool({"convert", "--help"}, directory.path / "errors").output;
+    EXPECT_NE(convertHelp.find("GIF"), std::string::npos) << convertHelp;
+    EXPECT_NE(convertHelp.find("weakly where it lies flat and strongly on steep slopes"), std::string::npos)
+        << convertHelp;
     EXPECT_EQ(directoryEntries(directory.path).size(), 0u) << "help writes no file";
+}
+
+// stb reads GIF too: the first frame of this 1 x 1 picture, pure red in the palette's first entry.
+TEST(MapsConvert, ReadsGif)
+{
+    ScratchDirectory directory;
+    const std::uint8_t redPixel[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0, 0, 0, 0,
+                                     0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b};
+    const fs::path picture = directory.path / "red.gif";
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(redPixel), sizeof redPixel);
+    const fs::path map = directory.path / "floor.dat";
+    const RunResult run = runTool({"convert", "--floor", picture.string(), map.string()}, directory.path / "errors");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    WaterSurface surface(2, WithoutGraphics{});
+    surface.loadImage(refractionSlot, map.c_str());
+    const std::uint8_t* pixel = surface.imagePixels[refractionSlot] + (std::size_t(500) * 1024 + 700) * 3;
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 3), (std::vector<int>{255, 0, 0}));
 }
 
 TEST(MapsConvert, FailureKeepsAnExistingOutput)

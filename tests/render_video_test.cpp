@@ -2,6 +2,8 @@
 // (frame count, size, rate, first picture against the PNG of the same frame); refusals before the
 // first frame; and a render stopped by a signal or by a failing write leaves no clip behind.
 #include "clips/clipReader.h"
+#include "tools/render/clipModule.h"
+
 #include "support/childProcess.h"
 #include "support/gzipFiles.h"
 #include "support/renderedFiles.h"
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -373,11 +376,12 @@ TEST_F(FullDisk, OnASmallFileSystem)
     }
 }
 
-// SIGINT or SIGTERM in the middle of a long render: the process stops between frames, removes
-// the unfinished clip and ends by the same signal, as an interrupted program does.
+// SIGINT, SIGTERM or SIGHUP (the terminal closed) in the middle of a long render: the process
+// stops, removes the unfinished clip and its hidden file, and ends by the same signal, as an
+// interrupted program does.
 TEST_F(RenderVideo, ASignalLeavesNoClip)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         const fs::path destination = root / ("stopped-" + std::to_string(signal));
         fs::create_directories(destination);
@@ -404,6 +408,40 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
         EXPECT_EQ(ending.signal, signal) << ending.output;
         EXPECT_NE(ending.output.find("no clip written"), std::string::npos) << ending.output;
         EXPECT_TRUE(fileNames(destination).empty()) << "left behind: " << fileNames(destination).front();
+    }
+}
+
+// The clip module through its one interface and factory, as vellmar-render loads it: a stop noted
+// by the time the clip is finished (a signal that lands while the encoder drains, the trailer is
+// written or an .mp4's index is moved) makes the finish give up, and nothing is at the
+// destination, hidden or not.
+TEST_F(RenderVideo, AStopBeforeTheRenameLeavesNoClip)
+{
+    constexpr int frames = 20;
+    for (const char* extension : {".mp4", ".webm", ".webp"}) {
+        for (const bool threaded : {true, false}) {
+            SCOPED_TRACE(std::string(extension) + (threaded ? " on the encoder thread" : " in the loop"));
+            const fs::path directory = root / (std::string("stop-at-finish") + extension + (threaded ? "-t" : "-l"));
+            fs::create_directories(directory);
+            const fs::path clip = directory / (std::string("water") + extension);
+            std::string error;
+            const std::unique_ptr<vellmar::ClipEncoder> encoder =
+                vellmar::loadClipEncoder(VELLMAR_CLIP_MODULE, clip, error);
+            ASSERT_TRUE(encoder) << error;
+            std::atomic<int> stop{0};
+            ASSERT_TRUE(encoder->start(clip, clipWidth, clipHeight, 30, threaded, stop)) << encoder->failure();
+            for (int frame = 0; frame < frames; ++frame) {
+                std::uint8_t* pixels = encoder->acquire();
+                ASSERT_NE(pixels, nullptr) << encoder->failure();
+                for (std::size_t i = 0; i < std::size_t(clipWidth) * clipHeight * 4; ++i)
+                    pixels[i] = std::uint8_t(i * 7 + std::size_t(frame) * 13);
+                encoder->submit();
+            }
+            stop = SIGTERM;
+            EXPECT_FALSE(encoder->finish());
+            EXPECT_EQ(encoder->failure(), "stopped");
+            EXPECT_TRUE(fileNames(directory).empty()) << "left behind: " << fileNames(directory).front();
+        }
     }
 }
 

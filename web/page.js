@@ -1,9 +1,10 @@
-// The page around the water: fetches the program and its two maps once, keeps the canvas the
-// size of the page, shows the start-up report, offers fullscreen, and after ESC starts the water
-// again from the bytes it already holds, so it runs on with the network gone. The rate field and
-// ?rate set the simulation's steps per second; the frame-rate readout shows in the panel. The
-// program is vellmar.js, a classic script that defines createVellmar. The panel folds
-// (panel.js), the water pauses (pause.js) and comes back after a lost GL context (contextLoss.js).
+// The page around the water: fetches the program once (it makes its two maps itself, or the page
+// fetches them once from the folder ?maps= names), keeps the canvas the size of the page, shows
+// the start-up report, offers fullscreen, and after ESC starts the water again from the bytes it
+// already holds, so it runs on with the network gone. The rate field and ?rate set the
+// simulation's steps per second; the frame-rate readout shows in the panel. The program is
+// vellmar.js, a classic script that defines createVellmar. The panel folds (panel.js), the water
+// pauses (pause.js) and comes back after a lost GL context (contextLoss.js).
 import { forgetLosses, watchContext } from './contextLoss.js';
 import { setUpPanel } from './panel.js';
 import { followPause, setUpPause, startsPaused } from './pause.js';
@@ -11,6 +12,8 @@ import { followPause, setUpPause, startsPaused } from './pause.js';
 const params = new URLSearchParams(location.search);
 const hold = params.has('hold');                  // frames run only through vellmar.runFrames
 const passes = params.get('passes') === '2' ? 2 : 1; // 2: as on a board without multitexture
+const mapsFolder = params.get('maps'); // map1.dat and map2.dat from there instead of the made ones
+const strips = params.get('strips');   // 'calls': the strips' calls one by one into the GL emulation
 
 const report = document.getElementById('report');
 // Emscripten's own notes on its GL emulation: for the console, not for the report.
@@ -30,7 +33,8 @@ async function fetchBytes(name) {
   return new Uint8Array(await response.arrayBuffer());
 }
 
-const downloads = Promise.all(['vellmar.wasm', 'map1.dat', 'map2.dat'].map(fetchBytes));
+const mapNames = mapsFolder === null ? [] : ['map1.dat', 'map2.dat'];
+const downloads = Promise.all(['vellmar.wasm', ...mapNames.map((name) => `${mapsFolder}/${name}`)].map(fetchBytes));
 
 function say(line) {
   if (line || report.textContent) report.append(`${line}\n`); // no blank lines above the banner
@@ -59,12 +63,9 @@ function freshCanvas() {
 let resizeWatch = null;
 
 // The field's rate through the demo's own parser and frame clock; empty, or a value it refuses,
-// is one step per frame, as with VELLMAR_RATE.
+// is one step per frame, as with VELLMAR_RATE. The panel shows the program's own line for it.
 function applyRate(program) {
-  const text = rateField.value.trim();
-  const error = program.ccall('vellmarSetRate', 'string', ['string'], [text]);
-  if (error) rateStatus.textContent = `rate: ${error}; the water takes one step per frame`;
-  else rateStatus.textContent = text ? `fixed simulation rate: ${Number(text)} steps per second` : '';
+  rateStatus.textContent = program.ccall('vellmarSetRate', 'string', ['string'], [rateField.value.trim()]);
 }
 
 // The readout's line of the last frame, or null when the frame drew none (F hides it).
@@ -90,7 +91,7 @@ function failed(error) {
 
 // kept: what a run ended by a lost context hands on (its view and readout), or null.
 async function start(kept = null) {
-  const [wasmBinary, map1, map2] = await downloads;
+  const [wasmBinary, ...maps] = await downloads;
   let endedByPage = false;
   stopped.hidden = true;
   report.textContent = '';
@@ -100,6 +101,7 @@ async function start(kept = null) {
     wasmBinary,
     arguments: ['window'], // the demo's "keep the window": a page goes fullscreen only on a click
     passes,
+    strips,
     holdFrames: hold,
     startPaused: startsPaused(),
     onReadout: showReadout,
@@ -111,10 +113,7 @@ async function start(kept = null) {
       if (!emulationNotes.some((note) => line.startsWith(note))) say(line);
       console.warn(line);
     },
-    preRun: [(module) => {
-      module.FS.writeFile('map1.dat', map1);
-      module.FS.writeFile('map2.dat', map2);
-    }],
+    preRun: [(module) => mapNames.forEach((name, i) => module.FS.writeFile(name, maps[i]))],
     onExit: (status) => {
       running = null;
       dispatchEvent(new CustomEvent('vellmar-stop'));

@@ -10,7 +10,10 @@ let program = null; // the running program, which hears of every change
 
 function show() {
   button.textContent = paused ? 'Play' : 'Pause';
-  if (!paused) note.textContent = '';
+  if (!paused) {
+    note.textContent = '';
+    delete button.dataset.reducedMotion;
+  }
 }
 
 function setPaused(value) {
@@ -35,7 +38,10 @@ function isControl(element) {
 }
 
 export function setUpPause() {
-  if (paused) note.textContent = 'Paused: your system asks for reduced motion. Play starts the water.';
+  if (paused) {
+    note.textContent = 'Paused: your system asks for reduced motion. Play starts the water.';
+    button.dataset.reducedMotion = '';
+  }
   button.addEventListener('click', () => setPaused(!paused));
   document.addEventListener('keydown', (event) => {
     if (event.key !== ' ' || event.repeat || isControl(event.target)) return;

@@ -1,6 +1,6 @@
 // The page's picture worker: a visitor's picture becomes the bytes of a map file here, off the
-// frame loop. The browser decodes it (createImageBitmap), WebGL hands its pixels over exactly as
-// stored (no premultiplied alpha, no colour conversion, as stb reads them), and the converter,
+// frame loop. The browser decodes it (createImageBitmap) with neither premultiplied alpha nor
+// colour conversion, so its pixels are the stored ones, as stb reads them, and the converter,
 // vellmar-maps convert's own C++ (vellmar-pictures.wasm), resizes, turns and encodes it. Each
 // picture gets a fresh instance of the converter, so its memory goes when the picture is done.
 import { readHeader } from './pictureHeaders.js';
@@ -34,11 +34,36 @@ function checkSize(exports, width, height) {
   if (problem) throw new Refusal(problem);
 }
 
-// The bitmap's RGBA rows, top row first, into target. A WebGL texture keeps every byte as
-// decoded; bitmaps larger than the GL's textures go up in tiles cut from the bitmap.
+// The bitmap's RGBA rows, top row first, into target (the converter's memory) as a video frame
+// copies them: in one step, in this worker, away from the GPU process that draws the water.
+// False where the browser cannot (no WebCodecs, or no conversion to RGBA).
+async function readPixelsAsVideoFrame(bitmap, target) {
+  if (typeof VideoFrame !== 'function') return false;
+  let frame;
+  try {
+    frame = new VideoFrame(bitmap, { timestamp: 0 });
+    await frame.copyTo(target, { format: 'RGBA' });
+    return true;
+  } catch {
+    return false;
+  } finally {
+    frame?.close();
+  }
+}
+
+// The same through a 2D canvas, also in this worker's memory, at twice the time. Its
+// premultiplied storage keeps opaque pixels exactly.
+function readPixelsWithCanvas(bitmap, target) {
+  const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  target.set(context.getImageData(0, 0, bitmap.width, bitmap.height).data);
+}
+
+// The same through a WebGL texture, which keeps the colour of translucent pixels as stored, as
+// stb reads them. Bitmaps larger than the GL's textures go up in tiles cut from the bitmap.
 async function readPixelsWithWebGl(bitmap, target) {
   const gl = new OffscreenCanvas(1, 1).getContext('webgl2', { antialias: false, depth: false });
-  if (!gl) return false;
+  if (!gl) return;
   const tileSide = Math.min(gl.getParameter(gl.MAX_TEXTURE_SIZE), gl.getParameter(gl.MAX_RENDERBUFFER_SIZE));
   const texture = gl.createTexture();
   gl.bindTexture(gl.TEXTURE_2D, texture);
@@ -61,17 +86,7 @@ async function readPixelsWithWebGl(bitmap, target) {
       gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, target, (top * bitmap.width + left) * 4);
     }
   }
-  const failed = gl.getError() !== gl.NO_ERROR;
   gl.getExtension('WEBGL_lose_context')?.loseContext();
-  return !failed;
-}
-
-// Without WebGL 2: a 2D canvas, exact for opaque pixels; the colour of translucent ones passes
-// through premultiplied storage.
-function readPixelsWithCanvas(bitmap, target) {
-  const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d', { willReadFrequently: true });
-  context.drawImage(bitmap, 0, 0);
-  target.set(context.getImageData(0, 0, bitmap.width, bitmap.height).data);
 }
 
 function hasTranslucentPixel(pixels) {
@@ -79,8 +94,16 @@ function hasTranslucentPixel(pixels) {
   return false;
 }
 
-// { bytes, width, height, format } of the map file made from the picture, or a Refusal.
+// { bytes, width, height, format, milliseconds } of the map file made from the picture, or a
+// Refusal; milliseconds of each stage, for scripts/web bench.
 async function convert({ picture, sky, alpha }) {
+  const milliseconds = {};
+  let start = performance.now();
+  const lap = (stage) => {
+    const now = performance.now();
+    milliseconds[stage] = now - start;
+    start = now;
+  };
   const exports = instantiate();
   const header = readHeader(await picture.slice(0, 1 << 20).arrayBuffer());
   if (header.width !== undefined) checkSize(exports, header.width, header.height);
@@ -90,17 +113,22 @@ async function convert({ picture, sky, alpha }) {
   } catch {
     throw new Refusal('not a picture the browser can decode');
   }
+  lap('decode');
   try {
     checkSize(exports, bitmap.width, bitmap.height);
     const pointer = exports.vellmarPictureBuffer(bitmap.width, bitmap.height);
     const pixels = () => new Uint8Array(exports.memory.buffer, pointer, bitmap.width * bitmap.height * 4);
-    if (!(await readPixelsWithWebGl(bitmap, pixels()))) readPixelsWithCanvas(bitmap, pixels());
-    const hasAlpha = header.alpha ?? hasTranslucentPixel(pixels());
+    if (!(await readPixelsAsVideoFrame(bitmap, pixels()))) readPixelsWithCanvas(bitmap, pixels());
+    const translucent = hasTranslucentPixel(pixels());
+    if (translucent) await readPixelsWithWebGl(bitmap, pixels());
+    const hasAlpha = header.alpha ?? translucent;
+    lap('pixels');
     const size = exports.vellmarConvertPicture(bitmap.width, bitmap.height, hasAlpha ? 1 : 0, sky ? 1 : 0,
       alpha ?? NaN);
     if (size === 0) throw new Refusal(text(exports, exports.vellmarConvertProblem()));
     const bytes = new Uint8Array(exports.memory.buffer, exports.vellmarMapBytes(), size).slice();
-    return { bytes, width: bitmap.width, height: bitmap.height, format: header.format };
+    lap('convert');
+    return { bytes, width: bitmap.width, height: bitmap.height, format: header.format, milliseconds };
   } finally {
     bitmap.close();
   }

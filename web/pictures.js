@@ -27,19 +27,33 @@ class Refusal extends Error {}
 
 const alphaField = document.getElementById('sky-alpha');
 
+// The worker and its converter load with the page, so that pictures are taken with the network
+// gone. The converter is read as bytes, as the program is: any server's type for .wasm will do.
 const worker = new Worker(new URL('./pictureWorker.js', import.meta.url), { type: 'module' });
-const converterReady = WebAssembly.compileStreaming(fetch('vellmar-pictures.wasm')).then((converter) => {
-  worker.postMessage({ converter });
-});
+const converterReady = fetch('vellmar-pictures.wasm')
+  .then((response) => {
+    if (!response.ok) throw new Error(`vellmar-pictures.wasm: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  })
+  .then((bytes) => WebAssembly.compile(bytes))
+  .then((converter) => worker.postMessage({ converter }));
+converterReady.catch(() => {}); // named when a picture needs it
 worker.onmessage = ({ data }) => {
   pending.get(data.id)?.(data);
   pending.delete(data.id);
+};
+worker.onerror = (event) => {
+  event.preventDefault();
+  for (const [id, resolve] of pending) resolve({ id, problem: `the picture worker failed (${event.message ?? 'not loaded'})` });
+  pending.clear();
 };
 
 function say(slot, line) {
   document.getElementById(slot.status).textContent = line;
 }
 
+// What became of a picture, with its times (performance.now) and the milliseconds of each stage,
+// for scripts/web bench.
 function announce(detail) {
   dispatchEvent(new CustomEvent('vellmar-picture', { detail }));
 }
@@ -77,17 +91,22 @@ async function choose(slotName, source, name) {
       throw new Refusal(`larger than the page takes (${(picture.size / 1e6).toFixed(1)} MB, at most ${maximumFileText})`);
     }
     if (slot.sky) lastSkyPicture = { picture, name };
-    await converterReady;
+    await converterReady.catch((error) => {
+      throw new Refusal(`the picture converter did not load (${error.message})`);
+    });
     const result = await new Promise((resolve) => {
       pending.set(id, resolve);
       worker.postMessage({ id, picture, sky: slot.sky, alpha });
     });
     if (!current()) return;
     if (result.problem) throw new Refusal(result.problem);
+    const installedAt = performance.now();
     install(slot, result.map.bytes);
-    const { width, height, format } = result.map;
+    const appliedAt = performance.now();
+    const { width, height, format, milliseconds } = result.map;
     say(slot, `${slot.label}: ${name} (${width} x ${height}${format ? ` ${format}` : ''})`);
-    announce({ slot: slotName, name, chosenAt, appliedAt: performance.now() });
+    announce({ slot: slotName, name, chosenAt, installedAt, appliedAt,
+      stages: { ...milliseconds, reload: appliedAt - installedAt } });
   } catch (error) {
     if (!current()) return;
     const reason = error instanceof Refusal ? error.message : `cannot be read (${error.message})`;

@@ -5,6 +5,8 @@
 const recordLimitSeconds = 10;
 // VP8 first: the lightest of the encoders on the machine that also draws the water.
 const clipTypes = ['video/webm;codecs=vp8', 'video/webm;codecs=vp9', 'video/webm'];
+// The browsers' default (2.5 Mbit/s in Chromium) blurs the fine ripples; ten seconds stay near 10 MB.
+const clipBitsPerSecond = 8_000_000;
 
 const saveButton = document.getElementById('save-picture');
 const recordButton = document.getElementById('record');
@@ -63,7 +65,10 @@ function stopRecording() {
 
 function startRecording() {
   const stream = program.canvas.captureStream();
-  const recorder = new MediaRecorder(stream, { mimeType: clipTypes.find((type) => MediaRecorder.isTypeSupported(type)) });
+  const recorder = new MediaRecorder(stream, {
+    mimeType: clipTypes.find((type) => MediaRecorder.isTypeSupported(type)),
+    videoBitsPerSecond: clipBitsPerSecond,
+  });
   const chunks = [];
   recorder.ondataavailable = (event) => chunks.push(event.data);
   recorder.onstop = () => {

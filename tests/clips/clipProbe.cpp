@@ -1,17 +1,16 @@
-// vellmar-clip-probe CLIP [FIRST.png]: what the tests' FFmpeg reader finds in a clip, for the
-// page's tests, which run in Node: one line "codec WIDTHxHEIGHT FRAMES frames", and the first
-// frame written as a PNG when a second path is given. Fails when the clip cannot be read.
+// vellmar-clip-probe CLIP [REFERENCE.png...]: what the tests' FFmpeg reader finds in a clip, for
+// the page's tests, which run in Node. Prints "codec WIDTHxHEIGHT FRAMES frames", then for each
+// reference picture the mean difference of the clip's first frame from it (meanDifference, in
+// levels of 255). Fails when the clip has no frame or a reference cannot be read.
 #include "clips/clipReader.h"
-
-#include <stb_image_write.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: vellmar-clip-probe CLIP [FIRST.png]\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vellmar-clip-probe CLIP [REFERENCE.png...]\n");
         return 2;
     }
     const vellmar::testing::ClipContents clip = vellmar::testing::readWithFfmpeg(argv[1]);
@@ -20,10 +19,13 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     std::printf("%s %dx%d %d frames\n", clip.codec.c_str(), clip.width, clip.height, clip.frames);
-    if (argc == 3 && stbi_write_png(argv[2], clip.first.width, clip.first.height, 3, clip.first.rgb.data(),
-                                    clip.first.width * 3) == 0) {
-        std::fprintf(stderr, "vellmar-clip-probe: cannot write %s\n", argv[2]);
-        return EXIT_FAILURE;
+    for (int i = 2; i < argc; ++i) {
+        const vellmar::testing::Picture reference = vellmar::testing::readPng(argv[i]);
+        if (reference.rgb.empty()) {
+            std::fprintf(stderr, "vellmar-clip-probe: cannot read %s\n", argv[i]);
+            return EXIT_FAILURE;
+        }
+        std::printf("%.2f\n", vellmar::testing::meanDifference(clip.first, reference));
     }
     return EXIT_SUCCESS;
 }

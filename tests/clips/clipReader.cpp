@@ -6,6 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
+#include <webp/demux.h>
 
 #include <cmath>
 #include <cstdint>
@@ -41,14 +42,6 @@ Picture toRgb(const AVFrame* frame)
     sws_scale(converter, frame->data, frame->linesize, 0, frame->height, planes, strides);
     sws_freeContext(converter);
     return picture;
-}
-
-std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int count)
-{
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | std::uint8_t(bytes[at + std::size_t(i)]);
-    return value;
 }
 
 } // namespace
@@ -122,55 +115,42 @@ ClipContents readWithFfmpeg(const fs::path& path)
     return contents;
 }
 
-// FFmpeg 5.1's WebP demuxer takes still pictures only, so the animation's RIFF chunks are walked
-// here (VP8X canvas, ANIM loop count, one ANMF per frame with its duration in milliseconds) and
-// the first frame's picture, wrapped as a still WebP file, goes to libavcodec's WebP decoder.
+// FFmpeg 5.1's WebP demuxer takes still pictures only; libwebp's own animation decoder gives the
+// canvas, the loop count, every frame with its end time in milliseconds, and the pixels.
 ClipContents readAnimatedWebp(const fs::path& path)
 {
     ClipContents contents;
     const std::string bytes = fileBytes(path);
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WEBP") != 0)
+    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options))
         return contents;
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    WebPAnimInfo info;
+    if (decoder == nullptr || !WebPAnimDecoderGetInfo(decoder, &info)) {
+        WebPAnimDecoderDelete(decoder);
+        return contents;
+    }
     contents.codec = "webp";
-    std::string firstPicture;
-    long long totalMilliseconds = 0;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string tag = bytes.substr(at, 4);
-        const std::size_t size = littleEndian(bytes, at + 4, 4);
-        const std::size_t body = at + 8;
-        if (body + size > bytes.size())
-            return {};
-        if (tag == "VP8X") {
-            contents.width = int(littleEndian(bytes, body + 4, 3)) + 1;
-            contents.height = int(littleEndian(bytes, body + 7, 3)) + 1;
-        } else if (tag == "ANIM") {
-            contents.loops = int(littleEndian(bytes, body + 4, 2));
-        } else if (tag == "ANMF") {
-            totalMilliseconds += littleEndian(bytes, body + 12, 3);
-            if (contents.frames++ == 0)
-                firstPicture = bytes.substr(body + 16, size - 16); // ALPH and VP8 / VP8L chunks
+    contents.width = int(info.canvas_width);
+    contents.height = int(info.canvas_height);
+    contents.loops = int(info.loop_count);
+    int endMilliseconds = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        std::uint8_t* rgba = nullptr;
+        if (!WebPAnimDecoderGetNext(decoder, &rgba, &endMilliseconds))
+            break;
+        if (contents.frames++ == 0) {
+            contents.first.width = contents.width;
+            contents.first.height = contents.height;
+            for (std::size_t i = 0; i < std::size_t(contents.width) * std::size_t(contents.height); ++i)
+                contents.first.rgb.insert(contents.first.rgb.end(), rgba + 4 * i, rgba + 4 * i + 3);
         }
-        at = body + size + (size & 1);
     }
-    if (contents.frames > 0 && totalMilliseconds > 0)
-        contents.framesPerSecond = 1000.0 * contents.frames / double(totalMilliseconds);
-
-    std::string still = "RIFF0000WEBP" + firstPicture;
-    const std::uint32_t riffSize = std::uint32_t(still.size() - 8);
-    for (int i = 0; i < 4; ++i)
-        still[std::size_t(4 + i)] = char((riffSize >> (8 * i)) & 0xff);
-    const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_WEBP);
-    AVCodecContext* codec = avcodec_alloc_context3(decoder);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    if (avcodec_open2(codec, decoder, nullptr) == 0 && av_new_packet(packet, int(still.size())) == 0) {
-        std::memcpy(packet->data, still.data(), still.size());
-        if (avcodec_send_packet(codec, packet) == 0 && avcodec_receive_frame(codec, frame) == 0)
-            contents.first = toRgb(frame);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
+    WebPAnimDecoderDelete(decoder);
+    if (contents.frames > 0 && endMilliseconds > 0)
+        contents.framesPerSecond = 1000.0 * contents.frames / double(endMilliseconds);
     return contents;
 }
 

@@ -24,8 +24,8 @@ struct ClipContents {
 // Empty contents when the file cannot be opened.
 ClipContents readWithFfmpeg(const std::filesystem::path& path);
 
-// An animated WebP, whose frames FFmpeg 5.1's demuxer cannot take: the chunks walked here, the
-// first frame decoded by libavcodec.
+// An animated WebP, whose frames FFmpeg 5.1's demuxer cannot take, through libwebp's animation
+// decoder: every frame, the loop count and the rate from the frames' end times.
 ClipContents readAnimatedWebp(const std::filesystem::path& path);
 
 // The mean absolute difference of the two pictures' 4 x 4 block averages over every channel, in

@@ -2,6 +2,7 @@
 // the default floor and sky the build makes. With a display it opens a window on the test's own
 // Xvfb, and the picture is rich, not a flat field; the water starts still and bends the floor
 // under a left-button drag. Without one it says so and renders a clip where it says it does.
+#include "support/childProcess.h"
 #include "x11/demoSession.h"
 #include "x11/pictureMeasures.h"
 
@@ -200,8 +201,9 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
         fs::remove(clip / name);
     fs::remove(clip / "water.mp4");
 
+    // The demo's rate is the clip's; its argument (a window) has no use without a display.
     DemoProcess run;
-    ASSERT_TRUE(run.start({script(), {}, {"DISPLAY"}, root.string()})) << run.failure();
+    ASSERT_TRUE(run.start({script(), {"window"}, {"DISPLAY", "VELLMAR_RATE=60"}, root.string()})) << run.failure();
     const auto termination = run.waitForExit(clipTimeout);
     ASSERT_TRUE(termination) << "still running; output:\n" << run.output() << run.errorOutput();
     EXPECT_TRUE(termination->exited && termination->status == 0)
@@ -211,6 +213,8 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
     const std::string& errors = run.errorOutput();
     EXPECT_NE(errors.find("No X display"), std::string::npos) << errors;
     EXPECT_NE(errors.find("cannot open its window"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("At VELLMAR_RATE=60 steps per second"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Not used without a display: the arguments 'window'"), std::string::npos) << errors;
     const std::string where = "Every 10th frame is in ";
     const std::size_t at = errors.find(where);
     ASSERT_NE(at, std::string::npos) << errors;
@@ -228,6 +232,19 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
     EXPECT_EQ(std::string(head + 4, 4), "ftyp") << video;
     std::error_code noSize;
     EXPECT_GT(fs::file_size(video, noSize), 10000u) << video;
+
+    // Two steps a frame at 60 steps a second and 30 frames: the tenth frame is the one
+    // vellmar-render draws with that rate.
+    const fs::path reference = clip / "reference";
+    const auto rendered = vellmar::testing::runProgram(
+        (binaryDirectory / "tools" / "render" / "vellmar-render").string(),
+        {"--frames", "10", "--spin", "1", "--rate", "60", "--maps", "run", "--output",
+         reference.string(), "--last"},
+        binaryDirectory, clip / "reference.txt");
+    EXPECT_EQ(rendered.status, 0) << rendered.output;
+    EXPECT_TRUE(samePixels(readPng(reference / "frame-00010.png"), readPng(named / "frame-00010.png")));
+    fs::remove_all(reference);
+    fs::remove(clip / "reference.txt");
 
     // The clip spins the plane through edge-on, so only its first picture shows the floor face
     // on; every picture is a new one.

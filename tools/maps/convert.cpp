@@ -111,7 +111,7 @@ Picture readPicture(const std::filesystem::path& input, MapKind kind, std::optio
     int height = 0;
     int channels = 0;
     if (!stbi_info_from_file(file.get(), &width, &height, &channels))
-        throw MapError(quoted(input) + ": not a PNG, JPEG, BMP or TGA picture (" + stbi_failure_reason() + ")");
+        throw MapError(quoted(input) + ": not a PNG, JPEG, GIF, BMP or TGA picture (" + stbi_failure_reason() + ")");
     if (const std::string problem = pictureSizeProblem(width, height); !problem.empty())
         throw MapError(quoted(input) + ": " + problem);
 

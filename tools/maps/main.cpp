@@ -50,8 +50,8 @@ struct Request {
 
 void declareCommands(CLI::App& app, Request& request)
 {
-    app.description("Writes the demo's default floor and sky images, or turns a picture (PNG, JPEG, BMP,\n"
-                    "TGA) into one.");
+    app.description("Writes the demo's default floor and sky images, or turns a picture (PNG, JPEG, GIF,\n"
+                    "BMP, TGA) into one.");
     app.footer("Run 'vellmar-maps COMMAND --help' for the options of one command.");
     app.get_formatter()->column_width(helpColumn);
     app.set_help_flag("-h,--help", "show this text and succeed");
@@ -65,10 +65,13 @@ void declareCommands(CLI::App& app, Request& request)
                                                         "into DIR");
     generate->add_option("DIR", request.directory, "the directory, created if missing")->required()->type_name("");
 
-    CLI::App* convert = app.add_subcommand("convert", "turn the picture IN into the map file OUT");
+    CLI::App* convert = app.add_subcommand("convert", "turn the picture IN (PNG, JPEG, GIF, BMP or TGA) into the "
+                                                      "map file OUT");
     request.floor = convert->add_flag("--floor")->description("as the floor, 1024 x 1024")->disable_flag_override();
-    request.sky = convert->add_flag("--env")->description("as the sky, 256 x 256; without alpha in the picture the\n"
-                                                         "reflection is weak at the centre and strong at the rim")
+    request.sky = convert->add_flag("--env")
+                      ->description("as the sky, 256 x 256; without alpha in the picture the alpha\n"
+                                    "rises from the sky's centre to its rim, so the water reflects\n"
+                                    "weakly where it lies flat and strongly on steep slopes")
                       ->disable_flag_override();
     convert
         ->add_option_function<std::string>(
@@ -79,8 +82,7 @@ void declareCommands(CLI::App& app, Request& request)
                     throw CLI::ValidationError("--alpha", "expected one number from 0 to 1, got '" + value + "'");
             },
             "a constant reflection strength from 0 to 1, over any alpha of the\npicture (--env only)")
-        ->type_name("A")
-        ->needs(request.sky);
+        ->type_name("A");
     convert->add_option("IN", request.input, "the picture")->required()->type_name("");
     convert->add_option("OUT", request.output, "the map file, written whole or not at all")->required()->type_name("");
 }
@@ -115,9 +117,13 @@ std::string helpForEveryCommand(const CLI::App& app)
     return text + "\n" + footer;
 }
 
-int usageError(const std::string& problem)
+// Points to the help of the command the line was for, where it names one.
+int usageError(const CLI::App& app, const std::string& problem)
 {
-    std::fprintf(stderr, "vellmar-maps: %s (see vellmar-maps --help)\n", problem.c_str());
+    const char* help = app.got_subcommand("convert")    ? "vellmar-maps convert --help"
+                       : app.got_subcommand("generate") ? "vellmar-maps generate --help"
+                                                        : "vellmar-maps --help";
+    std::fprintf(stderr, "vellmar-maps: %s (see %s)\n", problem.c_str(), help);
     return usageStatus;
 }
 
@@ -151,10 +157,10 @@ int main(int argc, char** argv)
         std::fputs(helpForEveryCommand(app).c_str(), stdout);
         return EXIT_SUCCESS;
     } catch (const CLI::ParseError& failure) {
-        return usageError(failure.what());
+        return usageError(app, failure.what());
     }
     if (const std::string problem = leftOver(app); !problem.empty())
-        return usageError(problem);
+        return usageError(app, problem);
     if (app.get_subcommands().empty()) {
         std::fputs(app.help().c_str(), stderr);
         return usageStatus;
@@ -167,9 +173,12 @@ int main(int argc, char** argv)
         }
         const std::size_t kinds = request.floor->count() + request.sky->count();
         if (kinds == 0)
-            return usageError("convert needs --floor or --env");
+            return usageError(app, "convert needs --floor or --env");
         if (kinds > 1)
-            return usageError("give one of --floor and --env, once");
+            return usageError(app, "give one of --floor and --env, once");
+        // Checked here rather than by the parser, whose note would run into the option column of the help.
+        if (request.alpha && request.sky->count() == 0)
+            return usageError(app, "--alpha requires --env");
         convertFile(request.input, request.output, request.floor->count() != 0 ? MapKind::floor : MapKind::sky,
                     request.alpha);
         return EXIT_SUCCESS;

@@ -32,7 +32,9 @@ void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::
         bytes[offset + i] = std::uint8_t(value >> (8 * i));
 }
 
-std::vector<std::uint8_t> rawContent(const Image& image)
+} // namespace
+
+std::vector<std::uint8_t> mapContent(const Image& image)
 {
     const std::size_t headerSize = std::size_t(headerBase + image.bytesPerPixel);
     std::vector<std::uint8_t> raw(headerSize + image.pixels.size(), 0);
@@ -52,6 +54,8 @@ std::vector<std::uint8_t> rawContent(const Image& image)
     }
     return raw;
 }
+
+namespace {
 
 bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
 {
@@ -85,7 +89,7 @@ Image::Image(int width, int height, int bytesPerPixel)
 
 std::vector<std::uint8_t> encodeMap(const Image& image)
 {
-    std::vector<std::uint8_t> raw = rawContent(image);
+    std::vector<std::uint8_t> raw = mapContent(image);
 
     // Without deflateSetHeader zlib writes a bare gzip header: no name, modification time 0.
     z_stream stream{};

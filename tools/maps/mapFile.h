@@ -46,6 +46,10 @@ struct Image {
     }
 };
 
+// The file's content before compression: header and pixels. The demo's reader takes it as it
+// stands too (zlib's reader passes a file that is no gzip stream through).
+std::vector<std::uint8_t> mapContent(const Image& image);
+
 // The complete file content: a gzip stream with a fixed header (no name, no time), so the
 // same image always gives the same bytes.
 std::vector<std::uint8_t> encodeMap(const Image& image);

@@ -1,30 +1,25 @@
-// The clip module's entry points: thin calls into ClipWriter.
+// dlopen and the one factory symbol.
 #include "tools/render/clipModule.h"
 
-#include "tools/render/clipWriter.h"
+#include <dlfcn.h>
 
 namespace vellmar {
 
-namespace {
-
-const ClipModuleEntries entries = {
-    []() { return new ClipWriter(); },
-    [](ClipWriter* writer) { delete writer; },
-    [](ClipWriter* writer, const std::filesystem::path& destination, int width, int height, int framesPerSecond,
-       bool threaded) { return writer->start(destination, width, height, framesPerSecond, threaded); },
-    [](ClipWriter* writer) { return writer->acquire(); },
-    [](ClipWriter* writer) { writer->submit(); },
-    [](ClipWriter* writer) { return writer->finish(); },
-    [](ClipWriter* writer) { writer->abandon(); },
-    [](const ClipWriter* writer) { return writer->failure(); },
-    [](const ClipWriter* writer) { return std::string(writer->encoderName()); },
-};
-
-} // namespace
+std::unique_ptr<ClipEncoder> loadClipEncoder(const std::filesystem::path& modulePath,
+                                             const std::filesystem::path& destination, std::string& error)
+{
+    void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* reason = dlerror();
+        error = "--video " + destination.string() + ": cannot load the clip encoder: "
+            + (reason != nullptr ? reason : modulePath.string());
+        return nullptr;
+    }
+    const auto factory = reinterpret_cast<ClipEncoderFactory>(dlsym(module, clipEncoderFactoryName));
+    std::unique_ptr<ClipEncoder> encoder(factory != nullptr ? factory() : nullptr);
+    if (!encoder)
+        error = "--video " + destination.string() + ": " + modulePath.string() + " is not a clip encoder";
+    return encoder;
+}
 
 } // namespace vellmar
-
-extern "C" const vellmar::ClipModuleEntries* vellmarClipModuleEntries()
-{
-    return &vellmar::entries;
-}

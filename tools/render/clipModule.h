@@ -1,34 +1,20 @@
-// The interface of the clip module (vellmar-clips.so): the ClipWriter behind a table of entry
-// points, found by name once the module is loaded. vellmar-render loads the module only when a
-// clip is asked for: FFmpeg's libraries bring over a hundred more shared libraries, which would
-// slow every start of the tool, and one of them runs an instruction at load time that valgrind
-// cannot, which would keep the tool from running under memcheck.
+// Loading the clip module, vellmar-clips.so, only when a clip is asked for: FFmpeg's libraries
+// bring over a hundred more shared libraries, which would slow every start of the tool, and one
+// of them runs an instruction at load time that valgrind cannot, which would keep the tool from
+// running under memcheck.
 #pragma once
 
-#include <cstdint>
+#include "tools/render/clipEncoder.h"
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace vellmar {
 
-class ClipWriter;
-
-// Both sides are built together by this project, so C++ types may cross.
-struct ClipModuleEntries {
-    ClipWriter* (*create)();
-    void (*destroy)(ClipWriter* writer);
-    bool (*start)(ClipWriter* writer, const std::filesystem::path& destination, int width, int height,
-                  int framesPerSecond, bool threaded);
-    std::uint8_t* (*acquire)(ClipWriter* writer);
-    void (*submit)(ClipWriter* writer);
-    bool (*finish)(ClipWriter* writer);
-    void (*abandon)(ClipWriter* writer);
-    std::string (*failure)(const ClipWriter* writer);
-    std::string (*encoderName)(const ClipWriter* writer);
-};
-
-inline constexpr const char* clipModuleEntryPoint = "vellmarClipModuleEntries";
+// The module at modulePath loaded (it stays loaded: FFmpeg's libraries keep threads and handlers
+// of their own) and a new encoder from it; null with the reason in error, which names the clip.
+std::unique_ptr<ClipEncoder> loadClipEncoder(const std::filesystem::path& modulePath,
+                                             const std::filesystem::path& destination, std::string& error);
 
 } // namespace vellmar
-
-extern "C" const vellmar::ClipModuleEntries* vellmarClipModuleEntries();

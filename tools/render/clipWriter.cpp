@@ -1,4 +1,5 @@
-// The producer-consumer hand-over between the render loop and the encoder thread.
+// The producer-consumer hand-over between the render loop and the encoder thread, and the
+// module's factory.
 #include "tools/render/clipWriter.h"
 
 namespace vellmar {
@@ -15,19 +16,20 @@ ClipWriter::~ClipWriter()
 }
 
 bool ClipWriter::start(const std::filesystem::path& destination, int width, int height, int framesPerSecond,
-                       bool encodeBeside)
+                       bool encodeBeside, const std::atomic<int>& stop)
 {
-    if (!clip.open(destination, width, height, framesPerSecond)) {
+    if (!clip.open(destination, width, height, framesPerSecond, stop)) {
         failureText = clip.failure();
         clip.abandon();
         return false;
     }
+    encoder = clip.encoderName();
     frameBytes = std::size_t(width) * height * rgbaBytes;
     pixels.reset(new std::uint8_t[frameBytes * slotCount]);
     threaded = encodeBeside;
     started = true;
     if (threaded)
-        encoder = std::thread(&ClipWriter::encodeQueued, this);
+        encodingThread = std::thread(&ClipWriter::encodeQueued, this);
     return true;
 }
 
@@ -82,13 +84,13 @@ bool ClipWriter::finish()
 {
     if (!started)
         return false;
-    if (encoder.joinable()) {
+    if (encodingThread.joinable()) {
         {
             const std::lock_guard<std::mutex> guard(lock);
             draining = true;
         }
         changed.notify_all();
-        encoder.join();
+        encodingThread.join();
     }
     if (!broken && !clip.finish()) {
         broken = true;
@@ -102,13 +104,13 @@ bool ClipWriter::finish()
 
 void ClipWriter::abandon()
 {
-    if (encoder.joinable()) {
+    if (encodingThread.joinable()) {
         {
             const std::lock_guard<std::mutex> guard(lock);
             stopping = true;
         }
         changed.notify_all();
-        encoder.join();
+        encodingThread.join();
     }
     clip.abandon();
     started = false;
@@ -121,3 +123,8 @@ std::string ClipWriter::failure() const
 }
 
 } // namespace vellmar
+
+extern "C" vellmar::ClipEncoder* vellmarCreateClipEncoder()
+{
+    return new vellmar::ClipWriter();
+}

@@ -1,8 +1,10 @@
-// Feeds rendered frames to a VideoClip on a thread of its own, so that encoding one frame overlaps
-// drawing the next. The frames pass through a few pixel buffers allocated before the first frame:
-// the renderer fills one while the encoder reads another, and waits only when all are queued.
+// The clip module's encoder: feeds rendered frames to a VideoClip on a thread of its own, so that
+// encoding one frame overlaps drawing the next. The frames pass through a few pixel buffers
+// allocated before the first frame: the renderer fills one while the encoder reads another, and
+// waits only when all are queued.
 #pragma once
 
+#include "tools/render/clipEncoder.h"
 #include "tools/render/videoClip.h"
 
 #include <condition_variable>
@@ -15,29 +17,22 @@
 
 namespace vellmar {
 
-class ClipWriter {
+class ClipWriter final : public ClipEncoder {
 public:
     ClipWriter() = default;
-    ~ClipWriter(); // abandons an unfinished clip
+    ~ClipWriter() override;
     ClipWriter(const ClipWriter&) = delete;
     ClipWriter& operator=(const ClipWriter&) = delete;
 
-    // Opens the clip (see VideoClip::open) and starts the encoder; threaded false encodes each
-    // frame in submit() instead, for a machine with one core.
-    bool start(const std::filesystem::path& destination, int width, int height, int framesPerSecond, bool threaded);
-
-    // The buffer for the next frame's RGBA pixels, bottom row first; null once encoding failed.
-    std::uint8_t* acquire();
-    // Queues the acquired buffer for the encoder.
-    void submit();
-
-    // Encodes what is queued, completes the clip and renames it to its destination.
-    bool finish();
-    // Stops the encoder and removes the temporary file.
-    void abandon();
-
-    std::string failure() const;
-    const char* encoderName() const { return clip.encoderName(); }
+    // threaded false encodes each frame in submit() instead, for a machine with one core.
+    bool start(const std::filesystem::path& destination, int width, int height, int framesPerSecond, bool threaded,
+               const std::atomic<int>& stop) override;
+    std::uint8_t* acquire() override;
+    void submit() override;
+    bool finish() override;
+    void abandon() override;
+    std::string failure() const override;
+    std::string encoderName() const override { return encoder; }
 
 private:
     static constexpr int slotCount = 3; // one filled, one encoded, one spare so neither side waits on a jitter
@@ -46,6 +41,7 @@ private:
     std::uint8_t* slot(long long index) const { return pixels.get() + std::size_t(index % slotCount) * frameBytes; }
 
     VideoClip clip;
+    std::string encoder; // FFmpeg's name for it, kept past the clip's end for the report
     std::unique_ptr<std::uint8_t[]> pixels; // slotCount frames
     std::size_t frameBytes = 0;
     bool threaded = false;
@@ -59,7 +55,7 @@ private:
     bool stopping = false;   // leave the queue as it is
     bool broken = false;     // the clip failed; failureText says why
     std::string failureText;
-    std::thread encoder;
+    std::thread encodingThread;
 };
 
 } // namespace vellmar

@@ -1,6 +1,9 @@
 // PNG saving and clip encoding behind one call per frame.
 #include "tools/render/frameOutputs.h"
 
+#include "tools/render/clipModule.h"
+#include "tools/render/stopSignals.h"
+
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -32,9 +35,8 @@ std::vector<fs::path> missingDirectories(const fs::path& directory)
 std::optional<fs::path> preparePngDirectory(const std::string& requested, std::string& error)
 {
     std::error_code failure;
-    const fs::path directory = fs::absolute(requested, failure);
-    if (!failure)
-        fs::create_directories(directory, failure);
+    const fs::path directory = requested;
+    fs::create_directories(directory, failure);
     if (failure) {
         error = "cannot create the output directory " + requested + ": " + failure.message();
         return std::nullopt;
@@ -58,8 +60,7 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clip
     // The PNG directory first: the clip may be asked for inside it.
     std::vector<fs::path> made;
     if (!options->outputDirectory.empty()) {
-        std::error_code ignored;
-        made = missingDirectories(fs::absolute(options->outputDirectory, ignored));
+        made = missingDirectories(options->outputDirectory);
         pngDirectory = preparePngDirectory(options->outputDirectory, error);
         if (!pngDirectory)
             return false;
@@ -68,18 +69,20 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clip
     if (!options->videoPath.empty()) {
         // The encoder gets a core of its own where there is a second one.
         const bool beside = std::thread::hardware_concurrency() > 1 && !options->encodeInline;
-        clipWanted = true;
-        std::error_code ignored;
-        clipPath = fs::absolute(options->videoPath, ignored);
-        if (!clip.start(clipModule, clipPath, options->width, options->height, options->framesPerSecond, beside)) {
-            error = clip.failure();
+        clip = loadClipEncoder(clipModule, options->videoPath, error);
+        const bool started = clip && clip->start(options->videoPath, options->width, options->height,
+                                                 options->framesPerSecond, beside, stopRequest());
+        if (clip && !started)
+            error = clip->failure();
+        if (!started) {
             // A refused render leaves nothing behind, not even the directories it made.
+            std::error_code ignored;
             for (const fs::path& directory : made)
                 fs::remove(directory, ignored);
             return false;
         }
     }
-    if (pngDirectory && !clipWanted)
+    if (pngDirectory && !clip)
         pngPixels.reset(new std::uint8_t[std::size_t(options->width) * options->height * rgbaBytes]);
     return true;
 }
@@ -87,17 +90,17 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clip
 bool FrameOutputs::take(int frame, const OffscreenContext& context, std::string& error)
 {
     const bool png = options->savesFrame(frame);
-    if (!png && !clipWanted)
+    if (!png && !clip)
         return true;
-    std::uint8_t* rgba = clipWanted ? clip.acquire() : pngPixels.get();
+    std::uint8_t* rgba = clip ? clip->acquire() : pngPixels.get();
     if (rgba == nullptr) {
-        error = clip.failure();
+        error = clip->failure();
         return false;
     }
     context.readPixels(rgba);
     // Both only read the pixels, and the buffer is not reused before the next acquire.
-    if (clipWanted) {
-        clip.submit();
+    if (clip) {
+        clip->submit();
         ++encoded;
     }
     if (png) {
@@ -112,8 +115,8 @@ bool FrameOutputs::take(int frame, const OffscreenContext& context, std::string&
 
 bool FrameOutputs::finish(std::string& error)
 {
-    if (clipWanted && !clip.finish()) {
-        error = clip.failure();
+    if (clip && !clip->finish()) {
+        error = clip->failure();
         return false;
     }
     return true;
@@ -123,9 +126,9 @@ void FrameOutputs::report() const
 {
     if (pngDirectory)
         std::printf("%d PNG %s in %s\n", saved, saved == 1 ? "file" : "files", pngDirectory->c_str());
-    if (clipWanted)
+    if (clip)
         std::printf("%d frames at %d per second in %s (%s)\n", encoded, options->framesPerSecond,
-                    clipPath.c_str(), clip.encoderName().c_str());
+                    options->videoPath.c_str(), clip->encoderName().c_str());
 }
 
 } // namespace vellmar

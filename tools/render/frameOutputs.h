@@ -17,9 +17,8 @@ namespace vellmar {
 
 class FrameOutputs {
 public:
-    // Opens the clip through the clip module at clipModule and creates the PNG directory, so that
-    // a bad destination fails before the first frame; paths are made absolute here, before the
-    // renderer changes its directory.
+    // Creates the PNG directory and opens the clip through the clip module at clipModule, so that
+    // a bad destination fails before the first frame.
     bool open(const RenderOptions& options, const std::filesystem::path& clipModule, std::string& error);
 
     // Reads frame from the GL into whichever outputs want it.
@@ -28,9 +27,13 @@ public:
     // Completes the clip; false with the reason when it cannot be.
     bool finish(std::string& error);
     // Removes the unfinished clip (PNG files already written stay).
-    void abandon() { clip.abandon(); }
+    void abandon()
+    {
+        if (clip)
+            clip->abandon();
+    }
 
-    bool wantsFrames() const { return pngDirectory.has_value() || clipWanted; }
+    bool wantsFrames() const { return pngDirectory.has_value() || clip != nullptr; }
 
     // The closing lines: where the PNG files and the clip went.
     void report() const;
@@ -40,9 +43,7 @@ private:
     std::optional<std::filesystem::path> pngDirectory;
     std::optional<FrameSaver> saver;
     std::unique_ptr<std::uint8_t[]> pngPixels; // used when there is no clip to lend its buffers
-    std::filesystem::path clipPath; // absolute
-    bool clipWanted = false;
-    ClipEncoder clip;
+    std::unique_ptr<ClipEncoder> clip; // from the clip module, when a clip is asked for
     int saved = 0;
     int encoded = 0;
 };

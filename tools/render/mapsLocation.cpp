@@ -70,7 +70,7 @@ MapsLocation locateMaps(const std::string& requested, const std::string& dataDir
     std::error_code ignored;
     if (!requested.empty()) {
         if (holdsMaps(requested)) {
-            location.directory = fs::absolute(requested, ignored);
+            location.directory = requested;
         } else {
             const std::string why = whyPassedOver(requested);
             location.error = "--maps " + requested + ": map1.dat and map2.dat are not both there"
@@ -85,7 +85,7 @@ MapsLocation locateMaps(const std::string& requested, const std::string& dataDir
     }
     location.unusedHere = whyPassedOver(here);
     if (holdsMaps(dataDirectory))
-        location.directory = fs::absolute(dataDirectory, ignored);
+        location.directory = dataDirectory;
     else
         location.error = "map1.dat and map2.dat are neither in the current directory nor in " + dataDirectory
             + "; name their directory with --maps";

@@ -10,7 +10,7 @@
 namespace vellmar {
 
 struct MapsLocation {
-    std::optional<std::filesystem::path> directory; // absolute; empty when no directory has both maps
+    std::optional<std::filesystem::path> directory; // as given; empty when no directory has both maps
     std::string error;                              // why there is no directory
     std::string unusedHere;                         // why the current directory's map files are passed over
 };

@@ -136,6 +136,26 @@ void addDegrees(CLI::App& app, const std::string& name, float& target, const std
         ->type_name("DEG");
 }
 
+// A repeatable FIRST-LAST:X,Y option (--drag, --finger), one press per occurrence.
+void addPresses(CLI::App& app, const std::string& name, std::vector<ScriptedDrag>& target,
+                const std::string& description)
+{
+    app.add_option_function<std::vector<std::string>>(
+           name,
+           [&target, name](const std::vector<std::string>& values) {
+               for (const std::string& value : values) {
+                   ScriptedDrag press;
+                   if (!parseDrag(value, press))
+                       refuse(name, "FIRST-LAST:X,Y (frames and window pixels)", value);
+                   target.push_back(press);
+               }
+           },
+           description)
+        ->type_name("F-L:X,Y")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false); // one press per option: a second word is not one
+}
+
 // A path that must not be empty; typeName is how the help shows it ("DIR").
 void addPath(CLI::App& app, const std::string& name, std::string& target, const std::string& typeName,
              const std::string& expected, const std::string& description)
@@ -181,38 +201,14 @@ void declareOptions(CLI::App& app, RenderOptions& options)
     addWholeNumber(app, "--passes", options.passes, 1, 2, "1 or 2",
                    "1: one pass with two texture units, needs GL_ARB_multitexture;\n"
                    "2: two single-texture passes (default 1)");
-    app.add_option_function<std::vector<std::string>>(
-           "--drag",
-           [&options](const std::vector<std::string>& values) {
-               for (const std::string& value : values) {
-                   ScriptedDrag drag;
-                   if (!parseDrag(value, drag))
-                       refuse("--drag", "FIRST-LAST:X,Y (frames and window pixels)", value);
-                   options.drags.push_back(drag);
-               }
-           },
-           "hold the left button down at window position X,Y (pixels, origin\n"
-           "top-left) from frame F to frame L; repeatable, must not overlap")
-        ->type_name("F-L:X,Y")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->allow_extra_args(false); // one drag per --drag: a second word is not a drag
-    app.add_option_function<std::vector<std::string>>(
-           "--finger",
-           [&options](const std::vector<std::string>& values) {
-               for (const std::string& value : values) {
-                   ScriptedDrag finger;
-                   if (!parseDrag(value, finger))
-                       refuse("--finger", "FIRST-LAST:X,Y (frames and window pixels)", value);
-                   options.fingers.push_back(finger);
-               }
-           },
-           "hold a finger on the water at window position X,Y from frame F\n"
-           "to frame L, poking as a left drag does; repeatable, and fingers\n"
-           "may overlap each other and the drags, up to "
-               + std::to_string(maxFingers) + " at once")
-        ->type_name("F-L:X,Y")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->allow_extra_args(false);
+    addPresses(app, "--drag", options.drags,
+               "hold the left button down at window position X,Y (pixels, origin\n"
+               "top-left) from frame F to frame L; repeatable, must not overlap");
+    addPresses(app, "--finger", options.fingers,
+               "hold a finger on the water at window position X,Y from frame F\n"
+               "to frame L, poking as a left drag does; repeatable, and fingers\n"
+               "may overlap each other and the drags, up to "
+                   + std::to_string(maxFingers) + " at once");
     addDegrees(app, "--spin", options.spinStep,
                "spin about the vertical axis, degrees per frame, or per step\n"
                "with --rate (default 0)");

@@ -1,4 +1,6 @@
-// The stop flag set from a signal handler: a lock-free sig_atomic_t is all a handler may touch.
+// The stop flag set from a signal handler. A handler may touch only a lock-free atomic, and the
+// flag is read on several threads (the render loop's, the encoder's, FFmpeg's own), any of which
+// a signal may land on.
 #include "tools/render/stopSignals.h"
 
 #include <csignal>
@@ -9,11 +11,13 @@ namespace vellmar {
 
 namespace {
 
-volatile std::sig_atomic_t caught = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only set a lock-free flag");
+
+std::atomic<int> caught{0};
 
 extern "C" void noteSignal(int signal)
 {
-    caught = signal;
+    caught.store(signal, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -23,8 +27,8 @@ void catchStopSignals()
     struct sigaction action = {};
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
-    // A signal ignored from the start (a background job of a script) stays ignored.
-    for (int signal : {SIGINT, SIGTERM}) {
+    // A signal ignored from the start (a background job of a script, nohup) stays ignored.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction previous = {};
         if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             sigaction(signal, &action, nullptr);
@@ -33,7 +37,22 @@ void catchStopSignals()
 
 int stopSignal()
 {
+    return caught.load(std::memory_order_relaxed);
+}
+
+const std::atomic<int>& stopRequest()
+{
     return caught;
+}
+
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
 }
 
 void endBySignal(int signal)

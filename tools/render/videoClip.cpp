@@ -10,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,13 @@ void tuneEncoder(AVCodecContext* codec, const ClipKind& kind)
     }
 }
 
+// FFmpeg asks between the writes of its I/O whether to give up: a stop noted by a signal handler
+// ends a long write (the index of an .mp4 moved to its front, say) at once.
+extern "C" int stopAsked(void* flag)
+{
+    return static_cast<const std::atomic<int>*>(flag)->load(std::memory_order_relaxed) != 0 ? 1 : 0;
+}
+
 // mkstemp's file mode is 0600; a finished clip gets the mode any new file would.
 void giveUsualMode(int descriptor)
 {
@@ -107,10 +115,20 @@ bool VideoClip::fail(const std::string& what, int code)
     return false;
 }
 
-bool VideoClip::open(const fs::path& target, int pictureWidth, int pictureHeight, int framesPerSecond)
+bool VideoClip::stopped()
+{
+    if (stop->load(std::memory_order_relaxed) == 0)
+        return false;
+    failureText = "stopped";
+    return true;
+}
+
+bool VideoClip::open(const fs::path& target, int pictureWidth, int pictureHeight, int framesPerSecond,
+                     const std::atomic<int>& stopFlag)
 {
     std::error_code failure;
-    destination = fs::absolute(target, failure); // the renderer changes its directory later
+    stop = &stopFlag;
+    destination = target;
     width = pictureWidth;
     height = pictureHeight;
     const std::string name = "--video " + target.string();
@@ -135,7 +153,7 @@ bool VideoClip::open(const fs::path& target, int pictureWidth, int pictureHeight
         return fail(name + ": is a directory");
 
     // The temporary file lies beside the destination, so the final rename stays on one file system.
-    const fs::path directory = destination.parent_path();
+    const fs::path directory = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
     // Hidden, and unique so that two renders to one name cannot collide.
     std::string hiddenName(1, '.');
     hiddenName.append(destination.filename().string()).append(".XXXXXX");
@@ -184,7 +202,8 @@ bool VideoClip::open(const fs::path& target, int pictureWidth, int pictureHeight
         return fail(name + ": out of memory");
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
-    if ((code = avio_open(&format->pb, url.c_str(), AVIO_FLAG_WRITE)) < 0)
+    format->interrupt_callback = AVIOInterruptCB{stopAsked, const_cast<std::atomic<int>*>(stop)};
+    if ((code = avio_open2(&format->pb, url.c_str(), AVIO_FLAG_WRITE, &format->interrupt_callback, nullptr)) < 0)
         return fail(name + ": cannot write " + temporary.string(), code);
     AVDictionary* muxerOptions = nullptr;
     av_dict_set(&muxerOptions, "movflags", "+faststart", 0); // mp4: the index first, so playback starts at once
@@ -216,6 +235,8 @@ bool VideoClip::writePackets()
 {
     int code = 0;
     while ((code = avcodec_receive_packet(codec, packet)) == 0) {
+        if (stopped())
+            return false;
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         code = av_write_frame(format, packet); // one stream: nothing to interleave or hold back
@@ -224,7 +245,7 @@ bool VideoClip::writePackets()
         if (code >= 0 && format->pb->error < 0)
             code = format->pb->error;
         if (code < 0)
-            return fail("cannot write the clip " + destination.string(), code);
+            return stopped() ? false : fail("cannot write the clip " + destination.string(), code);
     }
     if (code != AVERROR(EAGAIN) && code != AVERROR_EOF)
         return fail(std::string("the ") + encoderName() + " encoder failed", code);
@@ -252,21 +273,42 @@ bool VideoClip::finish()
 {
     if (!fileOpen)
         return fail("no clip is open");
+    if (stopped())
+        return false;
     int code = avcodec_send_frame(codec, nullptr); // drain
     if (code < 0 && code != AVERROR_EOF)
         return fail(std::string("the ") + encoderName() + " encoder failed", code);
     if (!writePackets())
         return false;
     if ((code = av_write_trailer(format)) < 0)
-        return fail("cannot complete the clip " + destination.string(), code);
+        return stopped() ? false : fail("cannot complete the clip " + destination.string(), code);
     if ((code = avio_closep(&format->pb)) < 0)
-        return fail("cannot write the clip " + destination.string(), code);
-    std::error_code failure;
-    fs::rename(temporary, destination, failure);
-    if (failure)
-        return fail("cannot rename " + temporary.string() + " to " + destination.string() + ": " + failure.message());
+        return stopped() ? false : fail("cannot write the clip " + destination.string(), code);
+    if (!commit())
+        return false;
     fileOpen = false;
     close();
+    return true;
+}
+
+// The last look at the stop flag and the rename, with every signal held back between them: a
+// stop noted up to the rename leaves nothing at the destination, and one noted after it finds the
+// clip complete.
+bool VideoClip::commit()
+{
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    std::error_code failure;
+    const bool stopping = stopped();
+    if (!stopping)
+        fs::rename(temporary, destination, failure);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (stopping)
+        return false;
+    if (failure)
+        return fail("cannot rename " + temporary.string() + " to " + destination.string() + ": " + failure.message());
     return true;
 }
 

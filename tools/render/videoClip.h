@@ -4,6 +4,7 @@
 // an interruption leaves nothing at the destination.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -39,13 +40,16 @@ public:
     VideoClip& operator=(const VideoClip&) = delete;
 
     // Chooses the format and encoder, opens the encoder and the temporary file; everything that
-    // can be known to fail before the first frame fails here, with the reason in failure().
-    bool open(const std::filesystem::path& destination, int width, int height, int framesPerSecond);
+    // can be known to fail before the first frame fails here, with the reason in failure(). Once
+    // stop holds a signal number, the clip's writes and its finish fail.
+    bool open(const std::filesystem::path& destination, int width, int height, int framesPerSecond,
+              const std::atomic<int>& stop);
 
     // Encodes one frame given as RGBA rows, bottom row first, as the GL reads them.
     bool encode(const std::uint8_t* rgba);
 
-    // Drains the encoder, completes the file and renames it to the destination.
+    // Drains the encoder, completes the file and renames it to the destination, unless a stop
+    // was asked for before the rename.
     bool finish();
 
     // Closes and removes the temporary file; the destination stays as it was.
@@ -57,9 +61,12 @@ public:
 
 private:
     bool fail(const std::string& what, int code = 0);
+    bool stopped();
+    bool commit();
     bool writePackets();
     void close();
 
+    const std::atomic<int>* stop = nullptr;
     std::filesystem::path destination;
     std::filesystem::path temporary;
     AVFormatContext* format = nullptr;

@@ -180,7 +180,8 @@ std::string saverUsage()
                         "The rippling water as a screensaver: draws into the window xscreensaver gives it\n"
                         "(XSCREENSAVER_WINDOW), the one named with -window-id, on the root window with\n"
                         "-root, or in a window of its own, where q or Escape ends it. Options take one\n"
-                        "dash or two.\n\n";
+                        "dash or two.\n\n"
+                        "Options:\n"; // the heading help2man files them under in the manual page
     for (const OptionSpec& spec : optionSpecs) {
         std::string line = std::string("  -") + spec.name;
         if (spec.valueName != nullptr)

@@ -6,7 +6,8 @@
 // the first has been drawn (Module.startPaused: from the start); Play goes on from the same water
 // with the frame clock restarted, so a fixed rate takes no steps for the pause.
 // For scripts/web bench, Module.busyMilliseconds sums the time spent in frames, WebAssembly and
-// the emulation's JavaScript together, and Module.firstFrameAt is when the first frame ended, in
+// the emulation's JavaScript together, Module.recentFrames holds that time for each of the last
+// frames (frame n at n % its length), and Module.firstFrameAt is when the first frame ended, in
 // performance.now()'s time (from the navigation). After each frame Module.onReadout hears the
 // readout's line of that frame (readout.cpp), or null when the frame drew none.
 mergeInto(LibraryManager.library, {
@@ -46,6 +47,7 @@ mergeInto(LibraryManager.library, {
   $vellmarFrameHooks: function() {
     Module['frameCount'] = 0;
     Module['busyMilliseconds'] = 0;
+    Module['recentFrames'] = new Float64Array(256);
     vellmarLoop.paused = !!Module['startPaused'];
     // The frames the held loop owes, up to count; returns the frames drawn since the start.
     Module['runFrames'] = function(count) {
@@ -84,6 +86,7 @@ mergeInto(LibraryManager.library, {
     if (Module['onReadout']) Module['onReadout'](Module['readout']);
     var end = performance.now();
     Module['busyMilliseconds'] += end - start;
+    Module['recentFrames'][Module['frameCount'] % Module['recentFrames'].length] = end - start;
     if (Module['frameCount'] == 1) Module['firstFrameAt'] = end;
   },
 

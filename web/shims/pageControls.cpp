@@ -13,18 +13,15 @@
 
 extern "C" {
 
-// Empty text: one step per frame. Returns "" or why the text is no rate, in which case the
-// water takes one step per frame as well.
+// Empty text: one step per frame. Returns the line for the panel, in the demo's own words: the
+// rate taken, or why the text is no rate (then one step per frame as well); "" for empty text.
 EMSCRIPTEN_KEEPALIVE const char* vellmarSetRate(const char* text)
 {
-    static std::string error;
-    error.clear();
+    static std::string line;
     double stepsPerSecond = 0.0;
-    const std::string value = text;
-    if (!value.empty() && !vellmar::parseStepsPerSecond(value, stepsPerSecond, error))
-        stepsPerSecond = 0.0;
+    line = vellmar::takeRate("rate", text, stepsPerSecond);
     vellmar::startFrameClock(stepsPerSecond);
-    return error.c_str();
+    return line.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void vellmarToggleReadout()

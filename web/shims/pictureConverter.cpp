@@ -1,7 +1,8 @@
 // The page's picture converter, a WebAssembly module of its own that pictureWorker.js runs off
-// the frame loop: a picture the browser decoded, as RGBA rows, becomes the bytes of a map file by
-// vellmar-maps convert's own rules (pictureMap.cpp) and writer (mapFile.cpp). The page tests
-// compare its bytes with the tool's for the same PNG.
+// the frame loop: a picture the browser decoded, as RGBA rows, becomes a map file by vellmar-maps
+// convert's own rules (pictureMap.cpp) and layout (mapFile.cpp), left uncompressed: the program's
+// reader takes it so, and compressing it would take longer than the rest. The page tests compare
+// it with the tool's file, inflated, for the same PNG.
 #include "tools/maps/mapFile.h"
 #include "tools/maps/pictureMap.h"
 
@@ -57,12 +58,16 @@ EMSCRIPTEN_KEEPALIVE int vellmarConvertPicture(int width, int height, int hasAlp
     const MapKind kind = sky ? MapKind::sky : MapKind::floor;
     const std::optional<double> alpha =
         constantAlpha >= 0.0 && constantAlpha <= 1.0 ? std::optional<double>(constantAlpha) : std::nullopt;
-    if (*vellmarPictureSizeProblem(width, height) != '\0' || picture.size() != std::size_t(width) * height * 4)
+    if (*vellmarPictureSizeProblem(width, height) != '\0')
         return 0;
+    if (picture.size() != std::size_t(width) * std::size_t(height) * 4) {
+        problem = "the picture's pixels were not handed over";
+        return 0;
+    }
     const bool keepAlpha = keepsPictureAlpha(kind, alpha, hasAlpha != 0);
     if (!keepAlpha)
         dropAlpha(std::size_t(width) * std::size_t(height));
-    map = encodeMap(mapFromPixels({width, height, keepAlpha ? 4 : 3, picture.data()}, kind, alpha));
+    map = mapContent(mapFromPixels({width, height, keepAlpha ? 4 : 3, picture.data()}, kind, alpha));
     std::vector<std::uint8_t>().swap(picture);
     return int(map.size());
 }

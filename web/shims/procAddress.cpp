@@ -1,18 +1,19 @@
-// glutGetProcAddress for the page: Emscripten's GL lookup, which has no glMultiTexCoord2fv; the
-// one-pass drawing gets it from glShims.js instead of falling back to two passes (the one-pass
-// frame test shows it draws the same picture as vellmar-render --passes 1).
+// glutGetProcAddress for the page: the demo looks up the two multitexture entry points and nothing
+// else. glActiveTexture is the emulation's own; glMultiTexCoord2fv, which the emulation lacks,
+// comes from glShims.js (the one-pass frame test shows both draw the same picture as
+// vellmar-render --passes 1). Emscripten's general lookup would link every GL function of the
+// emulation into the page's script, about a hundred kilobytes more to fetch and compile.
 #include <GL/freeglut.h>
 
 #include <cstring>
 
-extern "C" {
-void* emscripten_GetProcAddress(const char* name);
-void vellmarMultiTexCoord2fv(GLenum unit, const GLfloat* coordinates); // glShims.js
-}
+extern "C" void vellmarMultiTexCoord2fv(GLenum unit, const GLfloat* coordinates); // glShims.js
 
 GLUTproc glutGetProcAddress(const char* procName)
 {
+    if (std::strcmp(procName, "glActiveTextureARB") == 0)
+        return reinterpret_cast<GLUTproc>(&glActiveTexture);
     if (std::strcmp(procName, "glMultiTexCoord2fvARB") == 0)
         return reinterpret_cast<GLUTproc>(&vellmarMultiTexCoord2fv);
-    return reinterpret_cast<GLUTproc>(emscripten_GetProcAddress(procName));
+    return nullptr;
 }

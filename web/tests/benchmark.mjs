@@ -2,14 +2,18 @@
 // with the bytes fetched until then; then frames per second of the page in headless Chromium
 // (SwiftShader) against vellmar-render (Mesa's llvmpipe) at the same size and drawing path,
 // measured side by side, and the share of a browser frame spent in WebAssembly and the
-// emulation's JavaScript. Prints figures; asserts nothing. `start` or `frames` as argument runs
-// one part only.
+// emulation's JavaScript, with every strip's calls into the emulation (?strips=calls) beside
+// them; last, what a large picture chosen as the floor costs (pictureBenchmark.mjs). Prints
+// figures; asserts nothing. `start`, `frames` or `pictures` as argument runs one part only.
+// VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose start is measured
+// in turns with this one's, load for load, so both meet the same machine.
 import { execFile } from 'node:child_process';
-import { statSync } from 'node:fs';
+import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { defaultMaps, launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { pictureFigures } from './pictureBenchmark.mjs';
 
 const width = 1024;
 const height = 768;
@@ -20,16 +24,17 @@ const loads = 15;
 
 async function nativeRate(passes) {
   const { stdout } = await promisify(execFile)(renderTool, [
-    '--frames', String(nativeFrames), '--size', `${width}x${height}`, '--passes', String(passes), '--maps', site,
+    '--frames', String(nativeFrames), '--size', `${width}x${height}`, '--passes', String(passes), '--maps', defaultMaps,
   ]);
   const rate = /([\d.]+) frames per second/.exec(stdout);
   if (!rate) throw new Error(`vellmar-render said: ${stdout}`);
   return Number(rate[1]);
 }
 
-// The page's own loop, unheld: frames as fast as Chromium draws them.
-async function browserRate(browser, address, passes) {
-  const page = await openPage(browser, address, { width, height, query: `?passes=${passes}` });
+// The page's own loop, unheld: frames as fast as Chromium draws them. The page's work in a frame
+// is given as the mean over the frames and as the median, which a busy machine moves less.
+async function browserRate(browser, address, query) {
+  const page = await openPage(browser, address, { width, height, query });
   await page.waitForFunction((n) => window.vellmar.frames() >= n, { polling: 100, timeout: 0 }, warmUpFrames);
   const sample = () => page.evaluate(() => ({
     frames: window.vellmar.frames(), busy: window.vellmar.program.busyMilliseconds, now: performance.now(),
@@ -38,12 +43,19 @@ async function browserRate(browser, address, passes) {
   await page.waitForFunction((n) => window.vellmar.frames() >= n, { polling: 100, timeout: 0 },
     start.frames + browserFrames);
   const end = await sample();
+  const recent = await page.evaluate((count) => {
+    const { frameCount, recentFrames } = window.vellmar.program;
+    const last = Math.min(count, recentFrames.length, frameCount);
+    return Array.from({ length: last }, (_, i) => recentFrames[(frameCount - i) % recentFrames.length]);
+  }, browserFrames);
   await page.close();
   const seconds = (end.now - start.now) / 1000;
   return {
     rate: (end.frames - start.frames) / seconds,
     frameMs: (1000 * seconds) / (end.frames - start.frames),
     busyShare: (end.busy - start.busy) / (end.now - start.now),
+    busyMs: (end.busy - start.busy) / (end.frames - start.frames),
+    busyMedianMs: median(recent),
   };
 }
 
@@ -59,8 +71,8 @@ async function firstFrame(browser, address) {
     const at = window.vellmar.program.firstFrameAt;
     const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
     const fetched = entries.filter((entry) => entry.responseEnd <= at)
-      .map((entry) => ({ name: new URL(entry.name).pathname.slice(1) || 'index.html', bytes: entry.transferSize }));
-    return { at, fetched };
+      .map((entry) => ({ name: new URL(entry.name).pathname.slice(1), bytes: entry.transferSize }));
+    return { at, fetched, mapsMilliseconds: window.vellmar.program.mapsMilliseconds };
   });
   await page.close();
   return load;
@@ -68,39 +80,62 @@ async function firstFrame(browser, address) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function startFigures(address) {
-  const runs = [];
-  for (let i = 0; i < loads; ++i) runs.push(await firstFrame(chromium.browser, address));
+const spread = (values, digits = 0) =>
+  `${median(values).toFixed(digits)} median (${Math.min(...values).toFixed(digits)} to ` +
+  `${Math.max(...values).toFixed(digits)})`;
+
+function reportStart(what, runs) {
   const bytes = runs.map((run) => run.fetched.reduce((sum, file) => sum + file.bytes, 0));
-  const times = runs.map((run) => run.at);
-  const files = runs[0].fetched.map((file) => `${file.name} ${file.bytes}`).join(', ');
-  console.log(`start, ${loads} loads with an empty cache:`);
-  console.log(`  fetched before the first frame ${median(bytes)} bytes (${Math.min(...bytes)} to ` +
-    `${Math.max(...bytes)}): ${files}`);
-  console.log(`  navigation to the end of the first frame ${median(times).toFixed(0)} ms median ` +
-    `(${Math.min(...times).toFixed(0)} to ${Math.max(...times).toFixed(0)})`);
+  const files = runs[0].fetched.map((file) => `${file.name.replace(/^baseline\//, '') || 'index.html'} ${file.bytes}`);
+  console.log(`start of ${what}, ${runs.length} loads with an empty cache:`);
+  console.log(`  fetched before the first frame: ${spread(bytes)} bytes: ${files.join(', ')}`);
+  console.log(`  navigation to the end of the first frame: ${spread(runs.map((run) => run.at))} ms`);
+  const made = runs.map((run) => run.mapsMilliseconds).filter((time) => time !== undefined);
+  if (made.length) console.log(`  making the maps in the page: ${spread(made, 1)} ms`);
+}
+
+async function startFigures(address) {
+  const runs = { current: [], baseline: [] };
+  for (let i = 0; i < loads; ++i) {
+    runs.current.push(await firstFrame(chromium.browser, address));
+    if (baselineSite) runs.baseline.push(await firstFrame(chromium.browser, `${address}baseline/`));
+  }
+  reportStart('this build', runs.current);
+  if (baselineSite) reportStart(`the baseline ${baselineSite}`, runs.baseline);
 }
 
 const parts = process.argv.slice(2);
 const wanted = (part) => parts.length === 0 || parts.includes(part);
-const server = await serveSite();
+// The baseline site, served whole under /baseline/.
+const baselineSite = process.env.VELLMAR_BASELINE_SITE;
+const variants = {};
+if (baselineSite) {
+  variants.baseline = Object.fromEntries(readdirSync(baselineSite).map((name) => [name, join(baselineSite, name)]));
+}
+const server = await serveSite(variants);
 const chromium = await launchBrowser();
 try {
-  const bytes = ['vellmar.js', 'vellmar.wasm'].map((name) => statSync(join(site, name)).size);
-  console.log(`vellmar.js ${bytes[0]} bytes + vellmar.wasm ${bytes[1]} bytes = ${bytes[0] + bytes[1]} bytes`);
+  const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'].map((name) => [name, statSync(join(site, name)).size]);
+  console.log(`${programs.map(([name, bytes]) => `${name} ${bytes} bytes`).join(' + ')} = `
+    + `${programs.reduce((sum, [, bytes]) => sum + bytes, 0)} bytes`);
   if (wanted('start')) await startFigures(server.address);
   for (const passes of wanted('frames') ? [1, 2] : []) {
     const before = await nativeRate(passes);
-    const web = await browserRate(chromium.browser, server.address, passes);
+    const web = await browserRate(chromium.browser, server.address, `?passes=${passes}`);
+    const calls = await browserRate(chromium.browser, server.address, `?passes=${passes}&strips=calls`);
     const afterwards = await nativeRate(passes);
     const native = (before + afterwards) / 2;
     console.log(`${width}x${height}, dense mesh, ${passes === 1 ? 'one pass' : 'two passes'}:`);
     console.log(`  native vellmar-render ${native.toFixed(1)} fps (${before.toFixed(1)} before, ` +
       `${afterwards.toFixed(1)} after); headless Chromium ${web.rate.toFixed(1)} fps ` +
       `(${(web.rate / native).toFixed(2)} of native)`);
-    console.log(`  browser frame ${web.frameMs.toFixed(1)} ms, of which WebAssembly and the emulation's ` +
-      `JavaScript ${(web.busyShare * web.frameMs).toFixed(1)} ms (${(100 * web.busyShare).toFixed(1)} %)`);
+    const busy = (run) => `${run.busyMs.toFixed(2)} ms a frame (median ${run.busyMedianMs.toFixed(2)}), ` +
+      `${(100 * run.busyShare).toFixed(1)} % of a ${run.frameMs.toFixed(1)} ms frame`;
+    console.log(`  WebAssembly and the emulation's JavaScript, strips gathered: ${busy(web)}`);
+    console.log(`  the same, every call into the emulation (?strips=calls, ${calls.rate.toFixed(1)} fps): ` +
+      busy(calls));
   }
+  if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
 } finally {
   await chromium.close();
   server.close();

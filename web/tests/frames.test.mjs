@@ -1,11 +1,12 @@
 // Frame N of the page against vellmar-render's frame N of the same size, drawing path and input,
 // with the page's loop held (?hold) so that every input event lands between known frames, as in
-// vellmar-render's scripts.
+// vellmar-render's scripts; and the page's gathered strips against the emulation's own immediate
+// mode (?strips=calls), to the pixel.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, runFrames, useBrowser,
 } from './harness.mjs';
 
 const session = useBrowser();
@@ -67,4 +68,49 @@ describe('frame 60 of the page is vellmar-render\'s frame 60', () => {
     assertNoProblems(page);
     await page.close();
   });
+});
+
+// The draws of one held frame, counted at the WebGL context.
+async function drawsOfOneFrame(page) {
+  return page.evaluate(() => {
+    const gl = window.vellmar.program.ctx;
+    let draws = 0;
+    const counted = (name) => {
+      const draw = gl[name];
+      gl[name] = (...args) => {
+        ++draws;
+        return draw.apply(gl, args);
+      };
+      return () => { gl[name] = draw; };
+    };
+    const restore = [counted('drawArrays'), counted('drawElements')];
+    window.vellmar.runFrames(1);
+    restore.forEach((undo) => undo());
+    return draws;
+  });
+}
+
+describe('the gathered strips draw what the emulation draws call by call', () => {
+  for (const passes of [1, 2]) {
+    test(`${pathName(passes)}: the same frames to the pixel, in ${passes} draw(s) a frame instead of ${98 * passes}`,
+      async () => {
+        const frames = {};
+        for (const strips of ['gathered', 'calls']) {
+          const page = await openPage(session.browser, session.address,
+            { query: `?hold&passes=${passes}${strips === 'calls' ? '&strips=calls' : ''}` });
+          assert.equal(await drawsOfOneFrame(page), strips === 'calls' ? 98 * passes : passes, `${strips}: draws`);
+          await runFrames(page, drag.first - 2);
+          await mouseDrag(page);
+          frames[strips] = [await runFrames(page, 1), await runFrames(page, 60 - drag.last - 1)];
+          assertNoProblems(page);
+          await page.close();
+        }
+        for (const [i, gathered] of frames.gathered.entries()) {
+          const calls = frames.calls[i];
+          assert.equal(gathered.frames, calls.frames);
+          const { pixels, largest } = difference(gathered, calls, 0);
+          assert.equal(pixels, 0, `frame ${gathered.frames}: ${pixels} pixels differ, by up to ${largest}`);
+        }
+      });
+  }
 });

@@ -1,6 +1,7 @@
 // What the browser tests share: the built site served from a local port, Debian's Chromium
 // headless through puppeteer-core, the page opened at a given size, vellmar-render's frames read
-// back from PNG, and the picture comparison with its tolerance.
+// back from PNG (drawn with vellmar-maps generate's maps), and the picture comparison with its
+// tolerance.
 import { execFile } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -9,13 +10,15 @@ import { extname, join, normalize } from 'node:path';
 import { promisify } from 'node:util';
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { inflateSync } from 'node:zlib';
 
+import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
 // Set by CTest (web/tests/CMakeLists.txt); each names what is missing when it is.
 export const site = requiredPath('VELLMAR_SITE', 'index.html', 'the built site (scripts/web build)');
 export const renderTool = requiredPath('VELLMAR_RENDER', '', 'the native vellmar-render (cmake --build build)');
+export const defaultMaps = requiredPath('VELLMAR_DEFAULT_MAPS', 'map1.dat',
+  "the native vellmar-maps generate's maps (scripts/web build)");
 const chromium = requiredPath('VELLMAR_CHROMIUM', '', "Debian's chromium (apt-get install chromium)");
 
 function requiredPath(variable, inside, what) {
@@ -32,6 +35,9 @@ const contentTypes = {
   '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.dat': 'application/octet-stream',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.txt': 'text/plain',
 };
 
 // The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
@@ -83,9 +89,11 @@ export async function launchBrowser() {
 }
 
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
-// start; collects every console error and uncaught exception into page.problems. media: CSS media
-// features the page sees, as puppeteer's emulateMediaFeatures takes them.
-export async function openPage(browser, address, { width = 1024, height = 768, query = '', touch = false, media = [] } = {}) {
+// start (unless the page is another, a host of the water, say); collects every console error and
+// uncaught exception into page.problems. media: CSS media features the page sees, as puppeteer's
+// emulateMediaFeatures takes them; prepare(page), if given, runs before the page loads.
+export async function openPage(browser, address,
+  { width = 1024, height = 768, query = '', touch = false, media = [], prepare = null, waitForWater = true } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -95,13 +103,41 @@ export async function openPage(browser, address, { width = 1024, height = 768, q
   page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
   await page.emulateMediaFeatures(media);
+  await prepare?.(page);
   await page.goto(`${address}${query}`);
+  if (!waitForWater) return page;
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
   await page.waitForFunction(() => window.vellmar?.program || document.body.dataset.failed, { polling: 50 });
   if (await page.evaluate(() => document.body.dataset.failed)) {
     throw new Error(`the page failed: ${await page.$eval('#report', (report) => report.textContent)}`);
   }
   return page;
+}
+
+// The bytes (a Uint8Array) that pageFunction(argument) returns in the page.
+export async function bytesFromPage(page, pageFunction, argument) {
+  const base64 = await page.evaluate(async (source, value) => {
+    const bytes = await (0, eval)(`(${source})`)(value); // eslint-disable-line no-eval
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }, pageFunction.toString(), argument);
+  return Buffer.from(base64, 'base64');
+}
+
+// The network gone for the page itself. puppeteer's setOfflineMode asks the page's workers too,
+// and Chromium refuses network emulation in a dedicated worker (the page's picture worker).
+export async function goOffline(page) {
+  const client = await page.createCDPSession();
+  await client.send('Network.enable');
+  await client.send('Network.emulateNetworkConditions',
+    { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
+export function assertSameBytes(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: ${actual.length} bytes against ${expected.length}`);
+  const first = actual.findIndex((byte, i) => byte !== expected[i]);
+  assert.equal(first, -1, `${what}: the first difference is at byte ${first}`);
 }
 
 // Runs count held frames and returns the last one as RGB rows, top row first.
@@ -124,64 +160,17 @@ export async function runFrames(page, count) {
   return { width: frame.width, height: frame.height, frames: frame.frames, rgb };
 }
 
-// A PNG of 8-bit RGB or RGBA, not interlaced (what vellmar-render writes), as RGB rows.
+// A PNG as RGB rows, decoded by pngjs.
 export function readPng(path) {
-  const file = readFileSync(path);
-  let offset = 8;
-  let width = 0;
-  let height = 0;
-  let channels = 0;
-  const compressed = [];
-  while (offset < file.length) {
-    const length = file.readUInt32BE(offset);
-    const type = file.toString('latin1', offset + 4, offset + 8);
-    const body = file.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[body[9]];
-      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error(`${path}: not an 8-bit RGB(A) PNG`);
-    } else if (type === 'IDAT') {
-      compressed.push(body);
-    }
-    offset += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(compressed));
-  const stride = width * channels;
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; ++i) {
-      const left = i >= channels ? rows[y * stride + i - channels] : 0;
-      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
-      const upLeft = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
-      rows[y * stride + i] = (line[i] + unfilter(filter, left, up, upLeft)) & 0xff;
-    }
-  }
+  const { width, height, data } = PNG.sync.read(readFileSync(path));
   const rgb = Buffer.alloc(width * height * 3);
-  for (let p = 0; p < width * height; ++p) rows.copy(rgb, p * 3, p * channels, p * channels + 3);
+  for (let p = 0; p < width * height; ++p) data.copy(rgb, p * 3, p * 4, p * 4 + 3);
   return { width, height, rgb };
-}
-
-function unfilter(filter, left, up, upLeft) {
-  switch (filter) {
-    case 0: return 0;
-    case 1: return left;
-    case 2: return up;
-    case 3: return (left + up) >> 1;
-    case 4: {
-      const estimate = left + up - upLeft;
-      const [a, b, c] = [Math.abs(estimate - left), Math.abs(estimate - up), Math.abs(estimate - upLeft)];
-      return a <= b && a <= c ? left : b <= c ? up : upLeft;
-    }
-    default: throw new Error(`unknown PNG filter ${filter}`);
-  }
 }
 
 // vellmar-render's frame `frames` at width x height with extra options, as RGB rows, with what it
 // printed.
-export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = site, extra = [] }) {
+export async function nativeFrame({ frames, width = 1024, height = 768, passes = 1, maps = defaultMaps, extra = [] }) {
   const output = mkdtempSync(join(tmpdir(), 'vellmar-native-'));
   try {
     const { stdout } = await promisify(execFile)(renderTool, [

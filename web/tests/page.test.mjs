@@ -6,7 +6,8 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, runFrames, site,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, goOffline, nativeFrame, openPage, runFrames,
+  site,
   useBrowser,
 } from './harness.mjs';
 
@@ -72,8 +73,8 @@ describe('the controls', () => {
     assert.match(await page.$eval('#stopped-text', (text) => text.textContent), /stopped/);
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
-    await page.setOfflineMode(true);
-    const first = await page.evaluate(() => window.vellmar.program);
+    await goOffline(page);
+    const first = await page.evaluateHandle(() => window.vellmar.program);
     await page.click('#restart');
     await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,
       { polling: 50 }, first);
@@ -86,9 +87,25 @@ describe('the controls', () => {
 });
 
 describe('the page as a visitor sees it', () => {
-  test('the program, .js and .wasm together, stays under 500 KB', () => {
-    const bytes = ['vellmar.js', 'vellmar.wasm'].reduce((sum, name) => sum + statSync(join(site, name)).size, 0);
+  test('the program, .js and .wasm together with the picture converter, stays under 500 KB', () => {
+    const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'];
+    const bytes = programs.reduce((sum, name) => sum + statSync(join(site, name)).size, 0);
     assert.ok(bytes < 500_000, `${bytes} bytes`);
+  });
+
+  test('everything fetched before the first frame, page, program and pictures, stays under 500 KB', async () => {
+    const page = await openPage(session.browser, session.address);
+    await page.waitForFunction(() => window.vellmar.program.firstFrameAt, { polling: 50 });
+    const fetched = await page.evaluate(() => {
+      const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      return entries.filter((entry) => entry.responseEnd <= window.vellmar.program.firstFrameAt)
+        .map((entry) => ({ name: entry.name, bytes: entry.encodedBodySize }));
+    });
+    assert.ok(fetched.some((file) => file.name.endsWith('/vellmar.wasm')), 'the program is among them');
+    const bytes = fetched.reduce((sum, file) => sum + file.bytes, 0);
+    assert.ok(bytes < 500_000, `${bytes} bytes: ${JSON.stringify(fetched)}`);
+    assertNoProblems(page);
+    await page.close();
   });
 
   test('held (?hold), the loop waits for the test however many animation frames pass', async () => {
@@ -108,9 +125,13 @@ describe('the page as a visitor sees it', () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
     await page.click('#fullscreen');
     await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { polling: 50 });
+    // fullscreenchange comes with the next rendering update, before its animation frame callbacks.
+    const nextAnimationFrame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    await nextAnimationFrame();
     assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Leave fullscreen');
     await page.click('#fullscreen');
     await page.waitForFunction(() => !document.fullscreenElement, { polling: 50 });
+    await nextAnimationFrame();
     assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Fullscreen');
     assertNoProblems(page);
     await page.close();
@@ -139,6 +160,13 @@ describe('the simulation rate and the frame-rate readout', () => {
     await page.keyboard.press('f');
     assertStill(await nextTwoFrames(page), 'at 0.001 steps per second, the readout shown');
     assert.match(await panelText(page, '#readout'), /^\d+\.\d frames\/s {2}\d+\.\d steps\/s$/);
+    assertNoProblems(page);
+    await page.close();
+  });
+
+  test('the panel says the rate in the demo\'s own words, rounded as the demo prints it', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold&rate=123.456789' });
+    assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 123.457 steps per second');
     assertNoProblems(page);
     await page.close();
   });

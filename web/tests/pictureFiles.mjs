@@ -76,3 +76,68 @@ export function oversizedPng(width, height) {
   png.writeUInt32BE(crc32(png.subarray(12, 29)), 29);
   return png;
 }
+
+// An animated GIF of palette frames (indices, top row first) of at most 16 colours, each frame
+// the whole picture. Its LZW codes are the pixels themselves, a clear code before the table
+// would outgrow five bits: large, but every byte known.
+export function encodeGif({ width, height, palette, frames }) {
+  const colourBits = 4; // 16 entries
+  const table = Buffer.alloc(3 << colourBits);
+  palette.forEach((colour, i) => table.set(colour, i * 3));
+  const parts = [Buffer.from('GIF89a', 'latin1'), Buffer.from([width & 0xff, width >> 8, height & 0xff, height >> 8,
+    0xf0 | (colourBits - 1), 0, 0]), table];
+  parts.push(Buffer.from([0x21, 0xff, 11, ...Buffer.from('NETSCAPE2.0', 'latin1'), 3, 1, 0, 0, 0])); // loop for ever
+  for (const indices of frames) {
+    parts.push(Buffer.from([0x21, 0xf9, 4, 0, 50, 0, 0, 0])); // half a second, no transparency
+    parts.push(Buffer.from([0x2c, 0, 0, 0, 0, width & 0xff, width >> 8, height & 0xff, height >> 8, 0]));
+    const clear = 1 << colourBits;
+    const codes = [];
+    indices.forEach((index, i) => {
+      if (i % 12 === 0) codes.push(clear);
+      codes.push(index);
+    });
+    codes.push(clear + 1); // end of information
+    const packed = [];
+    let bits = 0;
+    let count = 0;
+    for (const code of codes) {
+      bits |= code << count;
+      count += colourBits + 1;
+      while (count >= 8) {
+        packed.push(bits & 0xff);
+        bits >>= 8;
+        count -= 8;
+      }
+    }
+    if (count > 0) packed.push(bits & 0xff);
+    const blocks = [colourBits];
+    for (let i = 0; i < packed.length; i += 255) {
+      const block = packed.slice(i, i + 255);
+      blocks.push(block.length, ...block);
+    }
+    blocks.push(0);
+    parts.push(Buffer.from(blocks));
+  }
+  parts.push(Buffer.from([0x3b]));
+  return Buffer.concat(parts);
+}
+
+// Runs in the page (bytesFromPage): a photograph's kind of picture, smooth light under many discs
+// of every colour, encoded by the browser as type (image/jpeg, image/webp, image/png).
+export async function drawPhotograph({ width, height, discs, type, quality }) {
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d');
+  const light = context.createLinearGradient(0, 0, width, height);
+  light.addColorStop(0, '#204060');
+  light.addColorStop(1, '#e0c080');
+  context.fillStyle = light;
+  context.fillRect(0, 0, width, height);
+  const scale = width / 4000;
+  for (let i = 0; i < discs; ++i) {
+    context.fillStyle = `hsl(${i % 360} 60% ${30 + (i % 40)}%)`;
+    context.beginPath();
+    context.arc((i * 7919) % width, (i * 104729) % height, (20 + (i % 50)) * scale, 0, 2 * Math.PI);
+    context.fill();
+  }
+  return new Uint8Array(await (await canvas.convertToBlob({ type, quality })).arrayBuffer());
+}

@@ -176,6 +176,16 @@ describe('pause and play', () => {
     await page.close();
   });
 
+  test('embedded with reduced motion, Play stays beside the folded panel\'s toggle until pressed', async () => {
+    const page = await openPage(session.browser, session.address, { query: '?hold&embed', media: reducedMotion });
+    assert.equal((await coverage(page, '#pause')).inView, true);
+    await page.click('#pause');
+    assert.equal((await coverage(page, '#pause')).inView, false, 'then the toggle is alone again');
+    assert.equal((await runFrames(page, 5)).frames, 5);
+    assertNoProblems(page);
+    await page.close();
+  });
+
   test('unheld with reduced motion, no frame follows the first until Play', async () => {
     const page = await openPage(session.browser, session.address, { media: reducedMotion });
     await page.waitForFunction(() => window.vellmar.frames() === 1, { polling: 50 });

@@ -1,0 +1,23 @@
+// The program's memory as the page's soak run reads it (web/tests/soak.mjs): the bytes the
+// allocator has handed out and not taken back, and the top of its heap, which never comes down.
+// The WebAssembly memory itself has a fixed size, so these are what a leak would move.
+#include <emscripten/emscripten.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int vellmarHeapInUse()
+{
+    return mallinfo().uordblks;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uintptr_t vellmarHeapTop()
+{
+    return reinterpret_cast<std::uintptr_t>(sbrk(0));
+}
+
+} // extern "C"
