@@ -33,7 +33,7 @@ ProgramRun runProgram(const std::vector<std::string>& command, const fs::path& w
     ProgramRun run;
     x11::DemoProcess process;
     const std::string& name = command.front();
-    const std::string program = name.find('/') == std::string::npos ? x11::programOnPath(name) : name;
+    const std::string program = name.find('/') == std::string::npos ? testing::programOnPath(name) : name;
     run.started =
         process.start({program, {command.begin() + 1, command.end()}, environment, workingDirectory.string()});
     if (!run.started) {
@@ -87,7 +87,7 @@ void expectRenderMakesAClip(const InstalledTree& tree, const fs::path& scratch)
     const ProgramRun run = runProgram({tree.program("vellmar-render").string(), "--frames", "3", "--size", clipSize,
                                        "--output", frames.string(), "--video", clip.string()},
                                       scratch);
-    EXPECT_TRUE(run.succeeded()) << x11::describe(run.end) << "\n" << run.output << run.errors;
+    EXPECT_TRUE(run.succeeded()) << testing::describe(run.end) << "\n" << run.output << run.errors;
     EXPECT_NE(run.output.find("Maps: map1.dat and map2.dat from " + tree.data().string() + "\n"), std::string::npos)
         << run.output;
     EXPECT_GT(vellmar::testing::fileBytes(clip).size(), 0u) << clip;
@@ -99,7 +99,7 @@ void expectMapsGenerateTheInstalledOnes(const InstalledTree& tree, const fs::pat
 {
     const fs::path made = scratch / "made maps";
     const ProgramRun run = runProgram({tree.program("vellmar-maps").string(), "generate", made.string()}, scratch);
-    EXPECT_TRUE(run.succeeded()) << x11::describe(run.end) << "\n" << run.errors;
+    EXPECT_TRUE(run.succeeded()) << testing::describe(run.end) << "\n" << run.errors;
     for (const char* name : {"map1.dat", "map2.dat"}) {
         const std::string installed = vellmar::testing::fileBytes(tree.data() / name);
         EXPECT_FALSE(installed.empty()) << name;
@@ -120,7 +120,7 @@ void expectDemoDrawsTheWater(const InstalledTree& tree)
     EXPECT_EQ(output.find("read error"), std::string::npos) << output;
     const auto end = session.quitWithEscape(demoEnd);
     ASSERT_TRUE(end) << session.failure();
-    EXPECT_TRUE(end->exited && end->status == 0) << x11::describe(*end) << "\n" << session.demo().errorOutput();
+    EXPECT_TRUE(end->exited && end->status == 0) << testing::describe(*end) << "\n" << session.demo().errorOutput();
 }
 
 #ifdef VELLMAR_SAVER_DESTINATION
@@ -137,7 +137,7 @@ void expectSaverRuns(const InstalledTree& tree)
     ::kill(process.id(), SIGTERM);
     const auto end = process.waitForExit(saverEnd);
     ASSERT_TRUE(end) << "still running after SIGTERM";
-    EXPECT_TRUE(end->exited && end->status == 0) << x11::describe(*end) << "\n" << process.errorOutput();
+    EXPECT_TRUE(end->exited && end->status == 0) << testing::describe(*end) << "\n" << process.errorOutput();
 }
 #endif
 

@@ -2,7 +2,7 @@
 // tests: a command's ending and output, and the checks that every program works from the tree.
 #pragma once
 
-#include "x11/childProcess.h"
+#include "support/childProcess.h"
 
 #include <chrono>
 #include <filesystem>
@@ -13,7 +13,7 @@ namespace vellmar::install {
 
 struct ProgramRun {
     bool started = false;
-    x11::Termination end;
+    testing::Termination end;
     std::string output;
     std::string errors;
     bool succeeded() const { return started && end.exited && end.status == 0; }
