@@ -213,7 +213,7 @@ describe('other formats the browser reads', () => {
     assert.match(await choosePicture(page, 'floor', files.webp), /^Floor picture: drawn\.webp \(1600 x 1200 WebP\)$/);
     const webp = mapDistance(await mapInPage(page, floorFile), fromPng);
     assert.ok(webp.mean < 2, `the WebP's map lies ${webp.mean} levels off the PNG's on average`);
-    assert.ok(mapDistance(gunzipSync(readFileSync(join(site, floorFile))), fromPng).mean > 20,
+    assert.ok(mapDistance(gunzipSync(readFileSync(join(defaultMaps, floorFile))), fromPng).mean > 20,
       'the comparison tells floors apart');
     assertNoProblems(page);
     await page.close();
