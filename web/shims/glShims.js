@@ -27,6 +27,11 @@ mergeInto(LibraryManager.library, {
     GLctx.bindTexture(target, GL.textures[name]);
   },
 
+  // The demo flushes before every swap, as a desktop GL program does. A browser sends a frame's
+  // drawing on its own when the frame's callback returns, and WebGL's flush then only adds a trip
+  // to the GPU process: about half a millisecond of every frame in headless Chromium.
+  glFlush: function() {},
+
   // glMultiTexCoord2fv, which the emulation lacks: the unit's coordinates join the immediate-mode
   // vertex as glTexCoord2fv's do for unit 0, so the one-pass drawing works. The page gathers the
   // strips itself (stripGathering.cpp); it comes here with ?strips=calls.

@@ -22,6 +22,10 @@ const warmUpFrames = 30;
 const browserFrames = 200;
 const nativeFrames = 600;
 const loads = 15;
+// A visitor's link for the start's figures: 20 Mbit/s down, 5 up, 40 ms there and back.
+const visitorLink = { download: 20e6 / 8, upload: 5e6 / 8, latency: 40 };
+const linkName = 'a 20 Mbit/s link with 40 ms latency';
+const linkLoads = 5;
 
 async function nativeRate(passes) {
   const { stdout } = await promisify(execFile)(renderTool, [
@@ -62,9 +66,10 @@ async function browserRate(browser, address, query) {
 
 // One load with an empty cache: milliseconds from the navigation to the end of the first frame,
 // and every response that had arrived by then with its size on the wire, headers included.
-async function firstFrame(browser, address) {
+async function firstFrame(browser, address, network = null) {
   const page = await browser.newPage();
   await page.setCacheEnabled(false);
+  await page.emulateNetworkConditions(network);
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
   await page.goto(address);
   await page.waitForFunction(() => window.vellmar?.program?.firstFrameAt, { polling: 50, timeout: 0 });
@@ -96,13 +101,17 @@ function reportStart(what, runs) {
 }
 
 async function startFigures(address) {
-  const runs = { current: [], baseline: [] };
-  for (let i = 0; i < loads; ++i) {
-    runs.current.push(await firstFrame(chromium.browser, address));
-    if (baselineSite) runs.baseline.push(await firstFrame(chromium.browser, `${address}baseline/`));
+  // Served from this machine the bytes cost next to nothing; a visitor's link makes them count.
+  for (const [link, network] of [['this machine', null], [linkName, visitorLink]]) {
+    const runs = { current: [], baseline: [] };
+    const loadsHere = network ? linkLoads : loads;
+    for (let i = 0; i < loadsHere; ++i) {
+      runs.current.push(await firstFrame(chromium.browser, address, network));
+      if (baselineSite) runs.baseline.push(await firstFrame(chromium.browser, `${address}baseline/`, network));
+    }
+    reportStart(`this build over ${link}`, runs.current);
+    if (baselineSite) reportStart(`the baseline ${baselineSite} over ${link}`, runs.baseline);
   }
-  reportStart('this build', runs.current);
-  if (baselineSite) reportStart(`the baseline ${baselineSite}`, runs.baseline);
 }
 
 const parts = process.argv.slice(2);
