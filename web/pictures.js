@@ -27,26 +27,34 @@ class Refusal extends Error {}
 
 const alphaField = document.getElementById('sky-alpha');
 
-// The worker and its converter load with the page, so that pictures are taken with the network
-// gone. The converter is read as bytes, as the program is: any server's type for .wasm will do.
-const worker = new Worker(new URL('./pictureWorker.js', import.meta.url), { type: 'module' });
-const converterReady = fetch('vellmar-pictures.wasm')
-  .then((response) => {
-    if (!response.ok) throw new Error(`vellmar-pictures.wasm: ${response.status} ${response.statusText}`);
-    return response.arrayBuffer();
-  })
-  .then((bytes) => WebAssembly.compile(bytes))
-  .then((converter) => worker.postMessage({ converter }));
-converterReady.catch(() => {}); // named when a picture needs it
-worker.onmessage = ({ data }) => {
-  pending.get(data.id)?.(data);
-  pending.delete(data.id);
-};
-worker.onerror = (event) => {
-  event.preventDefault();
-  for (const [id, resolve] of pending) resolve({ id, problem: `the picture worker failed (${event.message ?? 'not loaded'})` });
-  pending.clear();
-};
+// The worker and its converter load once the water is drawn (or at the first picture, if that
+// comes sooner), so that pictures are taken with the network gone, and nothing of theirs is
+// fetched, compiled or started while the page makes its first frame.
+let converter = null; // { worker, ready }
+function pictureConverter() {
+  if (converter) return converter;
+  const worker = new Worker(new URL('./pictureWorker.js', import.meta.url), { type: 'module' });
+  // Read as bytes, as the program is: any server's type for .wasm will do.
+  const ready = fetch('vellmar-pictures.wasm')
+    .then((response) => {
+      if (!response.ok) throw new Error(`vellmar-pictures.wasm: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    })
+    .then((bytes) => WebAssembly.compile(bytes))
+    .then((module) => worker.postMessage({ converter: module }));
+  ready.catch(() => {}); // named when a picture needs it
+  worker.onmessage = ({ data }) => {
+    pending.get(data.id)?.(data);
+    pending.delete(data.id);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    for (const [id, resolve] of pending) resolve({ id, problem: `the picture worker failed (${event.message ?? 'not loaded'})` });
+    pending.clear();
+  };
+  converter = { worker, ready };
+  return converter;
+}
 
 function say(slot, line) {
   document.getElementById(slot.status).textContent = line;
@@ -91,7 +99,8 @@ async function choose(slotName, source, name) {
       throw new Refusal(`larger than the page takes (${(picture.size / 1e6).toFixed(1)} MB, at most ${maximumFileText})`);
     }
     if (slot.sky) lastSkyPicture = { picture, name };
-    await converterReady.catch((error) => {
+    const { worker, ready } = pictureConverter();
+    await ready.catch((error) => {
       throw new Refusal(`the picture converter did not load (${error.message})`);
     });
     const result = await new Promise((resolve) => {
@@ -229,6 +238,8 @@ addEventListener('drop', (event) => {
 // A new run starts from the site's maps: the pictures taken so far replace them before its first frame.
 addEventListener('vellmar-start', ({ detail }) => {
   program = detail;
+  // The program's first frame comes with the next animation frame; the converter after it.
+  requestAnimationFrame(() => setTimeout(pictureConverter));
   if (chosenMaps.size === 0) return;
   for (const [file, bytes] of chosenMaps) program.FS.writeFile(file, bytes);
   program._vellmarReloadImages();
