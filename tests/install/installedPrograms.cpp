@@ -9,7 +9,6 @@
 #include <zlib.h>
 
 #include <signal.h>
-#include <stdlib.h>
 #include <thread>
 
 namespace vellmar::install {
@@ -48,22 +47,6 @@ CommandRun runCommand(const std::vector<std::string>& command, const fs::path& w
     run.output = process.output();
     run.errors = process.errorOutput();
     return run;
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "vellmar-installed-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        ADD_FAILURE() << "cannot create a temporary folder from " << pattern;
-    else
-        folder = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    if (!folder.empty())
-        fs::remove_all(folder, ignored);
 }
 
 std::string gunzipped(const fs::path& path)

@@ -25,19 +25,6 @@ CommandRun runCommand(const std::vector<std::string>& command, const std::filesy
                       const std::vector<std::string>& environment = {},
                       std::chrono::seconds timeout = std::chrono::seconds(120));
 
-// A fresh temporary folder for one test, removed with everything in it at the end.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return folder; }
-
-private:
-    std::filesystem::path folder;
-};
-
 // A gzip file's text, through zlib; empty when it cannot be read.
 std::string gunzipped(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 // option the programs have.
 #include "app/frameClock.h"
 #include "install/installedPrograms.h"
+#include "support/scratchDirectory.h"
 #include "support/renderedFiles.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ protected:
     const fs::path place = VELLMAR_TREE_PLACE;
     const fs::path installed = place / "first place"; // where cmake --install put it: the menu entry names it
     const fs::path moved = place / "moved" / "tree";  // where the tree lies now
-    vellmar::install::ScratchFolder scratchFolder;    // the test's own, with no maps in it
+    vellmar::testing::TemporaryDirectory scratchFolder{"vellmar-installed"}; // the test's own, with no maps in it
     const fs::path& scratch = scratchFolder.path();
     InstalledTree tree() const { return {moved}; }
 };

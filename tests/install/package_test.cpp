@@ -3,6 +3,7 @@
 // binaries, lintian finds neither an error nor a warning, its copyright file reads as
 // machine-readable, and its contents unpacked with dpkg-deb -x into a temporary folder run.
 #include "install/installedPrograms.h"
+#include "support/scratchDirectory.h"
 #include "support/renderedFiles.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
 
     const fs::path place = VELLMAR_PACKAGE_PLACE;
     fs::path package;
-    vellmar::install::ScratchFolder scratchFolder;
+    vellmar::testing::TemporaryDirectory scratchFolder{"vellmar-installed"};
     const fs::path& scratch = scratchFolder.path();
     InstalledTree tree() const { return {place / "unpacked" / "usr"}; }
 };

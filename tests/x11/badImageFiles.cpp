@@ -219,33 +219,17 @@ bool writeComparisonFloor(const std::filesystem::path& path, const MapImage& ima
     return makeGood(path, image);
 }
 
-BadFloorScratch::BadFloorScratch()
-{
-    std::string pattern = (fs::temp_directory_path() / "vellmar-bad-floor-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        ADD_FAILURE() << "no temporary directory";
-    else
-        directory = pattern;
-}
-
-BadFloorScratch::~BadFloorScratch()
-{
-    std::error_code ignored;
-    if (!directory.empty())
-        fs::remove_all(directory, ignored);
-}
-
 fs::path BadFloorScratch::mapsWith(const char* name, const MapImage& image,
                                    bool (*make)(const fs::path&, const MapImage&))
 {
     constexpr int readableByAll = 0755; // so that an unprivileged run can enter and read
     constexpr int fileReadableByAll = 0644;
-    const fs::path maps = directory / name;
+    const fs::path maps = directory.path() / name;
     EXPECT_TRUE(fs::create_directory(maps));
     EXPECT_TRUE(writeMapFiles(maps));
     fs::remove(maps / image.fileName);
     EXPECT_TRUE(make(maps / image.fileName, image)) << name;
-    EXPECT_EQ(chmod(directory.c_str(), readableByAll), 0);
+    EXPECT_EQ(chmod(directory.path().c_str(), readableByAll), 0);
     EXPECT_EQ(chmod(maps.c_str(), readableByAll), 0);
     for (const char* other : {"map1.dat", "map2.dat"}) {
         if (other != std::string(image.fileName)) {

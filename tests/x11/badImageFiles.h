@@ -2,6 +2,8 @@
 // loader prints for it. The demo and vellmar-render are both run over this one table.
 #pragma once
 
+#include "support/scratchDirectory.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -74,18 +76,13 @@ bool writeComparisonFloor(const std::filesystem::path& path, const MapImage& ima
 // maps with one of them replaced, all open to an unprivileged user (the unreadable case runs as one).
 class BadFloorScratch {
 public:
-    BadFloorScratch();  // fails the running test when the directory cannot be made
-    ~BadFloorScratch(); // removes everything made here
-    BadFloorScratch(const BadFloorScratch&) = delete;
-    BadFloorScratch& operator=(const BadFloorScratch&) = delete;
-
-    const std::filesystem::path& path() const { return directory; }
+    const std::filesystem::path& path() const { return directory.path(); }
     // A directory holding a good pair of maps but for image, which make writes.
     std::filesystem::path mapsWith(const char* name, const MapImage& image,
                                    bool (*make)(const std::filesystem::path&, const MapImage&));
 
 private:
-    std::filesystem::path directory;
+    vellmar::testing::TemporaryDirectory directory{"vellmar-bad-floor"};
 };
 
 } // namespace vellmar::x11
