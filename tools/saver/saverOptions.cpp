@@ -14,14 +14,14 @@ namespace {
 
 enum class Option { root, windowId, rate, delay, fps, help };
 
-struct OptionSpec {
+struct OptionEntry {
     Option option;
     const char* name;      // without its dashes
     const char* valueName; // null for a flag
     const char* help;
 };
 
-constexpr OptionSpec optionSpecs[] = {
+constexpr OptionEntry optionTable[] = {
     {Option::root, "root", nullptr,
      "draw on the root window (a desktop's virtual root where it names one), or on the window in "
      "XSCREENSAVER_WINDOW when the daemon sets one"},
@@ -40,18 +40,18 @@ constexpr std::uint32_t largestWindowId = 0x1fffffff; // the top three bits of a
 
 // "-name", as the option is named in messages. Built by appending: GCC 12 takes a prepended
 // literal for an overlapping copy (-Wrestrict).
-std::string dashed(const OptionSpec& spec)
+std::string dashed(const OptionEntry& entry)
 {
-    return std::string("-").append(spec.name);
+    return std::string("-").append(entry.name);
 }
 
-const OptionSpec* findOption(std::string_view name)
+const OptionEntry* findOption(std::string_view name)
 {
     if (name == "h")
-        return &optionSpecs[std::size(optionSpecs) - 1];
-    for (const OptionSpec& spec : optionSpecs)
-        if (name == spec.name)
-            return &spec;
+        return &optionTable[std::size(optionTable) - 1]; // help, the table's last
+    for (const OptionEntry& entry : optionTable)
+        if (name == entry.name)
+            return &entry;
     return nullptr;
 }
 
@@ -75,10 +75,10 @@ bool allDigits(std::string_view text, bool hexadecimal)
     return !text.empty();
 }
 
-bool applyValue(const OptionSpec& spec, const std::string& value, SaverOptions& options, std::string& error)
+bool applyValue(const OptionEntry& entry, const std::string& value, SaverOptions& options, std::string& error)
 {
-    const std::string label = dashed(spec);
-    switch (spec.option) {
+    const std::string label = dashed(entry);
+    switch (entry.option) {
     case Option::windowId:
         if (parseWindowId(value, options.windowId))
             return true;
@@ -146,17 +146,17 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         // --name=value as well as --name value.
         const std::size_t equals = word.find('=');
         const std::string_view name = word.substr(0, equals);
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr) {
+        const OptionEntry* entry = findOption(name);
+        if (entry == nullptr) {
             error = "unknown option '" + std::string(argument) + "'; see --help";
             return false;
         }
-        if (spec->valueName == nullptr) {
+        if (entry->valueName == nullptr) {
             if (equals != std::string_view::npos) {
-                error = dashed(*spec) + " takes no value";
+                error = dashed(*entry) + " takes no value";
                 return false;
             }
-            applyFlag(spec->option, options);
+            applyFlag(entry->option, options);
             continue;
         }
         std::string value;
@@ -165,10 +165,10 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            error = dashed(*spec) + " needs a value (" + spec->valueName + ")";
+            error = dashed(*entry) + " needs a value (" + entry->valueName + ")";
             return false;
         }
-        if (!applyValue(*spec, value, options, error))
+        if (!applyValue(*entry, value, options, error))
             return false;
     }
     return true;
@@ -182,12 +182,12 @@ std::string saverUsage()
                         "-root, or in a window of its own, where q or Escape ends it. Options take one\n"
                         "dash or two.\n\n"
                         "Options:\n"; // the heading help2man files them under in the manual page
-    for (const OptionSpec& spec : optionSpecs) {
-        std::string line = std::string("  -") + spec.name;
-        if (spec.valueName != nullptr)
-            line.append(" ").append(spec.valueName);
+    for (const OptionEntry& entry : optionTable) {
+        std::string line = std::string("  -") + entry.name;
+        if (entry.valueName != nullptr)
+            line.append(" ").append(entry.valueName);
         // The description in a column of its own, its words wrapped before the line is full.
-        std::string_view words = spec.help;
+        std::string_view words = entry.help;
         while (!words.empty()) {
             line.resize(std::max(line.size() + 1, helpColumn), ' ');
             const std::size_t room = helpWidth - line.size();
