@@ -21,6 +21,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +61,7 @@ struct Run {
     unsigned givenUnits = 0; // units with coordinates given since glBegin, bit per unit
     unsigned units = 0;      // the units of the run's layout, bit per unit
     int floatsPerVertex = 0; // of the run's layout
+    int vertexLimit = 0;     // the vertices the run can hold in its layout
     int stripVertices = 0;   // given so far in the strip
     int vertices = 0;        // stored in the run, each once
     int indices = 0;         // the run in drawing order, repeats and joins included
@@ -99,6 +101,19 @@ void pack(const GLfloat* position, float* out)
     std::memcpy(out, position, positionFloats * sizeof(float));
 }
 
+// Whether two vertices of the run's layout hold the same bytes, compared a float's bytes at a time.
+bool sameVertex(const float* a, const float* b)
+{
+    std::uint32_t differ = 0;
+    for (int i = 0; i < run.floatsPerVertex; ++i) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 Lookup& lookupFor(const GLfloat* position)
 {
     const auto address = std::uint32_t(reinterpret_cast<std::uintptr_t>(position));
@@ -107,21 +122,26 @@ Lookup& lookupFor(const GLfloat* position)
 
 bool roomFor(int moreVertices, int moreIndices)
 {
-    return (run.vertices + moreVertices) * run.floatsPerVertex <= floatCapacity &&
-           run.vertices + moreVertices <= 0xffff && run.indices + moreIndices <= indexCapacity;
+    return run.vertices + moreVertices <= run.vertexLimit && run.indices + moreIndices <= indexCapacity;
 }
 
-// The vertex's index in the run, storing it unless the run holds it already.
-Index indexOf(const GLfloat* position, const float* packed)
+// The index of the vertex packed at the run's first free place: a new one stays there, one the
+// run holds already is named by its index and its place is left to the next.
+Index indexOfFresh(const GLfloat* position)
 {
+    float* fresh = run.floats + run.vertices * run.floatsPerVertex;
     Lookup& found = lookupFor(position);
-    const std::size_t bytes = std::size_t(run.floatsPerVertex) * sizeof(float);
     if (found.position == position && found.index < run.vertices &&
-        std::memcmp(run.floats + found.index * run.floatsPerVertex, packed, bytes) == 0)
+        sameVertex(run.floats + found.index * run.floatsPerVertex, fresh))
         return found.index;
-    std::memcpy(run.floats + run.vertices * run.floatsPerVertex, packed, bytes);
     found = {position, Index(run.vertices)};
     return Index(run.vertices++);
+}
+
+Index indexOf(const GLfloat* position)
+{
+    pack(position, run.floats + run.vertices * run.floatsPerVertex);
+    return indexOfFresh(position);
 }
 
 void append(Index index)
@@ -133,6 +153,7 @@ void startRun()
 {
     run.units = run.givenUnits;
     run.floatsPerVertex = layoutFloats(run.units);
+    run.vertexLimit = std::min(floatCapacity / run.floatsPerVertex, 0xffff);
 }
 
 } // namespace
@@ -180,9 +201,7 @@ void startStrip(const GLfloat* position)
         vellmarDrawGatheredStrips();
     if (run.indices == 0)
         startRun();
-    float packed[largestVertex];
-    pack(position, packed);
-    const Index first = indexOf(position, packed);
+    const Index first = indexOf(position);
     if (run.indices > 0) {
         const Index last = run.order[run.indices - 1];
         for (int i = 0; i < repeats; ++i)
@@ -205,23 +224,24 @@ void continueStripInNewRun()
     vellmarDrawGatheredStrips();
     const bool oddNext = kept == 2 && run.stripVertices % 2 != 0;
     for (int i = 0; i < kept; ++i) {
-        const Index index = indexOf(nullptr, last[i]);
+        std::memcpy(run.floats + run.vertices * run.floatsPerVertex, last[i],
+                    sizeof(float) * std::size_t(run.floatsPerVertex));
+        const Index index = indexOfFresh(nullptr);
         append(index);
         if (i == 0 && oddNext)
             append(index);
     }
 }
 
-void addVertex(const GLfloat* position)
+// Any vertex in a strip but the plain case glVertex3fv handles itself.
+[[gnu::noinline]] void addVertex(const GLfloat* position)
 {
     if (run.stripVertices == 0) {
         startStrip(position);
     } else {
         if (!roomFor(1, 1))
             continueStripInNewRun();
-        float packed[largestVertex];
-        pack(position, packed);
-        append(indexOf(position, packed));
+        append(indexOf(position));
     }
     ++run.stripVertices;
 }
@@ -248,6 +268,7 @@ void glEnd()
         return;
     }
     run.inStrip = false;
+    run.stripVertices = 0; // a strip's vertices are only counted inside it
 }
 
 // Coordinates given after a strip's first vertex for a unit its layout lacks are left out.
@@ -274,6 +295,12 @@ void glTexCoord2fv(const GLfloat* coordinates)
 
 void glVertex3fv(const GLfloat* position)
 {
+    // The plain case, nearly every vertex: inside a strip begun already, with room in the run.
+    if (run.stripVertices > 0 && run.vertices < run.vertexLimit && run.indices < indexCapacity) {
+        append(indexOf(position));
+        ++run.stripVertices;
+        return;
+    }
     if (!run.inStrip) {
         vellmarEmulatedVertex3fv(position);
         return;
