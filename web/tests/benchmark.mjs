@@ -122,7 +122,7 @@ const variants = {};
 if (baselineSite) {
   variants.baseline = Object.fromEntries(readdirSync(baselineSite).map((name) => [name, join(baselineSite, name)]));
 }
-const server = await serveSite(variants);
+const server = await serveSite(variants, { isolated: true });
 const chromium = await launchBrowser();
 try {
   const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'].map((name) => [name, statSync(join(site, name)).size]);

@@ -41,8 +41,12 @@ const contentTypes = {
 };
 
 // The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
-// the site again under /NAME/, with some of its files (a map, say) taken from elsewhere.
-export async function serveSite(variants = {}) {
+// the site again under /NAME/, with some of its files (a map, say) taken from elsewhere. Served
+// isolated (cross-origin isolation's two headers), the page's clock reads to a few microseconds
+// instead of a tenth of a millisecond.
+export async function serveSite(variants = {}, { isolated = false } = {}) {
+  const isolation = isolated
+    ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
     let [, variant, name] = /^\/([^/]+)\/(.*)$/.exec(path) ?? [];
@@ -54,7 +58,7 @@ export async function serveSite(variants = {}) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': contentTypes[extname(file)] });
+    response.writeHead(200, { 'Content-Type': contentTypes[extname(file)], ...isolation });
     createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
