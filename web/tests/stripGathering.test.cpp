@@ -5,7 +5,7 @@
 // strip's alternation taken into account), and nothing else but triangles of no area. The frame
 // tests show the demo's own frames; this shows the cases its mesh never makes: strips longer
 // than a run holds, at either parity, a change of units between strips, and a position given
-// again with other values.
+// again with other values or written anew.
 #include <GL/gl.h>
 
 #include <emscripten/emscripten.h>
@@ -295,6 +295,28 @@ int main()
         vellmarDrawGatheredStrips();
         const bool passed = gl.problems.empty() && gl.triangles == expected;
         std::printf("%s: a position written anew between strips\n", passed ? "ok" : "FAILED");
+        failures += passed ? 0 : 1;
+    }
+    // Strips with both units, then strips with unit 0 only, then both again: each change of units
+    // draws the run so far and starts one in the new layout.
+    {
+        const Strips both = gridStrips(0b11, 2, 5);
+        Strips one = both;
+        one.units = 0b01;
+        for (auto& strip : one.strips)
+            for (Vertex& vertex : strip)
+                vertex.values[2] = vertex.values[3] = 0.0f; // unit 1 given no coordinates
+        std::vector<Triangle> expected;
+        for (const Strips* given : {&both, static_cast<const Strips*>(&one), &both})
+            for (const auto& strip : given->strips)
+                addStripTriangles(strip, expected);
+        gl = Recorder{};
+        both.give();
+        one.give();
+        both.give();
+        vellmarDrawGatheredStrips();
+        const bool passed = gl.problems.empty() && gl.triangles == expected && gl.draws == 3;
+        std::printf("%s: a change of units between strips (%d draws)\n", passed ? "ok" : "FAILED", gl.draws);
         failures += passed ? 0 : 1;
     }
     return failures == 0 ? 0 : 1;
