@@ -3,13 +3,14 @@
 // (SwiftShader) against vellmar-render (Mesa's llvmpipe) at the same size and drawing path,
 // measured side by side, and the share of a browser frame spent in WebAssembly and the
 // emulation's JavaScript, with every strip's calls into the emulation (?strips=calls) beside
-// them; last, what a large picture chosen as the floor costs (pictureBenchmark.mjs). Prints
-// figures; asserts nothing. `start`, `frames` or `pictures` as argument runs one part only.
+// them; then the strip gathering alone (gatheringBenchmark.cpp); last, what a large picture chosen
+// as the floor costs (pictureBenchmark.mjs). Prints figures; asserts nothing. `start`, `frames`,
+// `gathering` or `pictures` as argument runs those parts only.
 // VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose start is measured
 // in turns with this one's, load for load, so both meet the same machine, and whose frames are
 // measured beside this one's.
 import { execFile } from 'node:child_process';
-import { readdirSync, statSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
@@ -62,6 +63,39 @@ async function browserRate(browser, address, query) {
     busyMs: (end.busy - start.busy) / (end.frames - start.frames),
     busyMedianMs: median(recent),
   };
+}
+
+// The strip gathering alone (gatheringBenchmark.cpp, built beside the site's tests): the dense
+// mesh's strips as the demo gives them into a GL that does nothing, in batches of frames after
+// warm-up batches, so the browser runs its optimised code. The best batch of each path.
+async function gatheringFigures(browser) {
+  const script = process.env.VELLMAR_GATHERING_BENCHMARK;
+  if (!script) throw new Error('VELLMAR_GATHERING_BENCHMARK does not name the gathering benchmark (scripts/web bench)');
+  const page = await browser.newPage();
+  await page.goto('about:blank');
+  await page.evaluate(() => {
+    window.gatheringReady = new Promise((resolve) => { window.Module = { onRuntimeInitialized: resolve }; });
+  });
+  await page.addScriptTag({ content: readFileSync(script, 'utf8') });
+  const figures = await page.evaluate(async () => {
+    await window.gatheringReady;
+    const vertices = Module._vellmarGatheringVerticesPerPass();
+    const batches = { warmUp: 5, timed: 15, frames: 200 };
+    const best = (passes) => {
+      let fastest = Infinity;
+      for (let i = 0; i < batches.warmUp + batches.timed; ++i) {
+        const milliseconds = Module._vellmarGatheringMilliseconds(passes, batches.frames);
+        if (i >= batches.warmUp) fastest = Math.min(fastest, milliseconds);
+      }
+      return fastest;
+    };
+    return { vertices, onePass: best(1), twoPasses: best(2) };
+  });
+  await page.close();
+  const line = (milliseconds, passes) =>
+    `${milliseconds.toFixed(3)} ms a frame (${((milliseconds * 1e6) / (passes * figures.vertices)).toFixed(1)} ns a vertex)`;
+  console.log(`the strip gathering alone, ${figures.vertices} vertices a pass, best of 15 batches of 200 frames:`);
+  console.log(`  one pass ${line(figures.onePass, 1)}; two passes ${line(figures.twoPasses, 2)}`);
 }
 
 // One load with an empty cache: milliseconds from the navigation to the end of the first frame,
@@ -147,6 +181,7 @@ try {
       busy(calls));
     if (baseline) console.log(`  the same, the baseline site (${baseline.rate.toFixed(1)} fps): ${busy(baseline)}`);
   }
+  if (wanted('gathering')) await gatheringFigures(chromium.browser);
   if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
 } finally {
   await chromium.close();
