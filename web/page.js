@@ -196,4 +196,6 @@ rateField.addEventListener('keydown', (event) => {
 
 setUpPanel();
 setUpPause();
-start().catch(failed);
+// The program starts once every script of the page has run (all run before DOMContentLoaded), so
+// each of them hears of its start (pictures.js, takeAway.js), however late its file came.
+document.addEventListener('DOMContentLoaded', () => start().catch(failed), { once: true });
