@@ -68,6 +68,8 @@ async function browserRate(browser, address, query) {
 // The strip gathering alone (gatheringBenchmark.cpp, built beside the site's tests): the dense
 // mesh's strips as the demo gives them into a GL that does nothing, in batches of frames after
 // warm-up batches, so the browser runs its optimised code. The best batch of each path.
+const gatheringBatches = { warmUp: 5, timed: 15, frames: 200 };
+
 async function gatheringFigures(browser) {
   const script = process.env.VELLMAR_GATHERING_BENCHMARK;
   if (!script) throw new Error('VELLMAR_GATHERING_BENCHMARK does not name the gathering benchmark (scripts/web bench)');
@@ -77,10 +79,9 @@ async function gatheringFigures(browser) {
     window.gatheringReady = new Promise((resolve) => { window.Module = { onRuntimeInitialized: resolve }; });
   });
   await page.addScriptTag({ content: readFileSync(script, 'utf8') });
-  const figures = await page.evaluate(async () => {
+  const figures = await page.evaluate(async (batches) => {
     await window.gatheringReady;
     const vertices = Module._vellmarGatheringVerticesPerPass();
-    const batches = { warmUp: 5, timed: 15, frames: 200 };
     const best = (passes) => {
       let fastest = Infinity;
       for (let i = 0; i < batches.warmUp + batches.timed; ++i) {
@@ -90,11 +91,12 @@ async function gatheringFigures(browser) {
       return fastest;
     };
     return { vertices, onePass: best(1), twoPasses: best(2) };
-  });
+  }, gatheringBatches);
   await page.close();
   const line = (milliseconds, passes) =>
     `${milliseconds.toFixed(3)} ms a frame (${((milliseconds * 1e6) / (passes * figures.vertices)).toFixed(1)} ns a vertex)`;
-  console.log(`the strip gathering alone, ${figures.vertices} vertices a pass, best of 15 batches of 200 frames:`);
+  console.log(`the strip gathering alone, ${figures.vertices} vertices a pass, best of ${gatheringBatches.timed} `
+    + `batches of ${gatheringBatches.frames} frames:`);
   console.log(`  one pass ${line(figures.onePass, 1)}; two passes ${line(figures.twoPasses, 2)}`);
 }
 

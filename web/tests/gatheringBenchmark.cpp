@@ -1,9 +1,9 @@
 // The strip gathering alone, timed in the browser (scripts/web bench gathering): the dense mesh's
 // strips given as the demo gives them, row pairs of 98 columns, the one-pass coordinates through
 // a function pointer as the demo's glMultiTexCoord2fvARB, and each pass's run handed to a GL that
-// does nothing. The page calls vellmarGatheringFrame once per frame, so the browser compiles it
-// as it compiles the demo's drawing: the frame's function is compiled again, optimised, once it has
-// run a few times, and the later batches run that code.
+// does nothing. Each frame's gathering is a function of its own, called once a frame as the demo's
+// drawing is, so the browser compiles it again, optimised, once it has run a few times, and the
+// later batches run that code.
 #include <GL/gl.h>
 
 #include <emscripten/emscripten.h>
