@@ -9,7 +9,6 @@
 #include "render/surfaceDrawing.h"
 
 #include "render/multitexture.h"
-#include "render/textureNames.h"
 #include "water/waterSurface.h"
 
 #include <GL/gl.h>
@@ -32,44 +31,7 @@ void drawStrips(int last, int stride, Vertex vertex)
     }
 }
 
-void enableAlphaBlending()
-{
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 } // namespace
-
-void setOnePassState()
-{
-    enableAlphaBlending();
-    glActiveTextureARB(GL_TEXTURE0_ARB); // unit 0 keeps the initial modulate mode
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, refractionTexture);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, reflectionTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-}
-
-void setRefractionPassState()
-{
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, refractionTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-}
-
-void setReflectionPassState()
-{
-    enableAlphaBlending();
-    glBindTexture(GL_TEXTURE_2D, reflectionTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-}
 
 void WaterSurface::drawSurface() const
 {

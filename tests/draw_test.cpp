@@ -6,9 +6,11 @@
 #include "app/view.h"
 #include "mesh/meshGrid.h"
 #include "render/multitexture.h"
+#include "render/surfaceDrawing.h"
 #include "support/glFixture.h"
 #include "water/waterSurface.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -536,6 +538,85 @@ TEST_F(DrawTest, OneAndTwoPassesMakeTheSamePicture)
     const int pixelCount = surfaceWidth * surfaceHeight;
     EXPECT_GT(water, pixelCount / 2);
     EXPECT_GT(reflected, pixelCount / 2);
+}
+
+// ---- The strips joined into one ------------------------------------------------------------
+
+// The water drawn as the page draws it: each pass one indexed draw of the joined strip, here from
+// the mesh arrays themselves, in the state the demo's own drawing sets.
+void drawJoined(const WaterSurface& surface)
+{
+    static vellmar::StripIndex order[vellmar::joinedStripCapacity];
+    const int length =
+        vellmar::joinStrips(vellmar::stripLast(surface.denseMesh), vellmar::stripStride(surface.sparseDraw), order);
+    const auto clientActiveTexture =
+        reinterpret_cast<PFNGLCLIENTACTIVETEXTUREARBPROC>(eglGetProcAddress("glClientActiveTextureARB"));
+    ASSERT_NE(clientActiveTexture, nullptr);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, surface.position);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, surface.refractUV);
+    if (surface.multitexture) {
+        clientActiveTexture(GL_TEXTURE1_ARB);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, surface.envUV);
+        vellmar::setOnePassState();
+        glDrawElements(GL_TRIANGLE_STRIP, length, GL_UNSIGNED_SHORT, order);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        clientActiveTexture(GL_TEXTURE0_ARB);
+    } else {
+        vellmar::setRefractionPassState();
+        glDrawElements(GL_TRIANGLE_STRIP, length, GL_UNSIGNED_SHORT, order);
+        glTexCoordPointer(2, GL_FLOAT, 0, surface.envUV);
+        glDepthFunc(GL_EQUAL);
+        vellmar::setReflectionPassState();
+        glDrawElements(GL_TRIANGLE_STRIP, length, GL_UNSIGNED_SHORT, order);
+        glDepthFunc(GL_LESS);
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// The joined strip covers what the strips cover, pixel for pixel, with every triangle facing the
+// way it faces in its own strip (culled the other way, each draws nothing at all).
+TEST_F(DrawTest, JoinedStripDrawsWhatTheStripsDrawAtEveryLevelOnBothPaths)
+{
+    vellmar::AppState view;
+    vellmar::reshapeView(view, surfaceWidth, surfaceHeight);
+    glEnable(GL_DEPTH_TEST);
+    for (const int level : {0, 1, 2}) {
+        auto surface = texturedSurface(level);
+        paintImages(*surface);
+        for (const bool onePass : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << (onePass ? ", one pass" : ", two passes"));
+            surface->multitexture = onePass ? 1 : 0;
+            const std::vector<std::uint8_t> strips = pictureOf(*surface, *context);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawJoined(*surface);
+            std::vector<std::uint8_t> joined(strips.size());
+            context->readPixels(joined.data());
+            int water = 0;
+            for (std::size_t p = 0; p < strips.size(); p += 4)
+                water += strips[p] != 0 || strips[p + 1] != 0 || strips[p + 2] != 0;
+            EXPECT_GT(water, surfaceWidth * surfaceHeight / 2);
+            EXPECT_TRUE(strips == joined) << "the joined strip's picture differs from the strips'";
+
+            // Each strip's first triangle faces one way; with those culled, a joined strip that
+            // kept every triangle's facing draws nothing.
+            glEnable(GL_CULL_FACE);
+            for (const GLenum culled : {GL_BACK, GL_FRONT}) {
+                glCullFace(culled);
+                const std::vector<std::uint8_t> stripsCulled = pictureOf(*surface, *context);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                drawJoined(*surface);
+                context->readPixels(joined.data());
+                EXPECT_TRUE(stripsCulled == joined)
+                    << "with the " << (culled == GL_BACK ? "back" : "front") << " faces culled";
+            }
+            glDisable(GL_CULL_FACE);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+    }
 }
 
 // ---- Entry points missing ---------------------------------------------------------------
