@@ -13,7 +13,6 @@ const params = new URLSearchParams(location.search);
 const hold = params.has('hold');                  // frames run only through vellmar.runFrames
 const passes = params.get('passes') === '2' ? 2 : 1; // 2: as on a board without multitexture
 const mapsFolder = params.get('maps'); // map1.dat and map2.dat from there instead of the made ones
-const strips = params.get('strips');   // 'calls': the strips' calls one by one into the GL emulation
 
 const report = document.getElementById('report');
 // Emscripten's own notes on its GL emulation: for the console, not for the report.
@@ -101,7 +100,6 @@ async function start(kept = null) {
     wasmBinary,
     arguments: ['window'], // the demo's "keep the window": a page goes fullscreen only on a click
     passes,
-    strips,
     holdFrames: hold,
     startPaused: startsPaused(),
     onReadout: showReadout,

@@ -33,10 +33,10 @@ mergeInto(LibraryManager.library, {
   glFlush: function() {},
 
   // glMultiTexCoord2fv, which the emulation lacks: the unit's coordinates join the immediate-mode
-  // vertex as glTexCoord2fv's do for unit 0, so the one-pass drawing works. The page gathers the
-  // strips itself (stripGathering.cpp); it comes here with ?strips=calls.
-  vellmarEmulatedMultiTexCoord2fv__deps: ['$GLImmediate', '$vellmarTwoPasses'],
-  vellmarEmulatedMultiTexCoord2fv: function(unit, coordinates) {
+  // vertex as glTexCoord2fv's do for unit 0. The page's water goes from vertex arrays
+  // (surfaceArrays.cpp); this is what the demo's multitexture lookup finds.
+  vellmarMultiTexCoord2fv__deps: ['$GLImmediate', '$vellmarTwoPasses'],
+  vellmarMultiTexCoord2fv: function(unit, coordinates) {
     GLImmediate.vertexData[GLImmediate.vertexCounter++] = HEAPF32[coordinates >> 2];
     GLImmediate.vertexData[GLImmediate.vertexCounter++] = HEAPF32[(coordinates >> 2) + 1];
     GLImmediate.addRendererComponent(GLImmediate.TEXTURE0 + unit - 0x84C0 /* GL_TEXTURE0 */, 2, GLctx.FLOAT);

@@ -2,10 +2,9 @@
 // with the bytes fetched until then; then frames per second of the page in headless Chromium
 // (SwiftShader) against vellmar-render (Mesa's llvmpipe) at the same size and drawing path,
 // measured side by side, and the share of a browser frame spent in WebAssembly and the
-// emulation's JavaScript, with every strip's calls into the emulation (?strips=calls) beside
-// them; then the strip gathering alone (gatheringBenchmark.cpp); last, what a large picture chosen
-// as the floor costs (pictureBenchmark.mjs). Prints figures; asserts nothing. `start`, `frames`,
-// `gathering` or `pictures` as argument runs those parts only.
+// emulation's JavaScript; last, what a large picture chosen as the floor costs
+// (pictureBenchmark.mjs). Prints figures; asserts nothing. `start`, `frames` or `pictures` as
+// argument runs those parts only.
 // VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose start is measured
 // in turns with this one's, load for load, so both meet the same machine, and whose frames are
 // measured beside this one's.
@@ -63,41 +62,6 @@ async function browserRate(browser, address, query) {
     busyMs: (end.busy - start.busy) / (end.frames - start.frames),
     busyMedianMs: median(recent),
   };
-}
-
-// The strip gathering alone (gatheringBenchmark.cpp, built beside the site's tests): the dense
-// mesh's strips as the demo gives them into a GL that does nothing, in batches of frames after
-// warm-up batches, so the browser runs its optimised code. The best batch of each path.
-const gatheringBatches = { warmUp: 5, timed: 15, frames: 200 };
-
-async function gatheringFigures(browser) {
-  const script = process.env.VELLMAR_GATHERING_BENCHMARK;
-  if (!script) throw new Error('VELLMAR_GATHERING_BENCHMARK does not name the gathering benchmark (scripts/web bench)');
-  const page = await browser.newPage();
-  await page.goto('about:blank');
-  await page.evaluate(() => {
-    window.gatheringReady = new Promise((resolve) => { window.Module = { onRuntimeInitialized: resolve }; });
-  });
-  await page.addScriptTag({ content: readFileSync(script, 'utf8') });
-  const figures = await page.evaluate(async (batches) => {
-    await window.gatheringReady;
-    const vertices = Module._vellmarGatheringVerticesPerPass();
-    const best = (passes) => {
-      let fastest = Infinity;
-      for (let i = 0; i < batches.warmUp + batches.timed; ++i) {
-        const milliseconds = Module._vellmarGatheringMilliseconds(passes, batches.frames);
-        if (i >= batches.warmUp) fastest = Math.min(fastest, milliseconds);
-      }
-      return fastest;
-    };
-    return { vertices, onePass: best(1), twoPasses: best(2) };
-  }, gatheringBatches);
-  await page.close();
-  const line = (milliseconds, passes) =>
-    `${milliseconds.toFixed(3)} ms a frame (${((milliseconds * 1e6) / (passes * figures.vertices)).toFixed(1)} ns a vertex)`;
-  console.log(`the strip gathering alone, ${figures.vertices} vertices a pass, best of ${gatheringBatches.timed} `
-    + `batches of ${gatheringBatches.frames} frames:`);
-  console.log(`  one pass ${line(figures.onePass, 1)}; two passes ${line(figures.twoPasses, 2)}`);
 }
 
 // One load with an empty cache: milliseconds from the navigation to the end of the first frame,
@@ -168,7 +132,6 @@ try {
   for (const passes of wanted('frames') ? [1, 2] : []) {
     const before = await nativeRate(passes);
     const web = await browserRate(chromium.browser, server.address, `?passes=${passes}`);
-    const calls = await browserRate(chromium.browser, server.address, `?passes=${passes}&strips=calls`);
     const baseline = baselineSite && await browserRate(chromium.browser, `${server.address}baseline/`, `?passes=${passes}`);
     const afterwards = await nativeRate(passes);
     const native = (before + afterwards) / 2;
@@ -178,12 +141,9 @@ try {
       `(${(web.rate / native).toFixed(2)} of native)`);
     const busy = (run) => `${run.busyMs.toFixed(2)} ms a frame (median ${run.busyMedianMs.toFixed(2)}), ` +
       `${(100 * run.busyShare).toFixed(1)} % of a ${run.frameMs.toFixed(1)} ms frame`;
-    console.log(`  WebAssembly and the emulation's JavaScript, strips gathered: ${busy(web)}`);
-    console.log(`  the same, every call into the emulation (?strips=calls, ${calls.rate.toFixed(1)} fps): ` +
-      busy(calls));
+    console.log(`  WebAssembly and the emulation's JavaScript: ${busy(web)}`);
     if (baseline) console.log(`  the same, the baseline site (${baseline.rate.toFixed(1)} fps): ${busy(baseline)}`);
   }
-  if (wanted('gathering')) await gatheringFigures(chromium.browser);
   if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
 } finally {
   await chromium.close();

@@ -1,12 +1,12 @@
 // Frame N of the page against vellmar-render's frame N of the same size, drawing path and input,
 // with the page's loop held (?hold) so that every input event lands between known frames, as in
-// vellmar-render's scripts; and the page's gathered strips against the emulation's own immediate
-// mode (?strips=calls), to the pixel.
+// vellmar-render's scripts. The page draws the water from vertex arrays, one draw a pass; the
+// demo's strips vertex by vertex: the pictures are the same to the pixel.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, runFrames, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, useBrowser,
 } from './harness.mjs';
 
 const session = useBrowser();
@@ -31,11 +31,31 @@ async function touchDrag(page) {
   await page.touchscreen.touchEnd(); // a lifted finger ends the drag
 }
 
+// The draws of one held frame, counted at the WebGL context.
+async function drawsOfOneFrame(page) {
+  return page.evaluate(() => {
+    const gl = window.vellmar.program.ctx;
+    let draws = 0;
+    const counted = (name) => {
+      const draw = gl[name];
+      gl[name] = (...args) => {
+        ++draws;
+        return draw.apply(gl, args);
+      };
+      return () => { gl[name] = draw; };
+    };
+    const restore = [counted('drawArrays'), counted('drawElements')];
+    window.vellmar.runFrames(1);
+    restore.forEach((undo) => undo());
+    return draws;
+  });
+}
+
 const pathName = (passes) => (passes === 1 ? 'one pass' : 'two passes');
 
 describe('frame 60 of the page is vellmar-render\'s frame 60', () => {
   for (const passes of [1, 2]) {
-    test(`still water, ${pathName(passes)}`, async () => {
+    test(`still water, ${pathName(passes)}, in ${passes} draw(s) a frame`, async () => {
       const page = await openPage(session.browser, session.address, { query: `?hold&passes=${passes}` });
       const frame59 = await runFrames(page, 59);
       const frame60 = await runFrames(page, 1);
@@ -43,6 +63,7 @@ describe('frame 60 of the page is vellmar-render\'s frame 60', () => {
       const native = await nativeFrame({ frames: 60, passes });
       assertSamePicture(frame60, native, 'frame 60');
       assertDifferentPicture(frame59, native, 'frame 59 against frame 60');
+      assert.equal(await drawsOfOneFrame(page), passes, 'draws in frame 61');
       assertNoProblems(page);
       await page.close();
     });
@@ -68,49 +89,4 @@ describe('frame 60 of the page is vellmar-render\'s frame 60', () => {
     assertNoProblems(page);
     await page.close();
   });
-});
-
-// The draws of one held frame, counted at the WebGL context.
-async function drawsOfOneFrame(page) {
-  return page.evaluate(() => {
-    const gl = window.vellmar.program.ctx;
-    let draws = 0;
-    const counted = (name) => {
-      const draw = gl[name];
-      gl[name] = (...args) => {
-        ++draws;
-        return draw.apply(gl, args);
-      };
-      return () => { gl[name] = draw; };
-    };
-    const restore = [counted('drawArrays'), counted('drawElements')];
-    window.vellmar.runFrames(1);
-    restore.forEach((undo) => undo());
-    return draws;
-  });
-}
-
-describe('the gathered strips draw what the emulation draws call by call', () => {
-  for (const passes of [1, 2]) {
-    test(`${pathName(passes)}: the same frames to the pixel, in ${passes} draw(s) a frame instead of ${98 * passes}`,
-      async () => {
-        const frames = {};
-        for (const strips of ['gathered', 'calls']) {
-          const page = await openPage(session.browser, session.address,
-            { query: `?hold&passes=${passes}${strips === 'calls' ? '&strips=calls' : ''}` });
-          assert.equal(await drawsOfOneFrame(page), strips === 'calls' ? 98 * passes : passes, `${strips}: draws`);
-          await runFrames(page, drag.first - 2);
-          await mouseDrag(page);
-          frames[strips] = [await runFrames(page, 1), await runFrames(page, 60 - drag.last - 1)];
-          assertNoProblems(page);
-          await page.close();
-        }
-        for (const [i, gathered] of frames.gathered.entries()) {
-          const calls = frames.calls[i];
-          assert.equal(gathered.frames, calls.frames);
-          const { pixels, largest } = difference(gathered, calls, 0);
-          assert.equal(pixels, 0, `frame ${gathered.frames}: ${pixels} pixels differ, by up to ${largest}`);
-        }
-      });
-  }
 });

@@ -1,0 +1,138 @@
+// The water for the page, drawn from vertex arrays. The demo sends every vertex of every strip
+// with two or three calls; into Emscripten's GL emulation each is a call into JavaScript, tens of
+// thousands a frame, and every strip a draw. Here the vertices the strips reach are copied side by
+// side into one buffer object each frame, and each pass is one indexed draw of the strips joined
+// into one (joinStrips), in the pass state the demo's drawing sets. The picture is the demo's to
+// the pixel: frames.test.mjs compares the page's frames with vellmar-render's.
+#include "render/surfaceDrawing.h"
+#include "water/waterSurface.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstddef>
+
+namespace vellmar {
+
+namespace {
+
+// One vertex as the passes read it: one pass takes both coordinates, each of two passes one.
+struct PageVertex {
+    float position[3];
+    float refractUV[2];
+    float envUV[2];
+};
+
+struct PageArrays {
+    GLuint vertexBuffer = 0; // made with the first frame, in the program's one context
+    GLuint indexBuffer = 0;
+    int last = -1; // the reach and stride the index buffer holds
+    int stride = 0;
+    GLsizei indices = 0;
+    StripIndex order[joinedStripCapacity];
+    PageVertex vertices[meshArraySize * meshArraySize];
+
+    void joinStripsOf(int reach, int step);
+    void upload(const WaterSurface& surface);
+    void draw(std::size_t unit0Coordinates, bool withUnit1) const;
+};
+
+PageArrays arrays;
+
+const void* bufferOffset(std::size_t offset)
+{
+    return reinterpret_cast<const void*>(offset);
+}
+
+void PageArrays::joinStripsOf(int reach, int step)
+{
+    if (vertexBuffer == 0) {
+        glGenBuffers(1, &vertexBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof vertices), nullptr, GL_STREAM_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glGenBuffers(1, &indexBuffer);
+    }
+    last = reach;
+    stride = step;
+    indices = joinStrips(last, stride, order);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(std::size_t(indices) * sizeof(StripIndex)), order, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// Rows and columns 0 to the reach, all of them: the upload is one range either way.
+void PageArrays::upload(const WaterSurface& surface)
+{
+    for (int r = 0; r <= last; ++r) {
+        for (int c = 0; c <= last; ++c) {
+            PageVertex& v = vertices[meshIndex(r, c)];
+            v.position[0] = surface.position[r][c][0];
+            v.position[1] = surface.position[r][c][1];
+            v.position[2] = surface.position[r][c][2];
+            v.refractUV[0] = surface.refractUV[r][c][0];
+            v.refractUV[1] = surface.refractUV[r][c][1];
+            v.envUV[0] = surface.envUV[r][c][0];
+            v.envUV[1] = surface.envUV[r][c][1];
+        }
+    }
+    const auto bytes = GLsizeiptr((std::size_t(meshIndex(last, last)) + 1) * sizeof(PageVertex));
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+}
+
+// With the vertex buffer bound: unit 0 reads the coordinates at the given offset, unit 1 the
+// reflection's when asked to.
+void PageArrays::draw(std::size_t unit0Coordinates, bool withUnit1) const
+{
+    constexpr GLsizei bytesPerVertex = sizeof(PageVertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, bytesPerVertex, bufferOffset(offsetof(PageVertex, position)));
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, bytesPerVertex, bufferOffset(unit0Coordinates));
+    if (withUnit1) {
+        glClientActiveTexture(GL_TEXTURE1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, bytesPerVertex, bufferOffset(offsetof(PageVertex, envUV)));
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glDrawElements(GL_TRIANGLE_STRIP, indices, GL_UNSIGNED_SHORT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (withUnit1) {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTexture(GL_TEXTURE0); // the demo never changes it
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+} // namespace
+
+void WaterSurface::drawSurface() const
+{
+    const int last = stripLast(denseMesh);
+    const int stride = stripStride(sparseDraw);
+    if (last != arrays.last || stride != arrays.stride)
+        arrays.joinStripsOf(last, stride);
+    arrays.upload(*this);
+
+    if (multitexture) {
+        if (texturesReady)
+            setOnePassState();
+        arrays.draw(offsetof(PageVertex, refractUV), true);
+    } else {
+        if (texturesReady)
+            setRefractionPassState();
+        arrays.draw(offsetof(PageVertex, refractUV), false);
+        // The reflection lands only where the first pass left exactly this depth.
+        glDepthFunc(GL_EQUAL);
+        if (texturesReady)
+            setReflectionPassState();
+        arrays.draw(offsetof(PageVertex, envUV), false);
+        glDepthFunc(GL_LESS);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+} // namespace vellmar
