@@ -72,17 +72,8 @@ bool FloorStrips::capture(const WaterSurface& surface, std::string& error)
     for (int r = 0; r < last; r += stride) {
         stripFirst.push_back(GLint(vertices.size()));
         for (int c = stride; c <= last; c += stride) {
-            for (const int row : {r + stride, r}) {
-                FloorVertex v;
-                v.refractUV[0] = surface.refractUV[row][c][0];
-                v.refractUV[1] = surface.refractUV[row][c][1];
-                v.envUV[0] = surface.envUV[row][c][0];
-                v.envUV[1] = surface.envUV[row][c][1];
-                v.position[0] = surface.position[row][c][0];
-                v.position[1] = surface.position[row][c][1];
-                v.position[2] = surface.position[row][c][2];
-                vertices.push_back(v);
-            }
+            for (const int row : {r + stride, r})
+                vertices.push_back(packVertex(surface, row, c));
         }
         stripCount.push_back(GLsizei(vertices.size()) - stripFirst.back());
     }

@@ -5,6 +5,7 @@
 // object (what the GL does when it is spared the per-vertex calls).
 #pragma once
 
+#include "render/surfaceDrawing.h"
 #include "water/waterSurface.h"
 
 #include <GL/gl.h>
@@ -14,11 +15,7 @@
 
 namespace vellmar::bench {
 
-struct FloorVertex {
-    float refractUV[2];
-    float envUV[2];
-    float position[3];
-};
+using FloorVertex = PackedVertex;
 
 class FloorStrips {
 public:

@@ -35,6 +35,21 @@ constexpr StripIndex meshIndex(int row, int column) { return StripIndex(row * me
 // Writes the joined strip of the given reach and stride into order and returns its length.
 int joinStrips(int last, int stride, StripIndex (&order)[joinedStripCapacity]);
 
+// One vertex of the mesh with all a pass reads, side by side, for drawing from vertex arrays.
+struct PackedVertex {
+    float refractUV[2];
+    float envUV[2];
+    float position[3];
+};
+
+inline PackedVertex packVertex(const WaterSurface& surface, int row, int column)
+{
+    const float* uv = surface.refractUV[row][column];
+    const float* env = surface.envUV[row][column];
+    const float* at = surface.position[row][column];
+    return {{uv[0], uv[1]}, {env[0], env[1]}, {at[0], at[1], at[2]}};
+}
+
 // One pass: the floor on unit 0 (its initial modulate mode), the sky on unit 1 (decal), blended.
 void setOnePassState();
 // First of two passes: the floor alone, replacing.

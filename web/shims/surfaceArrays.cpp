@@ -17,13 +17,6 @@ namespace vellmar {
 
 namespace {
 
-// One vertex as the passes read it: one pass takes both coordinates, each of two passes one.
-struct PageVertex {
-    float position[3];
-    float refractUV[2];
-    float envUV[2];
-};
-
 struct PageArrays {
     GLuint vertexBuffer = 0; // made with the first frame, in the program's one context
     GLuint indexBuffer = 0;
@@ -31,7 +24,7 @@ struct PageArrays {
     int stride = 0;
     GLsizei indices = 0;
     StripIndex order[joinedStripCapacity];
-    PageVertex vertices[meshArraySize * meshArraySize];
+    PackedVertex vertices[meshArraySize * meshArraySize];
 
     void joinStripsOf(int reach, int step);
     void upload(const WaterSurface& surface);
@@ -65,19 +58,10 @@ void PageArrays::joinStripsOf(int reach, int step)
 // Rows and columns 0 to the reach, all of them: the upload is one range either way.
 void PageArrays::upload(const WaterSurface& surface)
 {
-    for (int r = 0; r <= last; ++r) {
-        for (int c = 0; c <= last; ++c) {
-            PageVertex& v = vertices[meshIndex(r, c)];
-            v.position[0] = surface.position[r][c][0];
-            v.position[1] = surface.position[r][c][1];
-            v.position[2] = surface.position[r][c][2];
-            v.refractUV[0] = surface.refractUV[r][c][0];
-            v.refractUV[1] = surface.refractUV[r][c][1];
-            v.envUV[0] = surface.envUV[r][c][0];
-            v.envUV[1] = surface.envUV[r][c][1];
-        }
-    }
-    const auto bytes = GLsizeiptr((std::size_t(meshIndex(last, last)) + 1) * sizeof(PageVertex));
+    for (int r = 0; r <= last; ++r)
+        for (int c = 0; c <= last; ++c)
+            vertices[meshIndex(r, c)] = packVertex(surface, r, c);
+    const auto bytes = GLsizeiptr((std::size_t(meshIndex(last, last)) + 1) * sizeof(PackedVertex));
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
 }
@@ -86,15 +70,15 @@ void PageArrays::upload(const WaterSurface& surface)
 // reflection's when asked to.
 void PageArrays::draw(std::size_t unit0Coordinates, bool withUnit1) const
 {
-    constexpr GLsizei bytesPerVertex = sizeof(PageVertex);
+    constexpr GLsizei bytesPerVertex = sizeof(PackedVertex);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, bytesPerVertex, bufferOffset(offsetof(PageVertex, position)));
+    glVertexPointer(3, GL_FLOAT, bytesPerVertex, bufferOffset(offsetof(PackedVertex, position)));
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, bytesPerVertex, bufferOffset(unit0Coordinates));
     if (withUnit1) {
         glClientActiveTexture(GL_TEXTURE1);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, bytesPerVertex, bufferOffset(offsetof(PageVertex, envUV)));
+        glTexCoordPointer(2, GL_FLOAT, bytesPerVertex, bufferOffset(offsetof(PackedVertex, envUV)));
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     glDrawElements(GL_TRIANGLE_STRIP, indices, GL_UNSIGNED_SHORT, nullptr);
@@ -120,16 +104,16 @@ void WaterSurface::drawSurface() const
     if (multitexture) {
         if (texturesReady)
             setOnePassState();
-        arrays.draw(offsetof(PageVertex, refractUV), true);
+        arrays.draw(offsetof(PackedVertex, refractUV), true);
     } else {
         if (texturesReady)
             setRefractionPassState();
-        arrays.draw(offsetof(PageVertex, refractUV), false);
+        arrays.draw(offsetof(PackedVertex, refractUV), false);
         // The reflection lands only where the first pass left exactly this depth.
         glDepthFunc(GL_EQUAL);
         if (texturesReady)
             setReflectionPassState();
-        arrays.draw(offsetof(PageVertex, envUV), false);
+        arrays.draw(offsetof(PackedVertex, envUV), false);
         glDepthFunc(GL_LESS);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
