@@ -2,8 +2,9 @@
 // with two or three calls; into Emscripten's GL emulation each is a call into JavaScript, tens of
 // thousands a frame, and every strip a draw. Here the vertices the strips reach are copied side by
 // side into one buffer object each frame, and each pass is one indexed draw of the strips joined
-// into one (joinStrips), in the pass state the demo's drawing sets. The picture is the demo's to
-// the pixel: frames.test.mjs compares the page's frames with vellmar-render's.
+// into one (joinStrips), in the pass state the demo's drawing sets. The joined strip covers the
+// pixels the strips cover (tests/draw_test.cpp, on Mesa), and frames.test.mjs compares the page's
+// frames with vellmar-render's.
 #include "render/surfaceDrawing.h"
 #include "water/waterSurface.h"
 
