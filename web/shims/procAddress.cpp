@@ -1,8 +1,8 @@
 // glutGetProcAddress for the page: the demo looks up the two multitexture entry points and nothing
 // else. glActiveTexture is the emulation's own; glMultiTexCoord2fv, which the emulation lacks,
-// comes from glShims.js (the one-pass frame test shows both draw the same picture as
-// vellmar-render --passes 1). Emscripten's general lookup would link every GL function of the
-// emulation into the page's script, about a hundred kilobytes more to fetch and compile.
+// comes from glShims.js (the page's water itself goes from vertex arrays, surfaceArrays.cpp, so
+// nothing in the page calls it now). Emscripten's general lookup would link every GL function of
+// the emulation into the page's script, about a hundred kilobytes more to fetch and compile.
 #include <GL/freeglut.h>
 
 #include <cstring>

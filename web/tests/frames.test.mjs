@@ -1,7 +1,8 @@
 // Frame N of the page against vellmar-render's frame N of the same size, drawing path and input,
 // with the page's loop held (?hold) so that every input event lands between known frames, as in
-// vellmar-render's scripts. The page draws the water from vertex arrays, one draw a pass; the
-// demo's strips vertex by vertex: the pictures are the same to the pixel.
+// vellmar-render's scripts. The page draws the water from vertex arrays, one draw a pass, where
+// the demo sends its strips vertex by vertex; that the joined strip covers the strips' pixels
+// exactly is shown on Mesa (tests/draw_test.cpp), and here the two rasterisers' pictures agree.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
