@@ -40,14 +40,16 @@ std::string fileText(const fs::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// The value of KEY= in the main group of a desktop entry.
-std::string entryValue(const std::string& entry, const std::string& key)
+// The value of KEY= in one group of a desktop entry ("[Desktop Entry]", "[Desktop Action NAME]").
+std::string entryValue(const std::string& entry, const std::string& key,
+                       const std::string& group = "[Desktop Entry]")
 {
     std::istringstream lines(entry);
+    bool inGroup = false;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("[Desktop Action"))
-            break;
-        if (line.starts_with(key + "="))
+        if (line.starts_with("["))
+            inGroup = line == group;
+        else if (inGroup && line.starts_with(key + "="))
             return line.substr(key.size() + 1);
     }
     return {};
@@ -123,7 +125,9 @@ TEST_F(InstalledTreeTest, SaverRuns)
 #endif
 
 // The entry is written for the prefix installed to: it starts that demo, quoted for the blank in
-// its path, in that maps folder.
+// its path, in that maps folder; in a window, since a menu gives the console report nowhere to
+// go and fullscreen would show a black screen while the report is held, with fullscreen as the
+// entry's action.
 TEST_F(InstalledTreeTest, MenuEntryStartsTheInstalledDemoInItsMapsFolder)
 {
     const fs::path entry = tree().share() / "applications" / VELLMAR_APP_ID ".desktop";
@@ -133,7 +137,10 @@ TEST_F(InstalledTreeTest, MenuEntryStartsTheInstalledDemoInItsMapsFolder)
 
     const std::string text = fileText(entry);
     const fs::path demo = installed / VELLMAR_BIN_DESTINATION / "vellmar";
-    EXPECT_EQ(entryValue(text, "Exec"), std::string(1, '"').append(demo.string()).append(1, '"'));
+    const std::string quotedDemo = std::string(1, '"').append(demo.string()).append(1, '"');
+    EXPECT_EQ(entryValue(text, "Exec"), quotedDemo + " window");
+    EXPECT_EQ(entryValue(text, "Actions"), "fullscreen;");
+    EXPECT_EQ(entryValue(text, "Exec", "[Desktop Action fullscreen]"), quotedDemo);
     EXPECT_EQ(entryValue(text, "TryExec"), demo.string());
     EXPECT_EQ(entryValue(text, "Path"), (installed / VELLMAR_DATA_DESTINATION).string());
     EXPECT_EQ(entryValue(text, "Icon"), "vellmar");
@@ -149,7 +156,9 @@ TEST_F(InstalledTreeTest, MetainfoPassesAppstreamValidation)
     EXPECT_NE(metainfo.find("<screenshot type=\"default\">"), std::string::npos);
 }
 
-// groff reads every page without a warning.
+// groff reads every page without a warning. A page names its files relative to the installation,
+// with the package's /usr as the example, never the prefix the build was configured with: the
+// tree is installed under another prefix and moved, and its pages must still hold.
 TEST_F(InstalledTreeTest, ManualPagesFormatWithoutWarnings)
 {
     for (const std::string& page : manualPages) {
@@ -162,6 +171,7 @@ TEST_F(InstalledTreeTest, ManualPagesFormatWithoutWarnings)
         EXPECT_NE(formatted.output.find("EXIT STATUS"), std::string::npos) << formatted.output;
         EXPECT_NE(formatted.output.find("EXAMPLES"), std::string::npos);
         EXPECT_NE(formatted.output.find("FILES"), std::string::npos);
+        EXPECT_EQ(formatted.output.find("/usr/local"), std::string::npos) << formatted.output;
     }
 }
 
