@@ -1,0 +1,224 @@
+// vellmar.scr under Wine on Xvfb: /s over the whole screen until a key, a click or a real move of
+// the mouse; /p in the window of preview-host.exe, a stand-in for the preview of Windows'
+// screensaver settings, following its size and ending with it; /c and no argument, the settings.
+#include "windows/wine.h"
+#include "x11/demoProcess.h"
+#include "x11/demoSession.h"
+#include "x11/mapFiles.h"
+#include "x11/pictureMeasures.h"
+#include "x11/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace vellmar::windows;
+using namespace vellmar::x11;
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto startTimeout = std::chrono::milliseconds(120s);
+constexpr auto changeTimeout = std::chrono::milliseconds(30s);
+constexpr auto exitTimeout = std::chrono::milliseconds(30s);
+constexpr auto stillRunning = 3s; // input that must not end the saver: it still runs after this
+constexpr int screenWidth = 800;
+constexpr int screenHeight = 600;
+
+const std::string settingsTitle = "Vellmar screensaver settings";
+const std::string previewTitle = "Vellmar preview host";
+// The preview host's background, which the water never shows.
+constexpr Colour hostColour = {255, 0, 255};
+
+int blendedBlue(const Colour& floor)
+{
+    return (floor.blue * (255 - skyAlpha) + skyBlue * skyAlpha + 127) / 255;
+}
+
+double hostColourShare(const Picture& picture)
+{
+    std::size_t count = 0;
+    for (const Colour& colour : picture.pixels)
+        count += colour.red == hostColour.red && colour.green == hostColour.green && colour.blue == hostColour.blue;
+    return picture.pixels.empty() ? 1.0 : double(count) / double(picture.pixels.size());
+}
+
+// The saver's calm water: the test floor's two colours under the sky.
+void expectWater(const Picture& picture)
+{
+    ASSERT_FALSE(picture.empty());
+    EXPECT_LT(blackShare(picture), 0.5) << "mostly black: no water";
+    const CalmColours calm = calmColours(picture);
+    EXPECT_NEAR(calm.ground.blue, blendedBlue(floorGround), 3);
+    EXPECT_NEAR(calm.line.blue, blendedBlue(floorLine), 3);
+}
+
+class WindowsSaverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "vellmar-wine-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary folder";
+        directory = fs::canonical(pattern);
+        // The zip's layout: the screensaver beside its maps.
+        ASSERT_TRUE(writeMapFiles(directory));
+        fs::copy_file(saverProgram(), directory / "vellmar.scr");
+        ASSERT_TRUE(session.startServer(screenWidth, screenHeight)) << session.failure();
+    }
+
+    void TearDown() override
+    {
+        session.stop();
+        endWine();
+        fs::remove_all(directory);
+    }
+
+    // A Windows program of the test folder, started there; title: the window to wait for.
+    void start(const fs::path& program, const std::vector<std::string>& arguments, const std::string& title)
+    {
+        ASSERT_TRUE(session.startDemo(underWine(program, arguments), title, wineEnvironment(), directory.string(),
+                                      startTimeout))
+            << session.failure();
+    }
+
+    void startFullscreen() { ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/s"}, "Vellmar screensaver")); }
+
+    Picture waitForWater()
+    {
+        Picture picture;
+        EXPECT_TRUE(eventually(
+            [&] {
+                picture = session.grab();
+                return !picture.empty() && weaveWhiteShare(picture) == 0.0 && blackShare(picture) < 0.5
+                    && hostColourShare(picture) == 0.0;
+            },
+            startTimeout))
+            << "no water drawn";
+        return picture;
+    }
+
+    void expectEndsWithSuccess()
+    {
+        const auto termination = session.demo().waitForExit(exitTimeout);
+        ASSERT_TRUE(termination) << "still running; output:\n" << session.demo().errorOutput();
+        EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::testing::describe(*termination);
+    }
+
+    fs::path directory;
+    DemoSession session;
+};
+
+TEST_F(WindowsSaverTest, FullscreenCoversTheScreenWithWater)
+{
+    ASSERT_NO_FATAL_FAILURE(startFullscreen());
+    const Picture picture = waitForWater();
+    ASSERT_NO_FATAL_FAILURE(expectWater(picture));
+    const auto box = windowBox(session.server(), session.window());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->width, screenWidth);
+    EXPECT_EQ(box->height, screenHeight);
+    EXPECT_TRUE(session.input().key("a"));
+    ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
+}
+
+struct Ending {
+    const char* name;
+    // What the test does with the pointer first at the screen's middle.
+    bool (*act)(const Xdotool& input);
+};
+
+void PrintTo(const Ending& ending, std::ostream* stream)
+{
+    *stream << ending.name;
+}
+
+class SaverEndingTest : public WindowsSaverTest, public ::testing::WithParamInterface<Ending> {};
+
+// A pointer that only jitters by a pixel or two leaves it running; the first real input ends it.
+TEST_P(SaverEndingTest, EndsOnInput)
+{
+    ASSERT_TRUE(session.input().moveTo(screenWidth / 2, screenHeight / 2));
+    ASSERT_NO_FATAL_FAILURE(startFullscreen());
+    waitForWater();
+    ASSERT_TRUE(session.input().moveTo(screenWidth / 2 + 2, screenHeight / 2 + 1));
+    EXPECT_FALSE(session.demo().waitForExit(stillRunning)) << "a jitter of the pointer ended it";
+    ASSERT_TRUE(GetParam().act(session.input()));
+    ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, SaverEndingTest,
+    ::testing::Values(Ending{"Key", [](const Xdotool& input) { return input.key("space"); }},
+                      Ending{"Click", [](const Xdotool& input) { return input.press(1) && input.release(1); }},
+                      Ending{"Move",
+                             [](const Xdotool& input) { return input.moveTo(screenWidth / 2 + 40, screenHeight / 2); }}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
+
+class PreviewTest : public WindowsSaverTest, public ::testing::WithParamInterface<bool> {};
+
+// The handle after a blank ("/p 1234") or a colon ("/p:1234"): the water fills the host's
+// window, follows it to a larger size, and the saver ends with status 0 when the window goes.
+TEST_P(PreviewTest, DrawsIntoTheWindowFollowsItsSizeAndEndsWithIt)
+{
+    fs::copy_file(previewHostProgram(), directory / "preview-host.exe");
+    std::vector<std::string> arguments{"vellmar.scr"};
+    if (GetParam())
+        arguments.push_back("colon");
+    ASSERT_NO_FATAL_FAILURE(start(directory / "preview-host.exe", arguments, previewTitle));
+    ASSERT_TRUE(session.demo().waitForLine("saver started\r", startTimeout)) << session.demo().errorOutput();
+    const Picture small = waitForWater();
+    ASSERT_NO_FATAL_FAILURE(expectWater(small));
+
+    ASSERT_TRUE(session.pointAt(small.width / 2, small.height / 2));
+    ASSERT_TRUE(session.input().key("r"));
+    Picture large;
+    EXPECT_TRUE(eventually(
+        [&] {
+            large = session.grab();
+            return large.width > small.width && hostColourShare(large) == 0.0 && blackShare(large) < 0.5;
+        },
+        changeTimeout))
+        << "the water did not follow the window; host colour " << hostColourShare(large);
+
+    ASSERT_TRUE(session.input().key("Escape"));
+    EXPECT_TRUE(session.demo().waitForLine("saver ended with status 0\r", exitTimeout)) << session.demo().output();
+    ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
+}
+
+INSTANTIATE_TEST_SUITE_P(Handle, PreviewTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Colon" : "Blank"; });
+
+// What Windows' "Settings" button and a double click on the file start: the settings dialog,
+// which Escape closes without a change.
+TEST_F(WindowsSaverTest, SettingsDialogOnCAndWithoutArguments)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/c"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(arguments.empty() ? "no argument" : arguments.front());
+        ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", arguments, settingsTitle));
+        ASSERT_TRUE(session.pointAt(10, 10));
+        ASSERT_TRUE(session.input().key("Escape"));
+        ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
+    }
+}
+
+// A rate typed into the dialog and confirmed is kept for the user, as the text typed.
+TEST_F(WindowsSaverTest, SettingsDialogKeepsTheRateTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/c"}, settingsTitle));
+    ASSERT_TRUE(session.pointAt(10, 10));
+    // The dialog opens with the rate's field focused and its text selected: typing replaces it.
+    ASSERT_TRUE(session.input().run({"key", "--delay", "100", "4", "5", "period", "5", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
+    const auto query = runUnderWine("reg", {"query", "HKCU\\Software\\Vellmar\\Screensaver", "/v", "StepsPerSecond"},
+                                    startTimeout);
+    EXPECT_EQ(query.status, 0) << query.output;
+    EXPECT_NE(query.output.find("45.5"), std::string::npos) << query.output;
+    runUnderWine("reg", {"delete", "HKCU\\Software\\Vellmar", "/f"}, startTimeout); // the next tests' defaults
+}
+
+} // namespace

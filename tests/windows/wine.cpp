@@ -1,0 +1,115 @@
+// Paths of the Windows build and the Wine processes of the tests.
+#include "windows/wine.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace vellmar::windows {
+
+namespace fs = std::filesystem;
+
+fs::path demoProgram()
+{
+    return windowsBuild / "vellmar.exe";
+}
+
+fs::path mapsProgram()
+{
+    return windowsBuild / "tools/maps/vellmar-maps.exe";
+}
+
+fs::path saverProgram()
+{
+    return windowsBuild / "tools/winsaver/vellmar.scr";
+}
+
+fs::path previewHostProgram()
+{
+    return windowsBuild / "tests/windows/preview-host.exe";
+}
+
+fs::path installerFile()
+{
+    return windowsBuild / ("vellmar-" + std::string(VELLMAR_VERSION) + "-setup.exe");
+}
+
+fs::path zipFile()
+{
+    return windowsBuild / ("vellmar-" + std::string(VELLMAR_VERSION) + "-windows.zip");
+}
+
+std::vector<std::string> wineEnvironment()
+{
+    return {"WINEPREFIX=" + winePrefix.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+std::vector<std::string> underWine(const fs::path& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{VELLMAR_WINE, program.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+testing::ProgramRun runUnderWine(const fs::path& program, const std::vector<std::string>& arguments,
+                                 std::chrono::milliseconds timeout)
+{
+    testing::ProgramRun run;
+    const fs::path log = fs::temp_directory_path() / ("vellmar-wine-" + std::to_string(getpid()) + ".log");
+    testing::ChildProcess process;
+    std::vector<std::string> environment = wineEnvironment();
+    environment.push_back("DISPLAY");
+    std::ofstream(log).close();
+    const int output = ::open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const bool started = process.start({underWine(program, arguments), environment, "", output, output});
+    ::close(output);
+    if (!started) {
+        run.output = process.failure();
+        return run;
+    }
+    const auto termination = process.waitForExit(timeout);
+    if (!termination)
+        process.kill();
+    std::ifstream in(log);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    fs::remove(log);
+    if (termination && termination->exited)
+        run.status = termination->status;
+    else if (termination)
+        run.signal = termination->signal;
+    return run;
+}
+
+void endWine()
+{
+    testing::ChildProcess server;
+    std::vector<std::string> environment = wineEnvironment();
+    if (!server.start({{VELLMAR_WINESERVER, "-k"}, environment}))
+        return;
+    server.waitForExit(std::chrono::seconds(30));
+    testing::ChildProcess waiting;
+    if (waiting.start({{VELLMAR_WINESERVER, "-w"}, environment}))
+        waiting.waitForExit(std::chrono::seconds(30));
+}
+
+std::string windowsPath(const fs::path& path)
+{
+    std::string text = "Z:" + fs::absolute(path).lexically_normal().string();
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    return text;
+}
+
+std::string unixLines(std::string text)
+{
+    std::string::size_type at = 0;
+    while ((at = text.find("\r\n", at)) != std::string::npos)
+        text.erase(at, 1);
+    return text;
+}
+
+} // namespace vellmar::windows

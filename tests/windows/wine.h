@@ -1,0 +1,46 @@
+// Wine for the Windows tests: the wine64 loader, the run's one prefix (made by makePrefix before
+// the tests), the cross-built programs and where a Windows program sees a Linux path.
+#pragma once
+
+#include "support/childProcess.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellmar::windows {
+
+inline const std::filesystem::path windowsBuild = VELLMAR_WINDOWS_BUILD;
+inline const std::filesystem::path nativeBuild = VELLMAR_NATIVE_BUILD;
+inline const std::filesystem::path winePrefix = VELLMAR_WINE_PREFIX;
+
+// The cross-built programs in build-windows/.
+std::filesystem::path demoProgram();
+std::filesystem::path mapsProgram();
+std::filesystem::path saverProgram();
+std::filesystem::path previewHostProgram();
+std::filesystem::path installerFile();
+std::filesystem::path zipFile();
+
+// Entries for the environment of a Wine process: the prefix, and Wine's own messages off.
+std::vector<std::string> wineEnvironment();
+
+// The loader, then the program and its arguments: how a Windows program is started here.
+std::vector<std::string> underWine(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+
+// Runs a Windows program to its end with no display (the installer, reg), its output in a log.
+testing::ProgramRun runUnderWine(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                 std::chrono::milliseconds timeout);
+
+// Waits until every program of the prefix has ended, and ends its wineserver, so that the next
+// test starts Wine afresh on its own display.
+void endWine();
+
+// How a Windows program under Wine sees an absolute Linux path: drive Z: is the root.
+std::string windowsPath(const std::filesystem::path& path);
+
+// A Windows console program writes "\r\n"; the same text with "\n".
+std::string unixLines(std::string text);
+
+} // namespace vellmar::windows

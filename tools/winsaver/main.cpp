@@ -1,0 +1,191 @@
+// vellmar.scr: the demo's water as a Windows screensaver. Plain Win32 and WGL draw the shared
+// frame over every screen (/s) or into the preview window Windows' screensaver settings give it
+// (/p), at a fixed rate of steps a second and capped in frames a second as vellmar-saver is;
+// /c and a start without arguments show the settings dialog.
+#include "app/appState.h"
+#include "app/classify.h"
+#include "app/frame.h"
+#include "app/frameClock.h"
+#include "app/rateMeter.h"
+#include "app/startupReport.h"
+#include "app/view.h"
+#include "render/multitexture.h"
+#include "tools/winsaver/saverArguments.h"
+#include "tools/winsaver/saverMaps.h"
+#include "tools/winsaver/saverSettings.h"
+#include "tools/winsaver/saverWindow.h"
+#include "tools/winsaver/settingsDialog.h"
+#include "tools/winsaver/settingsStore.h"
+#include "tools/winsaver/wglReadout.h"
+#include "water/waterSurface.h"
+
+#include <windows.h>
+
+#include <timeapi.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace vellmar;
+
+namespace {
+
+constexpr int usageStatus = 2;
+constexpr std::size_t readoutCapacity = 64;
+constexpr UINT timerResolutionMilliseconds = 1; // the waits between frames, to the millisecond
+
+using Clock = std::chrono::steady_clock;
+// The frame clock and the rate meter count in the steady clock's nanoseconds.
+using Ticks = std::chrono::nanoseconds;
+constexpr std::int64_t ticksPerSecond = Ticks::period::den;
+
+// A reason goes to standard error, where a console or a test reads it, and into a message box
+// when the saver runs for the user; a preview has nowhere to show one.
+int failWith(const std::string& text, SaverMode mode, int status = EXIT_FAILURE)
+{
+    std::fprintf(stderr, "vellmar.scr: %s\n", text.c_str());
+    if (mode != SaverMode::preview)
+        MessageBoxA(nullptr, text.c_str(), "Vellmar screensaver", MB_OK | MB_ICONERROR);
+    return status;
+}
+
+ProcAddress wglLookup(const char* name)
+{
+    return reinterpret_cast<ProcAddress>(wglGetProcAddress(name));
+}
+
+// The mesh level and the drawing path, chosen from the board as the demo chooses them.
+int prepareForBoard(AppState& state)
+{
+    const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool hardwareTnL = classifyRenderer(vendor, renderer, state);
+    // The saver draws on whatever window it has, at that window's size.
+    state.fullscreenOnlyBoard = 0;
+    if (extensionListed(multitextureExtension) && !multitextureBlockedFor(vendor, renderer))
+        loadMultitextureEntryPoints(wglLookup);
+    return machineClassFor(hardwareTnL, state.softwareRenderer).meshLevel;
+}
+
+// Everything the saver holds, released in order at the end.
+struct Session {
+    SaverWindow window;
+    std::unique_ptr<WaterSurface> surface;
+    WglReadout readout;
+
+    ~Session()
+    {
+        if (window.context != nullptr) {
+            freeWglReadout(readout);
+            surface.reset(); // its textures go while the context is current
+        }
+        closeSaverWindow(window);
+    }
+};
+
+// Handles every waiting message; false once the window has gone.
+bool handleMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT)
+            return false;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return true;
+}
+
+// Waits until the next frame is due, handling input and resizes meanwhile; false once the
+// window has gone.
+bool waitForFrame(Clock::time_point due)
+{
+    while (handleMessages()) {
+        const auto left = due - Clock::now();
+        if (left <= Clock::duration::zero())
+            return true;
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(milliseconds), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    return false;
+}
+
+// The frame cycle: one frame, then the wait for the next. Returns the exit status.
+int runFrames(Session& session, AppState& state, const WinSaverSettings& settings)
+{
+    SaverWindow& window = session.window;
+    const auto delay = std::chrono::microseconds(frameDelayMicroseconds(settings));
+    auto lastFrame = Clock::now();
+    while (true) {
+        const auto start = Clock::now();
+        const std::int64_t elapsed = std::chrono::duration_cast<Ticks>(start - lastFrame).count();
+        lastFrame = start;
+        if (!followPreviewSize(window))
+            return EXIT_SUCCESS;
+        if (window.resized) {
+            reshapeView(state, window.width, window.height);
+            window.resized = false;
+        }
+        const int steps = state.frameClock.stepsFor(elapsed);
+        runSteppedFrame(*session.surface, state, steps);
+        state.rateMeter.count(elapsed, steps);
+        if (settings.showFrameRate && session.readout.listBase != 0) {
+            char text[readoutCapacity];
+            formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
+            drawWglReadout(session.readout, text, window.width, window.height);
+        }
+        SwapBuffers(window.deviceContext);
+        if (!waitForFrame(start + delay))
+            return EXIT_SUCCESS;
+    }
+}
+
+int runSaver(const SaverArguments& arguments)
+{
+    const WinSaverSettings settings = loadSettings();
+    std::string error;
+    const std::optional<std::filesystem::path> maps = findWinSaverMaps(error);
+    if (!maps)
+        return failWith(error, arguments.mode);
+
+    Session session;
+    if (!openSaverWindow(arguments, session.window, error)) {
+        // Windows may close its preview before the saver has even started drawing.
+        if (arguments.mode == SaverMode::preview && !IsWindow(session.window.parent))
+            return EXIT_SUCCESS;
+        return failWith(error, arguments.mode);
+    }
+    AppState state;
+    const int meshLevel = prepareForBoard(state);
+    session.surface.reset(createSurfaceFrom(*maps, meshLevel));
+    state.surface = session.surface.get();
+    if (settings.showFrameRate)
+        loadWglReadout(session.window.deviceContext, session.readout); // without glyphs the readout stays away
+    state.frameClock = FrameClock(settings.stepsPerSecond, ticksPerSecond);
+    state.rateMeter.ticksPerSecond = ticksPerSecond;
+    reshapeView(state, session.window.width, session.window.height);
+    session.window.resized = false;
+    return runFrames(session, state, settings);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SaverArguments arguments;
+    std::string error;
+    if (!parseSaverArguments(argc, argv, arguments, error))
+        return failWith(error + "\n" + saverArgumentsHelp, SaverMode::settings, usageStatus);
+    if (arguments.mode == SaverMode::settings) {
+        showSettingsDialog(reinterpret_cast<void*>(static_cast<std::uintptr_t>(arguments.window)));
+        return EXIT_SUCCESS;
+    }
+    timeBeginPeriod(timerResolutionMilliseconds);
+    const int status = runSaver(arguments);
+    timeEndPeriod(timerResolutionMilliseconds);
+    return status;
+}

@@ -1,0 +1,24 @@
+// Where vellmar.scr takes map1.dat and map2.dat from: beside itself (the zip, unpacked anywhere),
+// else from the folder the installer recorded in the registry, since Windows' screensaver
+// settings list only the screensavers in the system folder and the installer puts it there.
+#pragma once
+
+#include "water/waterSurface.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vellmar {
+
+// HKEY_LOCAL_MACHINE\Software\Vellmar, value InstallDir: the installation folder.
+inline constexpr const wchar_t* installationKey = L"Software\\Vellmar";
+inline constexpr const wchar_t* installationValue = L"InstallDir";
+
+// The first folder that holds both maps; otherwise nothing, with the folders looked in named in error.
+std::optional<std::filesystem::path> findWinSaverMaps(std::string& error);
+
+// The surface, its images read from maps; the working folder is the same afterwards.
+WaterSurface* createSurfaceFrom(const std::filesystem::path& maps, int meshLevel);
+
+} // namespace vellmar

@@ -1,0 +1,31 @@
+// The screensaver's settings and their text in the settings dialog: the water's pace in steps a
+// second and the cap on frames a second, as vellmar-saver paces its frames (its defaults), and
+// whether the frame rate is shown. No Windows headers: the tests check it anywhere.
+#pragma once
+
+#include <string>
+
+namespace vellmar {
+
+inline constexpr int defaultMaxFramesPerSecond = 30; // vellmar-saver's default frame delay
+inline constexpr int maxFramesPerSecondLimit = 1000;
+
+struct WinSaverSettings {
+    double stepsPerSecond;                            // the water's pace, as VELLMAR_RATE takes it
+    int maxFramesPerSecond = defaultMaxFramesPerSecond; // 0: as fast as the machine draws
+    bool showFrameRate = false;                       // the demo's readout in the top-left corner
+};
+
+// The defaults: vellmar-saver's rate and pacing.
+WinSaverSettings defaultWinSaverSettings();
+
+// The time from one frame to the next; 0 for no cap.
+long frameDelayMicroseconds(const WinSaverSettings& settings);
+
+// A cap as the dialog takes it: a whole number from 0 to maxFramesPerSecondLimit.
+bool parseFrameCap(const std::string& text, int& framesPerSecond, std::string& error);
+
+// A rate as the dialog shows it: the shortest decimal that reads back as the same number.
+std::string formatStepsPerSecond(double stepsPerSecond);
+
+} // namespace vellmar

@@ -1,0 +1,79 @@
+// The dialog's fields filled from the saved settings, and read back on OK.
+#include "tools/winsaver/settingsDialog.h"
+
+#include "app/frameClock.h"
+#include "tools/winsaver/settingsDialogIds.h"
+#include "tools/winsaver/settingsStore.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace vellmar {
+
+namespace {
+
+constexpr int fieldCapacity = 64; // characters
+
+std::string fieldText(HWND dialog, int field)
+{
+    char text[fieldCapacity] = {};
+    GetDlgItemTextA(dialog, field, text, fieldCapacity);
+    return text;
+}
+
+void fillFields(HWND dialog, const WinSaverSettings& settings)
+{
+    SetDlgItemTextA(dialog, IDC_RATE, formatStepsPerSecond(settings.stepsPerSecond).c_str());
+    SetDlgItemTextA(dialog, IDC_FRAME_CAP, std::to_string(settings.maxFramesPerSecond).c_str());
+    CheckDlgButton(dialog, IDC_SHOW_FRAME_RATE, settings.showFrameRate ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// A field that does not read is named in a message box and gets the focus back.
+bool refuse(HWND dialog, int field, const std::string& reason)
+{
+    MessageBoxA(dialog, reason.c_str(), "Vellmar screensaver settings", MB_OK | MB_ICONWARNING);
+    SetFocus(GetDlgItem(dialog, field));
+    return false;
+}
+
+bool saveFields(HWND dialog)
+{
+    WinSaverSettings settings = defaultWinSaverSettings();
+    std::string error;
+    if (!parseStepsPerSecond(fieldText(dialog, IDC_RATE), settings.stepsPerSecond, error))
+        return refuse(dialog, IDC_RATE, error);
+    if (!parseFrameCap(fieldText(dialog, IDC_FRAME_CAP), settings.maxFramesPerSecond, error))
+        return refuse(dialog, IDC_FRAME_CAP, error);
+    settings.showFrameRate = IsDlgButtonChecked(dialog, IDC_SHOW_FRAME_RATE) == BST_CHECKED;
+    if (!saveSettings(settings))
+        return refuse(dialog, IDC_RATE, "The settings could not be saved in the registry.");
+    return true;
+}
+
+INT_PTR CALLBACK onDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        fillFields(dialog, loadSettings());
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK && saveFields(dialog))
+            EndDialog(dialog, IDOK);
+        else if (LOWORD(wParam) == IDCANCEL)
+            EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void showSettingsDialog(void* owner)
+{
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), static_cast<HWND>(owner),
+                    onDialogMessage, 0);
+}
+
+} // namespace vellmar

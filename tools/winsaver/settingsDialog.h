@@ -1,0 +1,10 @@
+// The settings dialog: the water's speed, the frame cap and the readout, saved for the user when
+// OK is pressed with values that read; a value that does not is named and the dialog stays.
+#pragma once
+
+namespace vellmar {
+
+// owner: the window that asked (/c:HWND), or 0. Returns when the dialog is closed.
+void showSettingsDialog(void* owner);
+
+} // namespace vellmar
