@@ -2,11 +2,11 @@
 #include "app/handlers.h"
 
 #include "app/appState.h"
-#include "app/frame.h"
-#include "app/pointer.h"
-#include "app/rateMeter.h"
+#include "frame/frame.h"
+#include "frame/pointer.h"
+#include "frame/rateMeter.h"
 #include "app/readout.h"
-#include "app/view.h"
+#include "frame/view.h"
 
 #include <GL/freeglut.h>
 

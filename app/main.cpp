@@ -1,10 +1,10 @@
 // The vellmar demo: console report, board classification, window, water surface, main loop.
-#include "app/allocatorSettings.h"
+#include "frame/allocatorSettings.h"
 #include "app/appState.h"
-#include "app/classify.h"
-#include "app/frameClock.h"
+#include "frame/classify.h"
+#include "frame/frameClock.h"
 #include "app/handlers.h"
-#include "app/startupReport.h"
+#include "frame/startupReport.h"
 #include "render/multitexture.h"
 #include "water/waterSurface.h"
 
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     glutInitDisplayMode(displayMode);
     appState.windowId = createWindowOrExit(argv[0]);
 
-    const bool hardwareTnL = classifyRenderer();
+    const bool hardwareTnL = classifyRenderer(appState);
     static char vendorText[textCapacity];
     static char rendererText[textCapacity];
     copyGlText(vendorText, GL_VENDOR);

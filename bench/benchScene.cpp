@@ -1,8 +1,8 @@
 // The shared GL scene of the benchmarks.
 #include "bench/benchScene.h"
 
-#include "app/frame.h"
-#include "app/view.h"
+#include "frame/frame.h"
+#include "frame/view.h"
 #include "render/multitexture.h"
 
 #include <EGL/egl.h>
@@ -19,7 +19,7 @@ constexpr float dragY = 0.4f;
 
 void disturb(WaterSurface& surface)
 {
-    AppState state;
+    FrameState state;
     state.leftDrag = 1;
     state.pokeX = dragX;
     state.pokeY = dragY;

@@ -2,8 +2,8 @@
 // and one disturbed surface per mesh level, with the textures of the demo's maps.
 #pragma once
 
-#include "app/appState.h"
-#include "render/offscreenContext.h"
+#include "frame/frameState.h"
+#include "tools/render/offscreenContext.h"
 #include "water/waterSurface.h"
 
 #include <memory>
@@ -17,7 +17,7 @@ inline constexpr const char* pathNames[] = {"", "onePass", "twoPasses"}; // by n
 
 struct BenchScene {
     OffscreenContext context;
-    AppState state;                                 // the demo's start view; the four sources only
+    FrameState state;                                 // the demo's start view; the four sources only
     std::unique_ptr<WaterSurface> surfaces[meshLevels];
 };
 

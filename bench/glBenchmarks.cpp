@@ -4,7 +4,7 @@
 #include "bench/benchNames.h"
 #include "bench/benchmarks.h"
 
-#include "app/frame.h"
+#include "frame/frame.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>

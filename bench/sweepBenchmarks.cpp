@@ -6,8 +6,8 @@
 #include "bench/benchNames.h"
 #include "bench/benchmarks.h"
 
-#include "app/frame.h"
-#include "app/view.h"
+#include "frame/frame.h"
+#include "frame/view.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>

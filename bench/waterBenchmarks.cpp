@@ -3,7 +3,7 @@
 #include "bench/benchNames.h"
 #include "bench/benchmarks.h"
 
-#include "app/frame.h"
+#include "frame/frame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ constexpr int denseLevel = 2;
 std::unique_ptr<WaterSurface> disturbedWater(int level)
 {
     auto surface = std::make_unique<WaterSurface>(level, WithoutGraphics{});
-    AppState state;
+    FrameState state;
     for (int frame = 0; frame < warmFrames; ++frame)
         advanceWater(*surface, state);
     return surface;
@@ -38,7 +38,7 @@ void registerWaterBenchmarks()
 {
     // Owned here for the whole run: the benchmarks run after registration returns.
     static std::unique_ptr<WaterSurface> surfaces[] = {disturbedWater(coarseLevel), disturbedWater(denseLevel)};
-    static AppState state;
+    static FrameState state;
 
     setUp(benchmark::RegisterBenchmark(stepName, [](benchmark::State& run) {
         WaterSurface& surface = *surfaces[1];

@@ -1,6 +1,6 @@
 // The fixed allocator thresholds, seen through glibc's own statistics: a program of its own,
 // since they hold for the whole process.
-#include "app/allocatorSettings.h"
+#include "frame/allocatorSettings.h"
 
 #include <gtest/gtest.h>
 

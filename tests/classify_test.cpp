@@ -1,12 +1,12 @@
 // Board classification over every row of its table: the returned hardware T&L flag and the three
 // state fields, including the ones a row must leave alone.
-#include "app/classify.h"
+#include "frame/classify.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using vellmar::AppState;
+using vellmar::FrameState;
 
 struct Fields {
     int fullscreenOnlyBoard;
@@ -87,7 +87,7 @@ TEST(ClassifyRenderer, FollowsTheTableRowByRow)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AppState state;
+        FrameState state;
         state.fullscreenOnlyBoard = c.before.fullscreenOnlyBoard;
         state.softwareRenderer = c.before.softwareRenderer;
         state.videoMemoryMB = c.before.videoMemoryMB;

@@ -1,9 +1,9 @@
 // Drawing the water on a real GL context: the triangle strips both paths send (captured in
 // feedback mode), the GL state each path leaves, untextured drawing, and the picture the two
 // paths make of the same disturbed water.
-#include "app/appState.h"
-#include "app/frame.h"
-#include "app/view.h"
+#include "frame/frameState.h"
+#include "frame/frame.h"
+#include "frame/view.h"
 #include "mesh/meshGrid.h"
 #include "render/multitexture.h"
 #include "render/surfaceDrawing.h"
@@ -36,7 +36,7 @@ class DrawTest : public GlTest {};
 // coordinates differ from vertex to vertex.
 void disturb(WaterSurface& surface)
 {
-    vellmar::AppState state;
+    vellmar::FrameState state;
     state.leftDrag = 1;
     for (int frame = 0; frame < 24; ++frame) {
         state.pokeX = -0.2f - 0.025f * float(frame);
@@ -510,7 +510,7 @@ TEST_F(DrawTest, OneAndTwoPassesMakeTheSamePicture)
     auto surface = texturedSurface(2);
     ASSERT_EQ(surface->multitexture, 1);
     paintImages(*surface);
-    vellmar::AppState view;
+    vellmar::FrameState view;
     vellmar::reshapeView(view, surfaceWidth, surfaceHeight);
 
     // Two passes first: one pass leaves unit 1 textured, and the two-pass path, which in the
@@ -581,7 +581,7 @@ void drawJoined(const WaterSurface& surface)
 // way it faces in its own strip (culled the other way, each draws nothing at all).
 TEST_F(DrawTest, JoinedStripDrawsWhatTheStripsDrawAtEveryLevelOnBothPaths)
 {
-    vellmar::AppState view;
+    vellmar::FrameState view;
     vellmar::reshapeView(view, surfaceWidth, surfaceHeight);
     glEnable(GL_DEPTH_TEST);
     for (const int level : {0, 1, 2}) {
@@ -660,7 +660,7 @@ TEST_F(DrawTest, ListedExtensionWithoutEntryPointsDrawsInTwoPasses)
                     std::uint8_t(0));
         surface->createTextures(surface->imageWidth[vellmar::refractionSlot]);
 
-        vellmar::AppState view;
+        vellmar::FrameState view;
         vellmar::reshapeView(view, surfaceWidth, surfaceHeight);
         const std::vector<std::uint8_t> pixels = pictureOf(*surface, *context);
         const std::uint8_t* centre = &pixels[(std::size_t(surfaceHeight / 2) * surfaceWidth + surfaceWidth / 2) * 4];

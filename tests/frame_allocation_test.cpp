@@ -8,9 +8,9 @@
 // those are Mesa's business and only reported. In the sanitizer build malloc belongs to the
 // sanitizer, whose hook does not say who called: those allocations are counted, unattributed.
 // The frame without GL must make no allocation of any kind, from anyone.
-#include "app/frame.h"
-#include "app/frameClock.h"
-#include "app/rateMeter.h"
+#include "frame/frame.h"
+#include "frame/frameClock.h"
+#include "frame/rateMeter.h"
 #include "support/glFixture.h"
 #include "support/instrumented.h"
 #include "support/scratchDirectory.h"
@@ -299,9 +299,9 @@ void prepareUnwinder()
 }
 
 // Input that takes every branch of the frame: drags in front and behind, none, far outside.
-AppState stateForFrame(int frame)
+FrameState stateForFrame(int frame)
 {
-    AppState state;
+    FrameState state;
     state.leftDrag = frame % 3 != 0;
     state.pokeX = frame % 7 == 0 ? -1.0e9f : -0.003f * float(frame % 300);
     state.pokeY = 0.004f * float(frame % 250);
@@ -317,7 +317,7 @@ TEST(FrameAllocation, WaterFramesAllocateNothingAtAll)
         const auto surface = std::make_unique<WaterSurface>(level, WithoutGraphics{});
         ledger.start();
         for (int frame = 0; frame < framesCounted; ++frame) {
-            const AppState state = stateForFrame(frame);
+            const FrameState state = stateForFrame(frame);
             advanceWater(*surface, state);
         }
         ledger.stop();
@@ -339,17 +339,18 @@ TEST(FrameAllocation, ClockedFramesAllocateNothingAtAll)
     char line[64];
     ledger.start();
     for (int frame = 0; frame < framesCounted; ++frame) {
-        AppState state = stateForFrame(frame);
+        FrameState state = stateForFrame(frame);
         const std::int64_t elapsed = (frame % 40 + 1) * nanosecondsPerSecond / 1000; // 1 to 40 ms
         const int steps = clock.stepsFor(elapsed);
-        advanceWaterSteps(*surface, state, steps);
+        stepWaterSteps(*surface, state, steps);
+        surface->updateMesh();
         meter.count(elapsed, steps);
         formatReadout(line, sizeof line, meter, true);
     }
     ledger.stop();
     EXPECT_EQ(ledger.allAllocations(), 0);
     if (ledger.allAllocations() != 0)
-        ledger.report("advanceWaterSteps");
+        ledger.report("stepWaterSteps and updateMesh");
 }
 
 class DrawnFrameAllocation : public testing::GlTest {};
@@ -372,7 +373,7 @@ TEST_F(DrawnFrameAllocation, DrawnFramesAllocateNothingOfOurs)
             runFrame(*surface, stateForFrame(frame));
         ledger.start();
         for (int frame = 0; frame < framesCounted; ++frame) {
-            const AppState state = stateForFrame(frame);
+            const FrameState state = stateForFrame(frame);
             runFrame(*surface, state);
         }
         ledger.stop();

@@ -1,11 +1,11 @@
 // A fixed simulation rate: the frame clock's whole steps out of elapsed time given by the test
 // (no sleeping), the frames of several steps that it asks for, the rate meter and its line,
 // and the rate as a user writes it.
-#include "app/appState.h"
-#include "app/frame.h"
-#include "app/frameClock.h"
-#include "app/rateMeter.h"
-#include "app/view.h"
+#include "frame/frameState.h"
+#include "frame/frame.h"
+#include "frame/frameClock.h"
+#include "frame/rateMeter.h"
+#include "frame/view.h"
 #include "support/glFixture.h"
 #include "water/waterSurface.h"
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-using vellmar::AppState;
+using vellmar::FrameState;
 using vellmar::FrameClock;
 using vellmar::WaterSurface;
 
@@ -42,10 +42,17 @@ bool sameWater(const WaterSurface& a, const WaterSurface& b)
         && std::memcmp(a.envUV, b.envUV, sizeof a.envUV) == 0;
 }
 
-// A drag held on one spot, so every step pokes the pointer's cell as well as the sources'.
-AppState dragging()
+// A frame of a given number of steps, without drawing it: the steps, then one mesh update.
+void advanceWaterSteps(WaterSurface& surface, FrameState& state, int steps)
 {
-    AppState state;
+    vellmar::stepWaterSteps(surface, state, steps);
+    surface.updateMesh();
+}
+
+// A drag held on one spot, so every step pokes the pointer's cell as well as the sources'.
+FrameState dragging()
+{
+    FrameState state;
     state.leftDrag = 1;
     state.pokeX = -0.71f;
     state.pokeY = 0.23f;
@@ -63,21 +70,21 @@ TEST(FrameClock, RateSixtyBringsTheSameWaterAfterOneSecondAtAnyFrameRate)
 {
     constexpr int rate = 60;
     auto reference = stillWater();
-    const AppState state = dragging();
+    const FrameState state = dragging();
     for (int step = 0; step < rate; ++step)
         vellmar::advanceWater(*reference, state);
 
     for (const int framesPerSecond : {30, 60, 144, 1000}) {
         SCOPED_TRACE(testing::Message() << framesPerSecond << " frames a second");
         auto surface = stillWater();
-        AppState frameState = dragging();
+        FrameState frameState = dragging();
         FrameClock clock(rate, nanosecondsPerSecond);
         int steps = 0;
         for (int frame = 1; frame <= framesPerSecond; ++frame) {
             const int frameSteps = clock.stepsFor(frameStart(frame, framesPerSecond) - frameStart(frame - 1, framesPerSecond));
             ASSERT_LE(frameSteps, vellmar::maxStepsPerFrame);
             steps += frameSteps;
-            vellmar::advanceWaterSteps(*surface, frameState, frameSteps);
+            advanceWaterSteps(*surface, frameState, frameSteps);
         }
         EXPECT_EQ(steps, rate);
         EXPECT_TRUE(sameWater(*surface, *reference));
@@ -169,13 +176,13 @@ TEST(SteppedFrame, EqualsAsManyFramesOfOneStep)
         SCOPED_TRACE(testing::Message() << steps << " steps");
         auto stepped = stillWater();
         auto single = stillWater();
-        AppState state = dragging();
+        FrameState state = dragging();
         // A few frames first, so the mesh stands on moving water.
         for (int frame = 0; frame < 5; ++frame) {
             vellmar::advanceWater(*stepped, state);
             vellmar::advanceWater(*single, state);
         }
-        vellmar::advanceWaterSteps(*stepped, state, steps);
+        advanceWaterSteps(*stepped, state, steps);
         for (int i = 0; i < steps; ++i)
             vellmar::advanceWater(*single, state);
         EXPECT_TRUE(sameWater(*stepped, *single));
@@ -192,12 +199,12 @@ TEST_F(SteppedFrameOnGl, TheSpinGoesWithEveryStep)
     constexpr int steps = 3;
     const auto run = [](bool oneFrame, float matrix[16]) {
         auto surface = stillWater();
-        AppState state = dragging();
+        FrameState state = dragging();
         vellmar::reshapeView(state, surfaceWidth, surfaceHeight);
         state.rotationAngle = 89.0f;
         state.rotationStep = 1.0f;
         if (oneFrame) {
-            vellmar::advanceWaterSteps(*surface, state, steps);
+            advanceWaterSteps(*surface, state, steps);
         } else {
             for (int i = 0; i < steps; ++i) {
                 vellmar::spinView(state);
@@ -218,9 +225,9 @@ TEST_F(SteppedFrameOnGl, TheSpinGoesWithEveryStep)
 
     // The same frame without the spin pokes from the front throughout: the water differs.
     auto unturned = stillWater();
-    AppState state = dragging();
+    FrameState state = dragging();
     state.rotationAngle = 89.0f;
-    vellmar::advanceWaterSteps(*unturned, state, steps);
+    advanceWaterSteps(*unturned, state, steps);
     EXPECT_FALSE(sameWater(*unturned, *stepped));
 }
 

@@ -1,6 +1,6 @@
 // One frame of the water without GL: where and how deep the pointer pokes in front and back
 // view, and that every frame runs the travelling sources and exactly one simulation step.
-#include "app/frame.h"
+#include "frame/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using vellmar::AppState;
+using vellmar::FrameState;
 using vellmar::Finger;
 using vellmar::fieldSize;
 using vellmar::WaterSurface;
@@ -72,7 +72,7 @@ TEST(Frame, PointerPokeDependsOnTheViewSide)
         SCOPED_TRACE(testing::Message() << "rotationAngle " << c.rotationAngle);
         auto poked = stillWater();
         auto twin = stillWater();
-        AppState state;
+        FrameState state;
         state.rotationAngle = c.rotationAngle;
         state.pokeX = -0.71f;
         state.pokeY = 0.23f;
@@ -99,7 +99,7 @@ TEST(Frame, LeftDragKeepsPokingEveryFrame)
 {
     auto poked = stillWater();
     auto twin = stillWater();
-    AppState state;
+    FrameState state;
     state.pokeX = -0.71f;
     state.pokeY = 0.23f;
     state.leftDrag = 1;
@@ -132,11 +132,11 @@ TEST(Frame, EveryFingerPokesAsALeftDragDoes)
     for (const float rotationAngle : {0.0f, 180.0f}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << " at " << rotationAngle << " degrees");
-            AppState touched;
+            FrameState touched;
             touched.rotationAngle = rotationAngle;
             touched.fingerCount = int(c.fingers.size());
             std::copy(c.fingers.begin(), c.fingers.end(), touched.fingers);
-            AppState dragged;
+            FrameState dragged;
             dragged.rotationAngle = rotationAngle;
             dragged.leftDrag = 1;
             dragged.pokeX = c.asDragged[0].pokeX;
@@ -149,7 +149,7 @@ TEST(Frame, EveryFingerPokesAsALeftDragDoes)
             auto untouched = stillWater();
             vellmar::advanceWater(*byFingers, touched);
             vellmar::advanceWater(*byDrag, dragged);
-            vellmar::advanceWater(*untouched, AppState{});
+            vellmar::advanceWater(*untouched, FrameState{});
             EXPECT_EQ(compareFields(*byFingers, *untouched).cells, int(c.asDragged.size())) << "one cell a poke";
             for (int frame = 0; frame < 5; ++frame) {
                 vellmar::advanceWater(*byFingers, touched);
@@ -165,7 +165,7 @@ TEST(Frame, EveryFrameRunsTheSourcesAndOneStep)
     for (const int leftDrag : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "leftDrag " << leftDrag);
         auto surface = stillWater();
-        AppState state;
+        FrameState state;
         state.leftDrag = leftDrag;
         state.pokeX = -0.71f;
         state.pokeY = 0.23f;
@@ -201,7 +201,7 @@ TEST(Frame, EveryFrameRunsTheSourcesAndOneStep)
 TEST(Frame, TheMeshFollowsTheWater)
 {
     auto surface = stillWater();
-    const AppState state;
+    const FrameState state;
     // The smoothed copy trails the field by one step, so the mesh moves from the second frame on.
     vellmar::advanceWater(*surface, state);
     vellmar::advanceWater(*surface, state);

@@ -1,7 +1,7 @@
 // The mouse rules as changes of the program state, and the view they drive: projection and
 // model-view matrices after a reshape, a spin and a reset, read back from a real GL context.
-#include "app/pointer.h"
-#include "app/view.h"
+#include "frame/pointer.h"
+#include "frame/view.h"
 #include "support/glFixture.h"
 
 #include <GL/gl.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using vellmar::AppState;
+using vellmar::FrameState;
 
 // ---- Mouse rules --------------------------------------------------------------------------
 
@@ -29,7 +29,7 @@ Event press(int button) { return {Event::button, button}; }
 Event moveTo(int x, int y) { return {Event::move, x, y}; }
 Event passiveMove() { return {Event::passive}; }
 
-void apply(AppState& state, const Event& event)
+void apply(FrameState& state, const Event& event)
 {
     switch (event.kind) {
     case Event::button: vellmar::applyMouseButton(state, event.x); break;
@@ -87,7 +87,7 @@ TEST(PointerRules, EventSequencesChangeTheState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AppState state;
+        FrameState state;
         state.windowWidth = 800;
         state.windowHeight = 600;
         state.mouseButton = c.before.mouseButton;
@@ -113,7 +113,7 @@ TEST(PointerRules, LeftDragInAWindowOfSizeZeroStaysFinite)
     for (const std::array<int, 2> size : {std::array{0, 0}, std::array{0, 600}, std::array{800, 0}}) {
         for (const std::array<int, 2> at : {std::array{0, 0}, std::array{5, 7}}) {
             SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " at " << at[0] << "," << at[1]);
-            AppState state;
+            FrameState state;
             state.windowWidth = size[0];
             state.windowHeight = size[1];
             vellmar::applyMouseButton(state, vellmar::leftButton);
@@ -139,14 +139,14 @@ TEST(PointerRules, FingersTakeTheLeftDragsPositionsAndAtMostTenCount)
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{10, 10}, Case{12, 10}, Case{-1, 0}}) {
         SCOPED_TRACE(testing::Message() << c.count << " fingers");
-        AppState state;
+        FrameState state;
         state.windowWidth = 800;
         state.windowHeight = 600;
         state.fingerCount = 3; // from an earlier touch: the new list replaces it
         vellmar::applyFingers(state, positions.data(), c.count);
         ASSERT_EQ(state.fingerCount, c.kept);
         for (int i = 0; i < c.kept; ++i) {
-            AppState dragged;
+            FrameState dragged;
             dragged.windowWidth = 800;
             dragged.windowHeight = 600;
             vellmar::applyMouseButton(dragged, vellmar::leftButton);
@@ -219,7 +219,7 @@ std::array<GLint, 4> viewport()
 
 TEST_F(ViewTest, ReshapeSetsViewportProjectionAndInitialView)
 {
-    AppState state;
+    FrameState state;
     state.rotationAngle = 37.0f;
     state.rotationStep = 1.0f;
     glMatrixMode(GL_MODELVIEW);
@@ -241,7 +241,7 @@ TEST_F(ViewTest, ReshapeSetsViewportProjectionAndInitialView)
 
 TEST_F(ViewTest, SpinsAccumulateInTheModelViewAndTheAngleMirrorsThem)
 {
-    AppState state;
+    FrameState state;
     vellmar::reshapeView(state, 640, 480);
 
     state.rotationStep = 1.0f;
@@ -266,7 +266,7 @@ TEST_F(ViewTest, SpinsAccumulateInTheModelViewAndTheAngleMirrorsThem)
 
 TEST_F(ViewTest, ResetDuringASpinReturnsToTheInitialViewAndKeepsTheStep)
 {
-    AppState state;
+    FrameState state;
     vellmar::reshapeView(state, 640, 480);
     state.rotationStep = 1.0f;
     for (int i = 0; i < 20; ++i)
@@ -284,7 +284,7 @@ TEST_F(ViewTest, ResetDuringASpinReturnsToTheInitialViewAndKeepsTheStep)
 
 TEST_F(ViewTest, ReshapeToHeightZeroGivesAFiniteProjection)
 {
-    AppState state;
+    FrameState state;
     vellmar::reshapeView(state, 300, 0);
     EXPECT_EQ(state.windowWidth, 300);
     EXPECT_EQ(state.windowHeight, 0);
@@ -298,7 +298,7 @@ TEST_F(ViewTest, FullscreenOnlyBoardsAlwaysGet640By480)
     for (const std::array<int, 2> size : {std::array{1920, 1080}, std::array{640, 480}, std::array{100, 2000},
                                           std::array{0, 0}}) {
         SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
-        AppState state;
+        FrameState state;
         state.fullscreenOnlyBoard = 1;
         vellmar::reshapeView(state, size[0], size[1]);
         EXPECT_EQ(state.windowWidth, 640);

@@ -1,10 +1,10 @@
 // vellmar-render as a whole: the real binary run as a process with DISPLAY unset, on small map
 // files written here, and its option parser called directly.
-#include "app/appState.h"
-#include "app/frame.h"
-#include "app/view.h"
+#include "frame/frameState.h"
+#include "frame/frame.h"
+#include "frame/view.h"
 #include "render/multitexture.h"
-#include "render/offscreenContext.h"
+#include "tools/render/offscreenContext.h"
 #include "tools/render/renderOptions.h"
 #include "water/waterSurface.h"
 
@@ -613,7 +613,7 @@ TEST_F(RenderTool, PngIsTheDemoFrameTopRowFirst)
     fs::current_path(root / "maps");
     auto surface = std::make_unique<vellmar::WaterSurface>(2);
     fs::current_path(here);
-    vellmar::AppState state;
+    vellmar::FrameState state;
     vellmar::reshapeView(state, smallWidth, smallHeight);
     for (int frame = 0; frame < frames; ++frame) {
         vellmar::spinView(state);

@@ -1,8 +1,8 @@
 // A million frames of the water under a repeatable storm of input: drags far outside the window,
 // windows of size 0, view angles far past a full turn, pokes of the most extreme depths. Every
 // frame's vertex arrays must hold only finite numbers, and the run must end where it always did.
-#include "app/frame.h"
-#include "app/pointer.h"
+#include "frame/frame.h"
+#include "frame/pointer.h"
 #include "mesh/meshGrid.h"
 
 #include "support/instrumented.h"
@@ -79,7 +79,7 @@ class Storm {
 public:
     explicit Storm(std::uint64_t seed) : random(seed) {}
 
-    void beforeFrame(AppState& state, WaterSurface& surface)
+    void beforeFrame(FrameState& state, WaterSurface& surface)
     {
         if (random.oneIn(64)) {
             state.windowWidth = random.oneIn(2) ? random.pick(windowSizes) : random.below(1 << 16);
@@ -213,7 +213,7 @@ struct Checkpoint {
 void soak(std::int32_t meshLevel, const Checkpoint (&checkpoints)[3])
 {
     const auto surface = std::make_unique<WaterSurface>(meshLevel, WithoutGraphics{});
-    AppState state;
+    FrameState state;
     Storm storm(seed);
     std::uint64_t checksum = 0xcbf29ce484222325ull;
     const Checkpoint* next = std::begin(checkpoints);

@@ -1,5 +1,5 @@
 // The tables of the start-up report: machine class, triangle-count line and memory advice.
-#include "app/startupReport.h"
+#include "frame/startupReport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // program runs from the moved tree with the maps and the clip module it carries, the menu entry
 // and the metainfo pass their validators, and the manual pages format cleanly and name every
 // option the programs have.
-#include "app/frameClock.h"
+#include "frame/frameClock.h"
 #include "install/installedPrograms.h"
 #include "support/scratchDirectory.h"
 #include "support/renderedFiles.h"

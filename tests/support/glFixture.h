@@ -2,7 +2,7 @@
 // no X server. Without a context the tests fail and say why; they never skip.
 #pragma once
 
-#include "render/offscreenContext.h"
+#include "tools/render/offscreenContext.h"
 
 #include <gtest/gtest.h>
 

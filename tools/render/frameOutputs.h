@@ -2,7 +2,7 @@
 // that anything wants is read from the GL once and handed to both.
 #pragma once
 
-#include "render/offscreenContext.h"
+#include "tools/render/offscreenContext.h"
 #include "tools/render/clipEncoder.h"
 #include "tools/render/frameSaver.h"
 #include "tools/render/renderOptions.h"

@@ -1,15 +1,15 @@
 // vellmar-render: the demo's water without a display. An offscreen EGL context stands in for
 // the window; the frame cycle, the view and the pointer rules are the demo's own, driven by a
 // script of drags and spin instead of the mouse.
-#include "app/allocatorSettings.h"
-#include "app/appState.h"
-#include "app/frame.h"
-#include "app/frameClock.h"
-#include "app/pointer.h"
-#include "app/programLayout.h"
-#include "app/view.h"
+#include "frame/allocatorSettings.h"
+#include "frame/frameState.h"
+#include "frame/frame.h"
+#include "frame/frameClock.h"
+#include "frame/pointer.h"
+#include "frame/programLayout.h"
+#include "frame/view.h"
 #include "render/multitexture.h"
-#include "render/offscreenContext.h"
+#include "tools/render/offscreenContext.h"
 #include "tools/render/frameOutputs.h"
 #include "tools/render/mapsLocation.h"
 #include "tools/render/progressLine.h"
@@ -49,7 +49,7 @@ int failWith(const std::string& text, int status = EXIT_FAILURE)
 }
 
 // The maps when no --maps is given and the clip module lie where this binary's installation keeps
-// them (app/programLayout.h).
+// them (frame/programLayout.h).
 std::string defaultDataDirectory()
 {
     return dataDirectory(thisProgram, executablePath()).string();
@@ -112,7 +112,7 @@ std::unique_ptr<WaterSurface> loadSurface(const fs::path& maps, int meshLevel, s
 
 // The state between two frames of the pointer script: a drag begins with a press and a
 // motion before its first frame and ends with a passive motion after its last, as in the demo.
-void pointerBeforeFrame(AppState& state, const ScriptedDrag* drag, int frame)
+void pointerBeforeFrame(FrameState& state, const ScriptedDrag* drag, int frame)
 {
     if (drag != nullptr && drag->firstFrame == frame) {
         applyMouseButton(state, leftButton);
@@ -121,7 +121,7 @@ void pointerBeforeFrame(AppState& state, const ScriptedDrag* drag, int frame)
 }
 
 // The scripted fingers on the water in this frame, in the order the command line gave them.
-void fingersBeforeFrame(AppState& state, const std::vector<ScriptedDrag>& fingers, int frame)
+void fingersBeforeFrame(FrameState& state, const std::vector<ScriptedDrag>& fingers, int frame)
 {
     FingerPosition positions[maxFingers];
     int count = 0;
@@ -131,10 +131,9 @@ void fingersBeforeFrame(AppState& state, const std::vector<ScriptedDrag>& finger
     applyFingers(state, positions, count);
 }
 
-AppState startingState(WaterSurface& surface, const RenderOptions& options)
+FrameState startingState(const RenderOptions& options)
 {
-    AppState state;
-    state.surface = &surface;
+    FrameState state;
     // Virtual time: a tick is one frame of the sequence.
     state.frameClock = FrameClock(options.stepsPerSecond, options.framesPerSecond);
     reshapeView(state, options.width, options.height);
@@ -152,7 +151,7 @@ struct RenderTimes {
 };
 
 // The frame cycle and glFinish, the frame's stages timed apart with --benchmark.
-void drawFrame(WaterSurface& surface, AppState& state, int steps, bool benchmark, StageTimes& stages)
+void drawFrame(WaterSurface& surface, FrameState& state, int steps, bool benchmark, StageTimes& stages)
 {
     if (!benchmark) {
         runSteppedFrame(surface, state, steps);
@@ -169,7 +168,7 @@ void drawFrame(WaterSurface& surface, AppState& state, int steps, bool benchmark
 bool renderFrames(WaterSurface& surface, const RenderOptions& options, const OffscreenContext& context,
                   FrameOutputs& outputs, ProgressLine& progress, RenderTimes& times, std::string& error)
 {
-    AppState state = startingState(surface, options);
+    FrameState state = startingState(options);
     std::size_t nextDrag = 0;
     for (int frame = 1; frame <= options.frames; ++frame) {
         if (const int signal = stopSignal(); signal != 0)

@@ -3,8 +3,8 @@
 // "010" stays ten frames and a degree is read exactly as before.
 #include "tools/render/renderOptions.h"
 
-#include "app/appState.h"
-#include "app/frameClock.h"
+#include "frame/frameState.h"
+#include "frame/frameClock.h"
 
 #include <CLI/CLI.hpp>
 

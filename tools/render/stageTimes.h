@@ -1,8 +1,8 @@
 // --benchmark: the time of each stage of the frame, summed over the timed frames, taken by a mark
-// that the one frame cycle calls between its stages (app/frame.h).
+// that the one frame cycle calls between its stages (frame/frame.h).
 #pragma once
 
-#include "app/frame.h"
+#include "frame/frame.h"
 
 #include <chrono>
 

@@ -1,14 +1,14 @@
 // vellmar-saver: the demo's water as a screensaver. Plain Xlib and GLX draw the shared frame into
 // the window a screensaver daemon names (or the root, or a window of its own), with the travelling
 // sources at a fixed rate, paced to a frame delay, until a stop signal or the window's end.
-#include "app/allocatorSettings.h"
-#include "app/appState.h"
-#include "app/classify.h"
-#include "app/frame.h"
-#include "app/frameClock.h"
-#include "app/rateMeter.h"
-#include "app/startupReport.h"
-#include "app/view.h"
+#include "frame/allocatorSettings.h"
+#include "frame/frameState.h"
+#include "frame/classify.h"
+#include "frame/frame.h"
+#include "frame/frameClock.h"
+#include "frame/rateMeter.h"
+#include "frame/startupReport.h"
+#include "frame/view.h"
 #include "render/multitexture.h"
 #include "tools/saver/framePacing.h"
 #include "tools/saver/saverMaps.h"
@@ -49,7 +49,7 @@ ProcAddress glxLookup(const char* name)
 }
 
 // The mesh level and the drawing path, chosen from the board as the demo chooses them.
-int prepareForBoard(AppState& state)
+int prepareForBoard(FrameState& state)
 {
     const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -100,7 +100,7 @@ AfterErrors checkErrors(const SaverWindow& window, std::uint64_t& errorsSeen)
 
 // The frame cycle: one frame, then the wait for the next, following the window meanwhile.
 // Returns the exit status.
-int runFrames(Session& session, AppState& state, const SaverOptions& options, int stopDescriptor)
+int runFrames(Session& session, FrameState& state, const SaverOptions& options, int stopDescriptor)
 {
     SaverWindow& window = session.window;
     const int xDescriptor = ConnectionNumber(session.display);
@@ -180,10 +180,9 @@ int main(int argc, char** argv)
         return failWith(std::string("cannot draw with OpenGL (GLX) on display ") + DisplayString(session.display));
     }
 
-    AppState state;
+    FrameState state;
     const int meshLevel = prepareForBoard(state);
     session.surface.reset(createSurfaceFrom(*maps, meshLevel));
-    state.surface = session.surface.get();
     if (options.showFps)
         loadSaverReadout(session.display, session.readout); // without a font the readout stays away
     state.frameClock = FrameClock(options.stepsPerSecond, ticksPerSecond);

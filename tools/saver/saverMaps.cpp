@@ -1,7 +1,7 @@
 // The installed maps, and the surface built from them.
 #include "tools/saver/saverMaps.h"
 
-#include "app/programLayout.h"
+#include "frame/programLayout.h"
 
 #include <fcntl.h>
 #include <unistd.h>

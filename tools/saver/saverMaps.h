@@ -1,6 +1,6 @@
 // Where vellmar-saver takes map1.dat and map2.dat from. A screensaver is started by a daemon in a
 // working directory of its own choosing, so the maps are the ones installed with the program,
-// found from its executable (app/programLayout.h); the build tree's binary takes the build's.
+// found from its executable (frame/programLayout.h); the build tree's binary takes the build's.
 #pragma once
 
 #include "water/waterSurface.h"

@@ -2,7 +2,7 @@
 // help text; the values are read in full or refused.
 #include "tools/saver/saverOptions.h"
 
-#include "app/frameClock.h"
+#include "frame/frameClock.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // The fingers on the page's water (fingers.js) into the demo's pointer rules, where each one
 // pokes as a left drag does. frames.test.mjs compares two fingers with vellmar-render --finger.
 #include "app/appState.h"
-#include "app/pointer.h"
+#include "frame/pointer.h"
 
 #include <emscripten/emscripten.h>
 

@@ -3,9 +3,9 @@
 // toggles as F does. page.test.mjs shows both. After Play the frame clock starts again
 // (frameLoop.js); after a lost GL context the new run takes the old one's view (contextLoss.js).
 #include "app/appState.h"
-#include "app/frameClock.h"
+#include "frame/frameClock.h"
 #include "app/handlers.h"
-#include "app/view.h"
+#include "frame/view.h"
 
 #include <emscripten/emscripten.h>
 

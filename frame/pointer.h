@@ -4,16 +4,16 @@
 // No GL and no GLUT here, so every front end and every test can drive the same rules.
 #pragma once
 
-#include "app/appState.h"
+#include "frame/frameState.h"
 
 namespace vellmar {
 
 inline constexpr int leftButton = 0;
 inline constexpr int rightButton = 2;
 
-void applyMouseButton(AppState& state, int button);
-void applyMotion(AppState& state, int x, int y);
-void applyPassiveMotion(AppState& state);
+void applyMouseButton(FrameState& state, int button);
+void applyMotion(FrameState& state, int x, int y);
+void applyPassiveMotion(FrameState& state);
 
 // The fingers now on the water, in window pixels; beyond maxFingers they are left out, and none
 // lifts them all.
@@ -21,6 +21,6 @@ struct FingerPosition {
     int x = 0;
     int y = 0;
 };
-void applyFingers(AppState& state, const FingerPosition* positions, int count);
+void applyFingers(FrameState& state, const FingerPosition* positions, int count);
 
 } // namespace vellmar

@@ -1,5 +1,5 @@
 // View and projection of the water plane.
-#include "app/view.h"
+#include "frame/view.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -16,7 +16,7 @@ constexpr int fullscreenOnlyHeight = 480;
 
 } // namespace
 
-void resetView(AppState& state)
+void resetView(FrameState& state)
 {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -24,7 +24,7 @@ void resetView(AppState& state)
     state.rotationAngle = 0.0f;
 }
 
-void reshapeView(AppState& state, int width, int height)
+void reshapeView(FrameState& state, int width, int height)
 {
     if (state.fullscreenOnlyBoard) {
         width = fullscreenOnlyWidth;
@@ -41,7 +41,7 @@ void reshapeView(AppState& state, int width, int height)
     resetView(state);
 }
 
-void spinView(AppState& state)
+void spinView(FrameState& state)
 {
     if (state.rotationStep == 0.0f)
         return;

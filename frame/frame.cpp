@@ -1,7 +1,7 @@
-// The frame cycle.
-#include "app/frame.h"
+// The frame cycle: the pokes, the travelling sources and the steps, the mesh update, the drawing.
+#include "frame/frame.h"
 
-#include "app/view.h"
+#include "frame/view.h"
 
 #include <GL/gl.h>
 
@@ -37,7 +37,7 @@ bool seenFromBehind(float rotationAngle)
     return degrees > 90.0 && degrees < 270.0;
 }
 
-void pokeUnder(WaterSurface& surface, const AppState& state, float pokeX, float pokeY)
+void pokeUnder(WaterSurface& surface, const FrameState& state, float pokeX, float pokeY)
 {
     if (seenFromBehind(state.rotationAngle))
         surface.poke(pokeX, -pokeY, backPokeDepth);
@@ -45,9 +45,8 @@ void pokeUnder(WaterSurface& surface, const AppState& state, float pokeX, float 
         surface.poke(-pokeX, -pokeY, frontPokeDepth);
 }
 
-} // namespace
-
-void stepWater(WaterSurface& surface, const AppState& state)
+// The pokes under the pointer and the fingers, the travelling sources, and one simulation step.
+void stepWater(WaterSurface& surface, const FrameState& state)
 {
     if (state.leftDrag)
         pokeUnder(surface, state, state.pokeX, state.pokeY);
@@ -58,7 +57,9 @@ void stepWater(WaterSurface& surface, const AppState& state)
     surface.step();
 }
 
-void advanceWater(WaterSurface& surface, const AppState& state)
+} // namespace
+
+void advanceWater(WaterSurface& surface, const FrameState& state)
 {
     stepWater(surface, state);
     surface.updateMesh();
@@ -70,13 +71,13 @@ void drawWater(const WaterSurface& surface)
     surface.drawSurface();
 }
 
-void runFrame(WaterSurface& surface, const AppState& state)
+void runFrame(WaterSurface& surface, const FrameState& state)
 {
     advanceWater(surface, state);
     drawWater(surface);
 }
 
-void stepWaterSteps(WaterSurface& surface, AppState& state, int steps)
+void stepWaterSteps(WaterSurface& surface, FrameState& state, int steps)
 {
     for (int i = 0; i < steps; ++i) {
         spinView(state);
@@ -84,13 +85,7 @@ void stepWaterSteps(WaterSurface& surface, AppState& state, int steps)
     }
 }
 
-void advanceWaterSteps(WaterSurface& surface, AppState& state, int steps)
-{
-    stepWaterSteps(surface, state, steps);
-    surface.updateMesh();
-}
-
-void runSteppedFrame(WaterSurface& surface, AppState& state, int steps)
+void runSteppedFrame(WaterSurface& surface, FrameState& state, int steps)
 {
     runSteppedFrame(surface, state, steps, [](FrameStage) {});
 }

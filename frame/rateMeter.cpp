@@ -1,5 +1,5 @@
 // Counting frames and steps over a measure of half a second.
-#include "app/rateMeter.h"
+#include "frame/rateMeter.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Pointer state changes behind the mouse handlers.
-#include "app/pointer.h"
+#include "frame/pointer.h"
 
 namespace vellmar {
 
@@ -12,24 +12,24 @@ float atLeastOne(int size)
     return size > 0 ? float(size) : 1.0f;
 }
 
-float pokeXAt(const AppState& state, int x)
+float pokeXAt(const FrameState& state, int x)
 {
     return -float(x) / atLeastOne(state.windowWidth);
 }
 
-float pokeYAt(const AppState& state, int y)
+float pokeYAt(const FrameState& state, int y)
 {
     return float(y) / atLeastOne(state.windowHeight);
 }
 
 } // namespace
 
-void applyMouseButton(AppState& state, int button)
+void applyMouseButton(FrameState& state, int button)
 {
     state.mouseButton = button; // press and release alike: the drag ends only with a passive move
 }
 
-void applyMotion(AppState& state, int x, int y)
+void applyMotion(FrameState& state, int x, int y)
 {
     if (state.mouseButton == rightButton) {
         // Only horizontal movement counts; standing still keeps the spin going.
@@ -48,14 +48,14 @@ void applyMotion(AppState& state, int x, int y)
     }
 }
 
-void applyPassiveMotion(AppState& state)
+void applyPassiveMotion(FrameState& state)
 {
     state.mouseButton = -1;
     state.rotationStep = 0.0f;
     state.leftDrag = 0;
 }
 
-void applyFingers(AppState& state, const FingerPosition* positions, int count)
+void applyFingers(FrameState& state, const FingerPosition* positions, int count)
 {
     state.fingerCount = count < 0 ? 0 : count > maxFingers ? maxFingers : count;
     for (int i = 0; i < state.fingerCount; ++i)

@@ -1,5 +1,5 @@
 // Texts and tables of the start-up report.
-#include "app/startupReport.h"
+#include "frame/startupReport.h"
 
 #include <cstdio>
 

@@ -2,14 +2,14 @@
 // the vertical axis, and the projection for a drawable size. GL only, no window system.
 #pragma once
 
-#include "app/appState.h"
+#include "frame/frameState.h"
 
 namespace vellmar {
 
-void resetView(AppState& state);
+void resetView(FrameState& state);
 // Viewport, projection and view for a new drawable size; forced to 640 x 480 on fullscreen-only boards.
-void reshapeView(AppState& state, int width, int height);
+void reshapeView(FrameState& state, int width, int height);
 // One spin step on the current model-view matrix.
-void spinView(AppState& state);
+void spinView(FrameState& state);
 
 } // namespace vellmar

@@ -1,5 +1,5 @@
 // EGL surfaceless context for the tests and the headless renderer.
-#include "render/offscreenContext.h"
+#include "tools/render/offscreenContext.h"
 
 #include <EGL/eglext.h>
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 // Fixed allocator thresholds for every program that draws the water (docs/PERFORMANCE.md).
-#include "app/allocatorSettings.h"
+#include "frame/allocatorSettings.h"
 
 #include <malloc.h>
 

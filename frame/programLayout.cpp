@@ -1,5 +1,5 @@
 // The folders of an installed program, found from its executable.
-#include "app/programLayout.h"
+#include "frame/programLayout.h"
 
 #include <system_error>
 

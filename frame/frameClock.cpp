@@ -1,5 +1,5 @@
 // The frame clock: whole steps out of elapsed time, in integers so that nothing drifts.
-#include "app/frameClock.h"
+#include "frame/frameClock.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // Board classification: a fixed table of case-sensitive substring tests, first matching row wins.
-#include "app/classify.h"
+#include "frame/classify.h"
 
 #include <GL/gl.h>
 
@@ -16,7 +16,7 @@ bool contains(const char* text, const char* part)
 
 } // namespace
 
-bool classifyRenderer(const char* vendor, const char* renderer, AppState& state)
+bool classifyRenderer(const char* vendor, const char* renderer, FrameState& state)
 {
     if (contains(renderer, "Generic")) {
         state.softwareRenderer = 1;
@@ -75,10 +75,10 @@ bool classifyRenderer(const char* vendor, const char* renderer, AppState& state)
     return true;
 }
 
-bool classifyRenderer()
+bool classifyRenderer(FrameState& state)
 {
     return classifyRenderer(reinterpret_cast<const char*>(glGetString(GL_VENDOR)),
-                            reinterpret_cast<const char*>(glGetString(GL_RENDERER)), appState);
+                            reinterpret_cast<const char*>(glGetString(GL_RENDERER)), state);
 }
 
 } // namespace vellmar
