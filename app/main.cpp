@@ -108,7 +108,12 @@ int main(int argc, char** argv)
     // Before the GL allocates anything; should glibc refuse, the demo only runs slower.
     fixAllocatorThresholds();
     // Line-buffered, so the report reaches a pipe or a log as it is printed.
+#ifdef _WIN32
+    // Windows' C library buffers a "line-buffered" stream fully: unbuffered, each line is written as printed.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
 
     printBanner();
     glutInitErrorFunc(onToolkitError);

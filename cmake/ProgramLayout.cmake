@@ -3,7 +3,12 @@
 # from there, so that the installed tree works under any prefix and wherever it is moved.
 include(GNUInstallDirs)
 
-set(VELLMAR_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmar)
+if(WIN32)
+  # On Windows the maps lie beside the programs, as the installer and the zip lay them out.
+  set(VELLMAR_DATA_DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  set(VELLMAR_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmar)
+endif()
 # The clip module's folder. Under the architecture's library folder whatever the prefix, as the
 # package has it: a tree for /usr/local then looks like the package, and CPack never takes the
 # module, right under lib/, for a library that needs ldconfig.

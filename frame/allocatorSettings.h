@@ -5,7 +5,8 @@
 namespace vellmar {
 
 // Fixes glibc's mmap and trim thresholds; false when glibc refuses (a sanitizer's allocator,
-// say), which costs speed only. Call before the GL allocates anything.
+// say), which costs speed only; on Windows, whose heap has no such thresholds, always false.
+// Call before the GL allocates anything.
 bool fixAllocatorThresholds();
 
 } // namespace vellmar

@@ -3,6 +3,12 @@
 
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#endif
+
 namespace vellmar {
 
 namespace fs = std::filesystem;
@@ -25,11 +31,21 @@ fs::path besideExecutable(const fs::path& executable, const char* relative)
 
 } // namespace
 
+#ifdef _WIN32
+fs::path executablePath()
+{
+    constexpr DWORD capacity = 32768; // characters: the longest path Windows knows
+    std::vector<wchar_t> name(capacity);
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), capacity);
+    return length > 0 && length < capacity ? fs::path(std::wstring(name.data(), length)) : fs::path();
+}
+#else
 fs::path executablePath()
 {
     std::error_code ignored;
     return fs::read_symlink("/proc/self/exe", ignored);
 }
+#endif
 
 fs::path dataDirectory(const ProgramLayout& layout, const fs::path& executable)
 {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <GL/gl.h>
+// The entry points' types; Mesa's gl.h includes it, Windows' stops at OpenGL 1.1.
+#include <GL/glext.h>
 
 namespace vellmar {
 
@@ -12,7 +14,8 @@ inline PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
 inline PFNGLMULTITEXCOORD2FVARBPROC glMultiTexCoord2fvARB = nullptr;
 
 using ProcAddress = void (*)();
-// The window system's lookup: glutGetProcAddress in the GLUT program, eglGetProcAddress offscreen.
+// The window system's lookup: glutGetProcAddress in the GLUT program (wglGetProcAddress on Windows),
+// eglGetProcAddress offscreen, wglGetProcAddress in the Windows screensaver.
 using EntryPointLookup = ProcAddress (*)(const char* name);
 
 inline constexpr const char* multitextureExtension = "GL_ARB_multitexture";

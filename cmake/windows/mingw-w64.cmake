@@ -18,9 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# mingw-w64 ships zlib and the other libraries as archives and as DLL import libraries: only
-# the archives are wanted.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# mingw-w64's zlib comes as an archive and as a DLL's import library: the archive is wanted.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # libgcc, libstdc++ and winpthread go into the programs too.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

@@ -29,7 +29,7 @@ fs::path saverProgram()
 
 fs::path previewHostProgram()
 {
-    return windowsBuild / "tests/windows/preview-host.exe";
+    return windowsBuild / "tests/windows/previewHost/preview-host.exe";
 }
 
 fs::path installerFile()

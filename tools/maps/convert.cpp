@@ -47,7 +47,12 @@ std::unique_ptr<std::FILE, FileCloser> openPicture(const std::filesystem::path& 
         throw MapError(quoted(input) + ": no such file");
     if (std::filesystem::is_directory(status))
         throw MapError(quoted(input) + ": is a directory, not a picture");
+#ifdef _WIN32
+    // Windows paths are wide: its own fopen takes any name the user can give.
+    std::unique_ptr<std::FILE, FileCloser> file(_wfopen(input.c_str(), L"rb"));
+#else
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(input.c_str(), "rb"));
+#endif
     if (!file)
         throw MapError(quoted(input) + ": " + std::strerror(errno));
     return file;

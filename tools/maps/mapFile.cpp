@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 namespace vellmar::maps {
 
@@ -74,6 +75,16 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
+// Windows files have no permission bits for it to set.
+bool setFileMode([[maybe_unused]] int fd)
+{
+#ifdef _WIN32
+    return true;
+#else
+    return fchmod(fd, fileMode) == 0;
+#endif
+}
+
 std::string systemError(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
@@ -119,12 +130,16 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<st
         throw MapError(systemError("cannot create a file in " + directory.string()));
 
     std::string failure;
-    if (!writeAll(fd, bytes) || fchmod(fd, fileMode) != 0)
+    if (!writeAll(fd, bytes) || !setFileMode(fd))
         failure = systemError("cannot write " + path.string());
     if (close(fd) != 0 && failure.empty())
         failure = systemError("cannot write " + path.string());
-    if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = systemError("cannot write " + path.string());
+    // std::filesystem's rename replaces an existing file on Windows too, where rename() refuses.
+    std::error_code renamed;
+    if (failure.empty())
+        std::filesystem::rename(temporary, path, renamed);
+    if (renamed)
+        failure = "cannot write " + path.string() + ": " + renamed.message();
     if (failure.empty())
         return;
     unlink(temporary.c_str());

@@ -2,13 +2,13 @@
 // frame over every screen (/s) or into the preview window Windows' screensaver settings give it
 // (/p), at a fixed rate of steps a second and capped in frames a second as vellmar-saver is;
 // /c and a start without arguments show the settings dialog.
-#include "app/appState.h"
-#include "app/classify.h"
-#include "app/frame.h"
-#include "app/frameClock.h"
-#include "app/rateMeter.h"
-#include "app/startupReport.h"
-#include "app/view.h"
+#include "frame/classify.h"
+#include "frame/frame.h"
+#include "frame/frameClock.h"
+#include "frame/frameState.h"
+#include "frame/rateMeter.h"
+#include "frame/startupReport.h"
+#include "frame/view.h"
 #include "render/multitexture.h"
 #include "tools/winsaver/saverArguments.h"
 #include "tools/winsaver/saverMaps.h"
@@ -59,7 +59,7 @@ ProcAddress wglLookup(const char* name)
 }
 
 // The mesh level and the drawing path, chosen from the board as the demo chooses them.
-int prepareForBoard(AppState& state)
+int prepareForBoard(FrameState& state)
 {
     const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -115,7 +115,7 @@ bool waitForFrame(Clock::time_point due)
 }
 
 // The frame cycle: one frame, then the wait for the next. Returns the exit status.
-int runFrames(Session& session, AppState& state, const WinSaverSettings& settings)
+int runFrames(Session& session, FrameState& state, const WinSaverSettings& settings)
 {
     SaverWindow& window = session.window;
     const auto delay = std::chrono::microseconds(frameDelayMicroseconds(settings));
@@ -159,10 +159,9 @@ int runSaver(const SaverArguments& arguments)
             return EXIT_SUCCESS;
         return failWith(error, arguments.mode);
     }
-    AppState state;
+    FrameState state;
     const int meshLevel = prepareForBoard(state);
     session.surface.reset(createSurfaceFrom(*maps, meshLevel));
-    state.surface = session.surface.get();
     if (settings.showFrameRate)
         loadWglReadout(session.window.deviceContext, session.readout); // without glyphs the readout stays away
     state.frameClock = FrameClock(settings.stepsPerSecond, ticksPerSecond);

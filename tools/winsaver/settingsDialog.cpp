@@ -1,7 +1,7 @@
 // The dialog's fields filled from the saved settings, and read back on OK.
 #include "tools/winsaver/settingsDialog.h"
 
-#include "app/frameClock.h"
+#include "frame/frameClock.h"
 #include "tools/winsaver/settingsDialogIds.h"
 #include "tools/winsaver/settingsStore.h"
 

@@ -2,7 +2,7 @@
 // and the readout as numbers.
 #include "tools/winsaver/settingsStore.h"
 
-#include "app/frameClock.h"
+#include "frame/frameClock.h"
 
 #include <windows.h>
 
