@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -198,7 +201,7 @@ TEST(WindowsZip, HoldsTheProgramsTheMapsAndTheLicense)
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path directory = pattern;
     vellmar::testing::ChildProcess unzip;
-    ASSERT_TRUE(unzip.start({{VELLMAR_UNZIP, "-q", zipFile().string(), "-d", directory.string()}}));
+    ASSERT_TRUE(unzip.start({{VELLMAR_UNZIP, "-q", zipFile().string(), "-d", directory.string()}, {}, ""}));
     const auto termination = unzip.waitForExit(60s);
     ASSERT_TRUE(termination && termination->exited && termination->status == 0);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -87,11 +88,11 @@ void endWine()
 {
     testing::ChildProcess server;
     std::vector<std::string> environment = wineEnvironment();
-    if (!server.start({{VELLMAR_WINESERVER, "-k"}, environment}))
+    if (!server.start({{VELLMAR_WINESERVER, "-k"}, environment, ""}))
         return;
     server.waitForExit(std::chrono::seconds(30));
     testing::ChildProcess waiting;
-    if (waiting.start({{VELLMAR_WINESERVER, "-w"}, environment}))
+    if (waiting.start({{VELLMAR_WINESERVER, "-w"}, environment, ""}))
         waiting.waitForExit(std::chrono::seconds(30));
 }
 
