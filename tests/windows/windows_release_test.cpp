@@ -181,7 +181,7 @@ TEST(WindowsInstaller, SilentInstallAndUninstallLeaveNothingBehind)
 
     const auto uninstall = runUnderWine("C:\\Program Files\\Vellmar\\uninstall.exe", {"/S"}, runTimeout);
     ASSERT_EQ(uninstall.status, 0) << uninstall.output;
-    endWine(); // waits for the uninstaller's copy, which does the work
+    waitForWine(); // the uninstaller's copy does the work
     const auto restart = runUnderWine("wineboot", {"--restart"}, runTimeout);
     ASSERT_EQ(restart.status, 0) << restart.output;
     const PrefixState after = prefixState();

@@ -84,6 +84,13 @@ testing::ProgramRun runUnderWine(const fs::path& program, const std::vector<std:
     return run;
 }
 
+void waitForWine()
+{
+    testing::ChildProcess waiting;
+    if (waiting.start({{VELLMAR_WINESERVER, "-w"}, wineEnvironment(), ""}))
+        waiting.waitForExit(std::chrono::minutes(2));
+}
+
 void endWine()
 {
     testing::ChildProcess server;

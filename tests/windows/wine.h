@@ -37,6 +37,10 @@ testing::ProgramRun runUnderWine(const std::filesystem::path& program, const std
 // test starts Wine afresh on its own display.
 void endWine();
 
+// Waits until every program of the prefix has ended by itself (the uninstaller's copy, which
+// goes on after the uninstaller returns), and the wineserver with them.
+void waitForWine();
+
 // How a Windows program under Wine sees an absolute Linux path: drive Z: is the root.
 std::string windowsPath(const std::filesystem::path& path);
 

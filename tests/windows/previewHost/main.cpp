@@ -2,8 +2,11 @@
 // tests under Wine. It opens a borderless window of one plain colour that the water never shows,
 // starts the screensaver it is given with /p and the window's handle, and prints what happens:
 //   preview-host SAVER [colon]    "colon" passes the handle as "/p:HWND" instead of "/p HWND"
-// R makes the window larger, ESC destroys it; then it waits for the screensaver to end and
-// prints its exit status. Standard output is line by line: the test reads it as it comes.
+// It names the size of the screensaver's window in its own whenever that window appears or
+// changes ("preview 240x180"): Wine shows no GL drawn into another process's window, so that is
+// what the tests can see of the preview. R makes the window larger, ESC destroys it; then it
+// waits for the screensaver to end and prints its exit status. Standard output is line by line:
+// the test reads it as it comes.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,10 +24,33 @@ constexpr int largerWidth = 400;
 constexpr int largerHeight = 300;
 constexpr DWORD saverEndTimeoutMilliseconds = 15000;
 constexpr int noStatus = -1;
+constexpr UINT_PTR watchTimer = 1;
+constexpr UINT watchIntervalMilliseconds = 100;
+constexpr const wchar_t* saverClassName = L"VellmarScreensaver";
+
+// The saver's window in the host's, and its size when last printed.
+int shownWidth = -1;
+int shownHeight = -1;
+
+void reportPreviewSize(HWND host)
+{
+    const HWND preview = FindWindowExW(host, nullptr, saverClassName, nullptr);
+    RECT area = {};
+    if (preview == nullptr || !GetClientRect(preview, &area))
+        return;
+    if (area.right != shownWidth || area.bottom != shownHeight) {
+        shownWidth = area.right;
+        shownHeight = area.bottom;
+        std::printf("preview %dx%d\n", shownWidth, shownHeight);
+    }
+}
 
 LRESULT CALLBACK onHostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_TIMER:
+        reportPreviewSize(window);
+        return 0;
     case WM_KEYDOWN:
         if (wParam == 'R') {
             SetWindowPos(window, nullptr, 0, 0, largerWidth, largerHeight, SWP_NOMOVE | SWP_NOZORDER);
@@ -97,6 +123,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("saver started\n");
+    SetTimer(window, watchTimer, watchIntervalMilliseconds, nullptr);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
