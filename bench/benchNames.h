@@ -10,17 +10,17 @@ inline constexpr const char* stepName = "step";
 inline constexpr const char* emptyFrameName = "emptyFrame";
 inline constexpr const char* updateMeshName = "updateMesh";
 inline constexpr const char* advanceWaterName = "advanceWater"; // pokes, step and mesh update
-inline constexpr const char* drawSurfaceName = "drawSurface";   // clear, drawSurface, glFinish
+// The immediate-mode bound: clear, drawSurface on a surface whose arrays hold still, glFinish.
+inline constexpr const char* drawSurfaceName = "drawSurface";
 inline constexpr const char* frameName = "frame";               // runFrame, glFinish
-inline constexpr const char* floorImmediateName = "floorImmediate";
-inline constexpr const char* floorBufferName = "floorVbo";
+// The vertex-buffer bound: clear, the same passes from vertex buffers uploaded once, glFinish.
+inline constexpr const char* drawArraysName = "drawArrays";
 inline constexpr const char* sideBySideName = "sideBySide";     // all of the above in turn
 inline constexpr const char* levelSweepName = "byLevel";        // frames of every level and path in turn
 inline constexpr const char* sizeSweepName = "bySize";          // dense one-pass frames of every size in turn
 
 // The counters of a side-by-side run: ratios of the summed times of its variants.
 inline constexpr const char* frameVsImmediate = "frame/imm";
-inline constexpr const char* drawVsImmediate = "draw/imm";
 inline constexpr const char* frameVsBuffer = "frame/vbo";
 inline constexpr const char* immediateVsBuffer = "imm/vbo";
 inline constexpr const char* immediateVsEmpty = "imm/empty";

@@ -1,6 +1,7 @@
-// The GL benchmarks, every one a whole picture finished with glFinish on the shared scene:
-// drawSurface alone on a surface whose arrays hold still, the demo's frame (runFrame), the
-// two floors of each path and level, and the empty frame; then all of them side by side.
+// The GL benchmarks, every one a whole picture finished with glFinish on the shared scene: the
+// demo's frame (runFrame) and its two bounds on each path and level (drawSurface alone on a
+// surface whose arrays hold still, and the same passes from vertex buffers uploaded once), and
+// the empty frame; then all of them side by side.
 #include "bench/benchNames.h"
 #include "bench/benchmarks.h"
 
@@ -31,7 +32,7 @@ void clear()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void registerLevel(BenchScene& scene, int level, int passes, const FloorStrips& floor)
+void registerLevel(BenchScene& scene, int level, int passes, const SurfaceArrays& bound)
 {
     WaterSurface& surface = *scene.surfaces[level];
     const std::string path = pathNames[passes];
@@ -54,21 +55,12 @@ void registerLevel(BenchScene& scene, int level, int passes, const FloorStrips& 
                                                glFinish();
                                            }
                                        }));
-    setUp(benchmark::RegisterBenchmark(benchName(floorImmediateName, path, name).c_str(),
-                                       [&surface, &floor, passes](benchmark::State& run) {
+    setUp(benchmark::RegisterBenchmark(benchName(drawArraysName, path, name).c_str(),
+                                       [&surface, &bound, passes](benchmark::State& run) {
                                            selectPath(surface, passes);
                                            for (auto _ : run) {
                                                clear();
-                                               floor.drawImmediate(passes);
-                                               glFinish();
-                                           }
-                                       }));
-    setUp(benchmark::RegisterBenchmark(benchName(floorBufferName, path, name).c_str(),
-                                       [&surface, &floor, passes](benchmark::State& run) {
-                                           selectPath(surface, passes);
-                                           for (auto _ : run) {
-                                               clear();
-                                               floor.drawBuffer(passes);
+                                               bound.drawUploaded(surface);
                                                glFinish();
                                            }
                                        }));
@@ -80,8 +72,8 @@ void registerLevel(BenchScene& scene, int level, int passes, const FloorStrips& 
 // round or two, not the figure.
 class SideBySide {
 public:
-    SideBySide(BenchScene& scene, WaterSurface& surface, const FloorStrips& floor, int passes)
-        : scene(scene), surface(surface), floor(floor), passes(passes)
+    SideBySide(BenchScene& scene, WaterSurface& surface, const SurfaceArrays& bound, int passes)
+        : scene(scene), surface(surface), bound(bound), passes(passes)
     {
     }
 
@@ -100,7 +92,6 @@ public:
                 rounds.push_back(round);
         }
         state.counters[frameVsImmediate] = medianRatio(rounds, &Round::frame, &Round::immediate);
-        state.counters[drawVsImmediate] = medianRatio(rounds, &Round::draw, &Round::immediate);
         state.counters[frameVsBuffer] = medianRatio(rounds, &Round::frame, &Round::buffer);
         state.counters[immediateVsBuffer] = medianRatio(rounds, &Round::immediate, &Round::buffer);
         state.counters[immediateVsEmpty] = medianRatio(rounds, &Round::immediate, &Round::empty);
@@ -109,14 +100,13 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr int variantCount = 5;
+    static constexpr int variantCount = 4;
     static constexpr std::size_t maxRounds = 4096; // far more than a repetition's time allows
 
     struct Round {
         double empty = 0.0; // seconds
-        double immediate = 0.0;
+        double immediate = 0.0; // drawSurface on the still surface
         double buffer = 0.0;
-        double draw = 0.0;
         double frame = 0.0;
         double water = 0.0; // the frame's advanceWater alone
     };
@@ -151,21 +141,15 @@ private:
             break;
         case 1:
             clear();
-            floor.drawImmediate(passes);
+            surface.drawSurface();
             glFinish();
             round.immediate += since(start);
             break;
         case 2:
             clear();
-            floor.drawBuffer(passes);
+            bound.drawUploaded(surface);
             glFinish();
             round.buffer += since(start);
-            break;
-        case 3:
-            clear();
-            surface.drawSurface();
-            glFinish();
-            round.draw += since(start);
             break;
         default:
             advanceWater(surface, scene.state);
@@ -179,13 +163,13 @@ private:
 
     BenchScene& scene;
     WaterSurface& surface;
-    const FloorStrips& floor;
+    const SurfaceArrays& bound;
     int passes;
 };
 
 } // namespace
 
-void registerGlBenchmarks(BenchScene& scene, const FloorStrips (&floors)[meshLevels])
+void registerGlBenchmarks(BenchScene& scene, const SurfaceArrays (&bounds)[meshLevels])
 {
     setUp(benchmark::RegisterBenchmark(emptyFrameName, [](benchmark::State& run) {
         for (auto _ : run) {
@@ -195,13 +179,13 @@ void registerGlBenchmarks(BenchScene& scene, const FloorStrips (&floors)[meshLev
     }));
     for (const int passes : {1, 2})
         for (int level = meshLevels - 1; level >= 0; --level)
-            registerLevel(scene, level, passes, floors[level]);
+            registerLevel(scene, level, passes, bounds[level]);
 
     static std::vector<SideBySide> sideBySide; // owned for the whole run; never resized after this
     sideBySide.reserve(2 * meshLevels);
     for (const int passes : {1, 2}) {
         for (int level = meshLevels - 1; level >= 0; --level) {
-            SideBySide& runner = sideBySide.emplace_back(scene, *scene.surfaces[level], floors[level], passes);
+            SideBySide& runner = sideBySide.emplace_back(scene, *scene.surfaces[level], bounds[level], passes);
             benchmark::RegisterBenchmark(benchName(sideBySideName, pathNames[passes], levelNames[level]).c_str(),
                                          [&runner](benchmark::State& run) { runner.run(run); })
                 ->UseRealTime()

@@ -1,12 +1,12 @@
 // vellmar-bench: the cost of the demo's frame and of its parts, each reported as a ratio to
-// floors measured side by side in the same run, so that the drift of a shared machine hits
+// bounds measured side by side in the same run, so that the drift of a shared machine hits
 // every figure alike. Google Benchmark's flags apply; --size WxH sets the picture size.
 #include "frame/allocatorSettings.h"
 #include "bench/benchScene.h"
 #include "bench/benchmarks.h"
-#include "bench/floorStrips.h"
 #include "bench/ratioReporter.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -81,9 +81,9 @@ long differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::
     return count;
 }
 
-// A floor is only a floor if it draws the very picture drawSurface draws: both are checked,
+// The vertex-buffer bound is only a bound if it draws the very picture drawSurface draws: checked,
 // pixel for pixel, on every path and level before anything is timed.
-bool floorsDrawTheSamePicture(BenchScene& scene, const FloorStrips (&floors)[meshLevels])
+bool boundsDrawTheSamePicture(BenchScene& scene, const SurfaceArrays (&bounds)[meshLevels])
 {
     bool same = true;
     for (const int passes : {1, 2}) {
@@ -95,15 +95,11 @@ bool floorsDrawTheSamePicture(BenchScene& scene, const FloorStrips (&floors)[mes
             const auto drawn = pictureOf(scene.context);
             selectPath(surface, passes);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            floors[level].drawImmediate(passes);
-            const long immediate = differingPixels(drawn, pictureOf(scene.context));
-            selectPath(surface, passes);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            floors[level].drawBuffer(passes);
+            bounds[level].drawUploaded(surface);
             const long buffer = differingPixels(drawn, pictureOf(scene.context));
-            if (immediate != 0 || buffer != 0) {
-                std::fprintf(stderr, "vellmar-bench: %s %s: the immediate floor differs in %ld pixels, the vbo floor in %ld\n",
-                             pathNames[passes], levelNames[level], immediate, buffer);
+            if (buffer != 0) {
+                std::fprintf(stderr, "vellmar-bench: %s %s: the vertex-buffer bound differs in %ld pixels\n",
+                             pathNames[passes], levelNames[level], buffer);
                 same = false;
             }
         }
@@ -140,20 +136,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vellmar-bench: %s\n", error.c_str());
         return EXIT_FAILURE;
     }
-    static FloorStrips floors[meshLevels];
+    static SurfaceArrays bounds[meshLevels];
     for (int level = 0; level < meshLevels; ++level) {
-        if (!floors[level].capture(*scene.surfaces[level], error)) {
-            std::fprintf(stderr, "vellmar-bench: %s\n", error.c_str());
+        if (!bounds[level].loadEntryPoints(eglGetProcAddress)) {
+            std::fputs("vellmar-bench: the offscreen context lacks vertex buffer objects (GL 1.5)\n", stderr);
             return EXIT_FAILURE;
         }
+        bounds[level].upload(*scene.surfaces[level]);
     }
-    if (!floorsDrawTheSamePicture(scene, floors))
+    if (!boundsDrawTheSamePicture(scene, bounds))
         return EXIT_FAILURE;
-    std::printf("Floors checked: both draw drawSurface's picture pixel for pixel on every path and level.\n");
+    std::printf("Bounds checked: the vertex buffers draw drawSurface's picture pixel for pixel on every path and level.\n");
     std::printf("Renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     registerWaterBenchmarks();
-    registerGlBenchmarks(scene, floors);
+    registerGlBenchmarks(scene, bounds);
     registerSweepBenchmarks(scene);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

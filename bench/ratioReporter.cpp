@@ -10,7 +10,7 @@ namespace vellmar::bench {
 
 namespace {
 
-constexpr double frameTarget = 1.10;      // a whole frame against the immediate-mode floor
+constexpr double frameTarget = 1.10;      // a whole frame against its immediate-mode bound
 constexpr double waterTarget = 0.01;      // simulation and mesh update, as a share of a frame
 constexpr double percent = 100.0;
 
@@ -105,20 +105,19 @@ void RatioReporter::printRatios(std::FILE* out, int width, int height) const
         repetitions = std::max(repetitions, timing.repetitions);
     std::fprintf(out,
                  "\nRatios at %dx%d, medians of %d interleaved repetitions (spread: interquartile range / median).\n"
-                 "Floors: the same strips, GL state and textures drawn from arrays computed once, in immediate\n"
-                 "mode (imm) and from a vertex buffer object (vbo); empty: clear + glFinish. Every picture ends\n"
-                 "with glFinish.\n",
+                 "Bounds: drawSurface on a surface whose arrays hold still, in immediate mode (imm), and the\n"
+                 "same passes from vertex buffers uploaded once (vbo); empty: clear + glFinish. Every picture\n"
+                 "ends with glFinish.\n",
                  width, height, repetitions);
-    printFloorTable(out);
+    printBoundTable(out);
     printCpuTable(out);
     printSweeps(out);
     printTargets(out);
 }
 
-void RatioReporter::printFloorTable(std::FILE* out) const
+void RatioReporter::printBoundTable(std::FILE* out) const
 {
-    const char* const columns[] = {frameVsImmediate, drawVsImmediate, frameVsBuffer, immediateVsBuffer,
-                                   immediateVsEmpty};
+    const char* const columns[] = {frameVsImmediate, frameVsBuffer, immediateVsBuffer, immediateVsEmpty};
     std::fprintf(out, "\nSide by side, frame after frame:\n%-10s %-7s", "path", "level");
     for (const char* column : columns)
         std::fprintf(out, " %10s", column);
@@ -148,7 +147,7 @@ void RatioReporter::printFloorTable(std::FILE* out) const
 void RatioReporter::printCpuTable(std::FILE* out) const
 {
     const std::string frame = benchName(frameName, pathNames[1], levelNames[2]);
-    const std::string immediate = benchName(floorImmediateName, pathNames[1], levelNames[2]);
+    const std::string immediate = benchName(drawSurfaceName, pathNames[1], levelNames[2]);
     const std::string parts[] = {
         stepName,
         benchName(updateMeshName, levelNames[1]),
@@ -165,9 +164,9 @@ void RatioReporter::printCpuTable(std::FILE* out) const
             continue;
         std::fprintf(out, "%-20s", part.c_str());
         const double ofFrame = ratio(part, frame);
-        const double ofFloor = ratio(part, immediate);
+        const double ofBound = ratio(part, immediate);
         printRatio(out, ofFrame < 0.0 ? ofFrame : ofFrame * percent, "     %10.4f");
-        printRatio(out, ofFloor < 0.0 ? ofFloor : ofFloor * percent, "     %10.4f");
+        printRatio(out, ofBound < 0.0 ? ofBound : ofBound * percent, "     %10.4f");
         printRatio(out, ratio(part, emptyFrameName), " %10.4f");
         std::fprintf(out, " %8.3f\n", timing->seconds.spread);
     }
@@ -209,7 +208,7 @@ void RatioReporter::printTargets(std::FILE* out) const
     const Median* water = counter(name, waterShare);
     std::fputc('\n', out);
     if (frame != nullptr)
-        std::fprintf(out, "target: a dense one-pass frame within %.2f x its immediate-mode floor: %.3f x, %s\n",
+        std::fprintf(out, "target: a dense one-pass frame within %.2f x its immediate-mode bound: %.3f x, %s\n",
                      frameTarget, frame->value, frame->value <= frameTarget ? "met" : "MISSED");
     if (water != nullptr)
         std::fprintf(out, "target: simulation + mesh update at most %.0f %% of that frame: %.3f %%, %s\n",

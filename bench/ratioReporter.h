@@ -1,5 +1,5 @@
 // Google Benchmark's console output, shortened to the median and spread of each benchmark's
-// repetitions, followed by the figures that matter: every cost as a ratio to the floors
+// repetitions, followed by the figures that matter: every cost as a ratio to the bounds
 // measured in the same run, the side-by-side ratios first.
 #pragma once
 
@@ -36,7 +36,7 @@ private:
     double ratio(const std::string& numerator, const std::string& denominator) const;
     // The median of a benchmark's counter, or nullptr.
     const Median* counter(const std::string& name, const std::string& counterName) const;
-    void printFloorTable(std::FILE* out) const;
+    void printBoundTable(std::FILE* out) const;
     void printCpuTable(std::FILE* out) const;
     void printSweeps(std::FILE* out) const;
     void printTargets(std::FILE* out) const;

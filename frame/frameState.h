@@ -29,7 +29,7 @@ struct FrameState {
     float pokeY = 0.0f;          // y / windowHeight of the last left-drag event
     Finger fingers[maxFingers];  // the fingers on the water, in the order the screen lists them
     int fingerCount = 0;         // 0 to maxFingers
-    float rotationStep = 0.0f;   // degrees added per spin step: a right drag sets -1, 0 or +1
+    float rotationStep = 0.0f;   // degrees added per spin step: -1, 0 or +1 from a right drag, any from --spin
     int lastMouseX = 0;          // x of the previous right-drag event
     float rotationAngle = 0.0f;  // degrees about the vertical axis since the last view reset
     FrameClock frameClock;       // steps a frame: one, or as many as a fixed rate asks

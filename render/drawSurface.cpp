@@ -1,11 +1,5 @@
-// Draws the water as triangle strips over the mesh, textured in one pass with two texture units
-// or in two single-texture passes; both give refraction x (1 - alpha) + reflection x alpha.
-//
-// Strips pair rows r + S and r; column 0 is never drawn:
-//
-//   (r+S, S) (r+S, 2S) ... (r+S, L)
-//     |   \    |   \         |
-//   (r,   S) (r,   2S) ... (r,   L)
+// The water in immediate mode: every vertex of every strip sent with its own calls, the texture
+// coordinates of the pass before the position.
 #include "render/surfaceDrawing.h"
 
 #include "render/multitexture.h"
@@ -17,54 +11,59 @@ namespace vellmar {
 
 namespace {
 
-// Calls vertex(row, column) for every vertex of every strip, in drawing order.
+// One begin/end pair a strip; Vertex sends one vertex of the mesh arrays.
 template <typename Vertex>
-void drawStrips(int last, int stride, Vertex vertex)
-{
-    for (int r = 0; r < last; r += stride) {
-        glBegin(GL_TRIANGLE_STRIP);
-        for (int c = stride; c <= last; c += stride) {
-            vertex(r + stride, c);
-            vertex(r, c);
-        }
-        glEnd();
+struct ImmediateStrips {
+    Vertex sendVertex;
+
+    void beginStrip() { glBegin(GL_TRIANGLE_STRIP); }
+    void vertex(int row, int column) { sendVertex(row, column); }
+    void endStrip() { glEnd(); }
+};
+
+struct ImmediateFeed {
+    const WaterSurface& surface;
+
+    template <typename Vertex>
+    void walk(Vertex sendVertex) const
+    {
+        ImmediateStrips<Vertex> strips{sendVertex};
+        walkStrips(stripLast(surface.denseMesh), stripStride(surface.sparseDraw), strips);
     }
-}
+
+    void drawPass(SurfacePass pass) const
+    {
+        const WaterSurface& s = surface;
+        switch (pass) {
+        case SurfacePass::bothImages:
+            walk([&s](int r, int c) {
+                glMultiTexCoord2fvARB(GL_TEXTURE0_ARB, s.refractUV[r][c]);
+                glMultiTexCoord2fvARB(GL_TEXTURE1_ARB, s.envUV[r][c]);
+                glVertex3fv(s.position[r][c]);
+            });
+            break;
+        case SurfacePass::refraction:
+            walk([&s](int r, int c) {
+                glTexCoord2fv(s.refractUV[r][c]);
+                glVertex3fv(s.position[r][c]);
+            });
+            break;
+        case SurfacePass::reflection:
+            walk([&s](int r, int c) {
+                glTexCoord2fv(s.envUV[r][c]);
+                glVertex3fv(s.position[r][c]);
+            });
+            break;
+        }
+    }
+};
 
 } // namespace
 
 void WaterSurface::drawSurface() const
 {
-    const int last = stripLast(denseMesh);
-    const int stride = stripStride(sparseDraw);
-
-    if (multitexture) {
-        if (texturesReady)
-            setOnePassState();
-        drawStrips(last, stride, [this](int r, int c) {
-            glMultiTexCoord2fvARB(GL_TEXTURE0_ARB, refractUV[r][c]);
-            glMultiTexCoord2fvARB(GL_TEXTURE1_ARB, envUV[r][c]);
-            glVertex3fv(position[r][c]);
-        });
-        return;
-    }
-
-    if (texturesReady)
-        setRefractionPassState();
-    drawStrips(last, stride, [this](int r, int c) {
-        glTexCoord2fv(refractUV[r][c]);
-        glVertex3fv(position[r][c]);
-    });
-
-    // The reflection lands only where the first pass left exactly this depth.
-    glDepthFunc(GL_EQUAL);
-    if (texturesReady)
-        setReflectionPassState();
-    drawStrips(last, stride, [this](int r, int c) {
-        glTexCoord2fv(envUV[r][c]);
-        glVertex3fv(position[r][c]);
-    });
-    glDepthFunc(GL_LESS);
+    ImmediateFeed feed{*this};
+    drawPasses(*this, feed);
 }
 
 } // namespace vellmar

@@ -1,6 +1,5 @@
-// The GL state of each pass of the water once its textures are in place, shared by every way
-// of sending the strips (the demo's calls, the page's vertex arrays, the benchmark floor), and
-// the strips joined into one.
+// The GL state of each pass of the water once its textures are in place, shared by both feeds,
+// and the strips joined into one.
 #include "render/surfaceDrawing.h"
 
 #include "render/multitexture.h"
@@ -51,21 +50,40 @@ void setReflectionPassState()
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-int joinStrips(int last, int stride, StripIndex (&order)[joinedStripCapacity])
-{
+namespace {
+
+// Writes the strips of walkStrips one after the other, each start repeated after a join.
+struct StripJoiner {
+    StripIndex (&order)[joinedStripCapacity];
     int length = 0;
-    for (int r = 0; r < last; r += stride) {
-        if (length > 0) {
-            order[length] = order[length - 1];
-            ++length;
-            order[length++] = meshIndex(r + stride, stride);
-        }
-        for (int c = stride; c <= last; c += stride) {
-            order[length++] = meshIndex(r + stride, c);
-            order[length++] = meshIndex(r, c);
+    bool joining = false; // the next vertex begins a strip after another
+
+    void beginStrip()
+    {
+        if (length == 0)
+            return;
+        order[length] = order[length - 1];
+        ++length;
+        joining = true;
+    }
+    void vertex(int row, int column)
+    {
+        order[length++] = meshIndex(row, column);
+        if (joining) {
+            order[length++] = meshIndex(row, column);
+            joining = false;
         }
     }
-    return length;
+    void endStrip() {}
+};
+
+} // namespace
+
+int joinStrips(int last, int stride, StripIndex (&order)[joinedStripCapacity])
+{
+    StripJoiner joiner{order};
+    walkStrips(last, stride, joiner);
+    return joiner.length;
 }
 
 } // namespace vellmar

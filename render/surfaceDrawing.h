@@ -1,10 +1,19 @@
-// What drawSurface draws with: the strips' reach over the mesh and the GL state of each pass once
-// the textures are in place. The benchmark floor draws the same strips with the same state, and
-// the page draws them joined into one strip from vertex arrays.
+// The drawing of the water, written once and fed two ways: the walk over the strips and the order
+// of the passes are here; drawSurface.cpp feeds them vertex by vertex in immediate mode (the demo,
+// vellmar-render, the saver), surfaceArrays.cpp from vertex arrays in one draw a pass (the page,
+// the benchmark's bound).
+//
+// Strips pair rows r + S and r; column 0 is never drawn:
+//
+//   (r+S, S) (r+S, 2S) ... (r+S, L)
+//     |   \    |   \         |
+//   (r,   S) (r,   2S) ... (r,   L)
 #pragma once
 
 #include "mesh/meshGrid.h"
 #include "water/waterSurface.h"
+
+#include <GL/gl.h>
 
 #include <cstdint>
 
@@ -16,8 +25,59 @@ inline constexpr int stripLast(bool denseMesh) { return denseMesh ? denseVertice
 // Rows and columns between neighbouring strip vertices: sparse drawing skips every other one.
 inline constexpr int stripStride(bool sparseDraw) { return sparseDraw ? 2 : 1; }
 
-// The strips joined into one, for a single indexed draw. Strip r pairs rows r + S and r, columns
-// S to L; between two strips the last vertex of one and the first of the next are repeated:
+// Every strip in drawing order: strips.beginStrip(), strips.vertex(row, column) for each of its
+// vertices, strips.endStrip().
+template <typename Strips>
+void walkStrips(int last, int stride, Strips& strips)
+{
+    for (int r = 0; r < last; r += stride) {
+        strips.beginStrip();
+        for (int c = stride; c <= last; c += stride) {
+            strips.vertex(r + stride, c);
+            strips.vertex(r, c);
+        }
+        strips.endStrip();
+    }
+}
+
+// What one pass draws: both images at once on two texture units, or one of the two passes.
+enum class SurfacePass {
+    bothImages, // unit 0 the floor (refractUV), unit 1 the sky (envUV)
+    refraction, // the floor alone (refractUV)
+    reflection, // the sky over it (envUV)
+};
+
+// One pass: the floor on unit 0 (its initial modulate mode), the sky on unit 1 (decal), blended.
+void setOnePassState();
+// First of two passes: the floor alone, replacing.
+void setRefractionPassState();
+// Second of two passes: the sky blended over the floor. The caller sets the GL_EQUAL depth test.
+void setReflectionPassState();
+
+// The passes of the water, each in its GL state once the textures are in place, sent by
+// feed.drawPass(pass). Both paths give refraction x (1 - alpha) + reflection x alpha.
+template <typename Feed>
+void drawPasses(const WaterSurface& surface, Feed& feed)
+{
+    if (surface.multitexture) {
+        if (surface.texturesReady)
+            setOnePassState();
+        feed.drawPass(SurfacePass::bothImages);
+        return;
+    }
+    if (surface.texturesReady)
+        setRefractionPassState();
+    feed.drawPass(SurfacePass::refraction);
+    // The reflection lands only where the first pass left exactly this depth.
+    glDepthFunc(GL_EQUAL);
+    if (surface.texturesReady)
+        setReflectionPassState();
+    feed.drawPass(SurfacePass::reflection);
+    glDepthFunc(GL_LESS);
+}
+
+// The strips joined into one, for a single indexed draw. Between two strips the last vertex of one
+// and the first of the next are repeated:
 //
 //   strip A: a0 a1 ... an    strip B: b0 b1 ... bm
 //   joined:  a0 a1 ... an an b0 b0 b1 ... bm
@@ -34,27 +94,5 @@ constexpr StripIndex meshIndex(int row, int column) { return StripIndex(row * me
 
 // Writes the joined strip of the given reach and stride into order and returns its length.
 int joinStrips(int last, int stride, StripIndex (&order)[joinedStripCapacity]);
-
-// One vertex of the mesh with all a pass reads, side by side, for drawing from vertex arrays.
-struct PackedVertex {
-    float refractUV[2];
-    float envUV[2];
-    float position[3];
-};
-
-inline PackedVertex packVertex(const WaterSurface& surface, int row, int column)
-{
-    const float* uv = surface.refractUV[row][column];
-    const float* env = surface.envUV[row][column];
-    const float* at = surface.position[row][column];
-    return {{uv[0], uv[1]}, {env[0], env[1]}, {at[0], at[1], at[2]}};
-}
-
-// One pass: the floor on unit 0 (its initial modulate mode), the sky on unit 1 (decal), blended.
-void setOnePassState();
-// First of two passes: the floor alone, replacing.
-void setRefractionPassState();
-// Second of two passes: the sky blended over the floor. The caller sets the GL_EQUAL depth test.
-void setReflectionPassState();
 
 } // namespace vellmar
