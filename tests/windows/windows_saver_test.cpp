@@ -197,6 +197,14 @@ TEST_F(WindowsSaverTest, SettingsDialogOnCAndWithoutArguments)
 TEST_F(WindowsSaverTest, SettingsDialogKeepsTheRateTyped)
 {
     ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/c"}, settingsTitle));
+    // Keys typed before the dialog has painted its text (and focused its field) are lost.
+    EXPECT_TRUE(eventually(
+        [&] {
+            const Picture picture = session.grab();
+            return !picture.empty() && blackShare(picture) > 0.001 && blackShare(picture) < 0.5;
+        },
+        startTimeout))
+        << "the dialog never showed its text";
     ASSERT_TRUE(session.pointAt(10, 10));
     // The dialog opens with the rate's field focused and its text selected: typing replaces it.
     ASSERT_TRUE(session.input().run({"key", "--delay", "100", "4", "5", "period", "5", "Return"}));
