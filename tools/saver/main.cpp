@@ -182,7 +182,9 @@ int main(int argc, char** argv)
 
     AppState state;
     const int meshLevel = prepareForBoard(state);
-    session.surface.reset(createSurfaceFrom(*maps, meshLevel));
+    session.surface = loadSaverSurface(*maps, meshLevel, error);
+    if (!session.surface)
+        return failWith(error);
     state.surface = session.surface.get();
     if (options.showFps)
         loadSaverReadout(session.display, session.readout); // without a font the readout stays away
