@@ -420,6 +420,33 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
     EXPECT_EQ(fileAsMaps.output.find("frames per second"), std::string::npos) << fileAsMaps.output;
 }
 
+// The closing lines count frames in the number the count needs.
+TEST_F(RenderTool, CountsFramesInTheRightNumber)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> said;
+    };
+    const std::string clip = (root / "counted.webp").string();
+    const Case cases[] = {
+        {{"--frames", "1"}, {"\n1 frame of 160x120, "}},
+        {{"--frames", "3"}, {"\n3 frames of 160x120, "}},
+        {{"--frames", "2", "--benchmark"}, {"\n2 frames of 160x120, ", "over 1 frame (the first"}},
+        {{"--frames", "3", "--benchmark"}, {"over 2 frames (the first"}},
+        {{"--frames", "1", "--video", clip}, {"\n1 frame at 30 per second in " + clip}},
+        {{"--frames", "2", "--video", clip}, {"\n2 frames at 30 per second in " + clip}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", smallSize});
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.output;
+        for (const std::string& text : c.said)
+            EXPECT_NE(result.output.find(text), std::string::npos) << text << " in\n" << result.output;
+    }
+}
+
 TEST_F(RenderTool, UnwritableOutputFailsBeforeRendering)
 {
     const fs::path file = root / "plain-file";
@@ -449,6 +476,7 @@ TEST_F(RenderTool, FindsTheMapsInTheWorkingDirectoryOrWhereToldAndSaysSoOtherwis
 
     const ToolRun inPlace = run({"--frames", "1", "--size", smallSize}, root / "maps");
     EXPECT_EQ(inPlace.status, 0) << inPlace.output;
+    EXPECT_NE(inPlace.output.find("\n1 frame of 160x120, "), std::string::npos) << inPlace.output;
 
     const ToolRun wrongPlace = run({"--frames", "1", "--size", smallSize, "--maps", empty.string()}, root);
     EXPECT_NE(wrongPlace.status, 0);

@@ -192,9 +192,9 @@ void report(const RenderOptions& options, const RenderTimes& times, double allSe
 {
     const double seconds = std::chrono::duration<double>(times.drawing).count();
     const int timed = options.benchmark ? options.frames - 1 : options.frames;
-    std::printf("%d frames of %dx%d, %s mesh, %s: %.2f s, %.1f frames per second (%s not counted)\n",
-                options.frames, options.width, options.height, levelName(options.meshLevel),
-                options.passes == 1 ? "one pass" : "two passes", seconds, seconds > 0.0 ? timed / seconds : 0.0,
+    std::printf("%d %s of %dx%d, %s mesh, %s: %.2f s, %.1f frames per second (%s not counted)\n",
+                options.frames, options.frames == 1 ? "frame" : "frames", options.width, options.height,
+                levelName(options.meshLevel), options.passes == 1 ? "one pass" : "two passes", seconds, seconds > 0.0 ? timed / seconds : 0.0,
                 options.benchmark ? "saving and the first frame" : "saving");
     if (options.benchmark)
         printStageShares(times.stages, timed);
