@@ -1,14 +1,10 @@
-// Encoding and safe writing of the demo's image files.
+// Encoding of the demo's image files, written whole or not at all.
 #include "tools/maps/mapFile.h"
+
+#include "tools/wholeFile/wholeFile.h"
 
 #include <zlib.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,7 +20,6 @@ constexpr std::size_t bytesPerPixelOffset = 20;
 constexpr int compressionLevel = 9;
 constexpr int gzipWindowBits = 15 + 16; // 32 KiB window, gzip wrapping
 constexpr int memoryLevel = 9;
-constexpr mode_t fileMode = 0644; // mkstemp creates 0600; the images are meant to be shared
 
 void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value)
 {
@@ -55,32 +50,6 @@ std::vector<std::uint8_t> mapContent(const Image& image)
     return raw;
 }
 
-namespace {
-
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            if (count == 0)
-                errno = EIO;
-            return false;
-        }
-        written += std::size_t(count);
-    }
-    return true;
-}
-
-std::string systemError(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
-
-} // namespace
-
 Image::Image(int width, int height, int bytesPerPixel)
     : width(width), height(height), bytesPerPixel(bytesPerPixel),
       pixels(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel), 0)
@@ -110,25 +79,11 @@ std::vector<std::uint8_t> encodeMap(const Image& image)
 
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
-    std::string hiddenName = path.filename().string();
-    hiddenName.insert(0, 1, '.');
-    std::string temporary = (directory / (hiddenName + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        throw MapError(systemError("cannot create a file in " + directory.string()));
-
-    std::string failure;
-    if (!writeAll(fd, bytes) || fchmod(fd, fileMode) != 0)
-        failure = systemError("cannot write " + path.string());
-    if (close(fd) != 0 && failure.empty())
-        failure = systemError("cannot write " + path.string());
-    if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = systemError("cannot write " + path.string());
-    if (failure.empty())
-        return;
-    unlink(temporary.c_str());
-    throw MapError(failure);
+    WholeFile file;
+    if (!file.create(path.native()))
+        throw MapError("cannot create a file in " + file.folder() + ": " + std::strerror(file.error()));
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+        throw MapError("cannot write " + path.string() + ": " + std::strerror(file.error()));
 }
 
 void writeMap(const Image& image, const std::filesystem::path& path)
