@@ -100,7 +100,8 @@ std::string imageProblem(const ImageRead& read)
     if (read.openError != 0)
         return std::string("cannot be opened: ") + std::strerror(read.openError);
     if (read.delivered >= 0 && unsigned(read.delivered) < read.wanted) {
-        const std::string counts = std::to_string(read.delivered) + " of " + std::to_string(read.wanted) + " pixel bytes";
+        const std::string counts =
+            std::to_string(read.delivered) + " of " + std::to_string(read.wanted) + " pixel bytes";
         if (read.zlibError == Z_OK)
             return "holds only " + counts;
         return std::string("cannot be read: ") + read.zlibReason + " after " + counts;

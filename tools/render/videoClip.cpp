@@ -164,8 +164,8 @@ bool VideoClip::chooseEncoder(const ClipKind*& kind, const AVCodec*& encoder)
         return fail(name + ": this FFmpeg's libavcodec has no " + kind->what + " encoder (" + kind->encoders[0]
                     + ")");
     if (kind->evenSize && (width % 2 != 0 || height % 2 != 0))
-        return fail(name + ": " + kind->what + " in yuv420p needs an even width and height, got " + std::to_string(width)
-                    + "x" + std::to_string(height));
+        return fail(name + ": " + kind->what + " in yuv420p needs an even width and height, got "
+                    + std::to_string(width) + "x" + std::to_string(height));
     std::error_code ignored;
     if (fs::is_directory(destination, ignored))
         return fail(name + ": is a directory");
