@@ -118,7 +118,7 @@ TEST_P(BadImagesRender, RefusesWhatItCannotReadWholeAndDrawsTheRest)
     const ToolRun run = render({}, maps, output, floor.unreadable);
     ASSERT_TRUE(run.termination);
     // The demo's loader lines belong to the demo: the tool reads the maps without them.
-    const BadImageCase silent{badCase.image, {floor.name, floor.make, {}, "", false, false}};
+    const BadImageCase silent{badCase.image, {floor.name, floor.make, {}, "", true, false, false}};
     std::string explanation;
     EXPECT_TRUE(loaderLinesMatch(lines(run.output), silent, explanation)) << explanation << run.output;
 
@@ -142,6 +142,39 @@ TEST_P(BadImagesRender, RefusesWhatItCannotReadWholeAndDrawsTheRest)
     ASSERT_EQ(picture.width, pictureWidth);
     ASSERT_EQ(picture.height, pictureHeight);
     EXPECT_LT(blackShare(picture), mostlyPlane) << "the water should be drawn over the whole picture";
+}
+
+// Asked to read the maps as the demo does, the tool prints the demo's loader lines for a map that
+// is a file, draws what arrived of it and ends normally; what is no file it still refuses.
+TEST_P(BadImagesRender, AsTheDemoReportsTheFileAndStillDrawsTheWater)
+{
+    const BadImageCase& badCase = GetParam();
+    const BadFloor& floor = badCase.bad;
+    if (floor.unreadable && !canDropRoot())
+        GTEST_SKIP() << "running as root, where permission bits do not stop reading, and setpriv is "
+                        "missing to run vellmar-render as nobody: an unreadable map file cannot be made";
+    const fs::path maps = mapsWith("maps", badCase.image, floor.make);
+    const fs::path output = directory / "frames";
+    const ToolRun run = render({"--draw-broken-maps"}, maps, output, floor.unreadable);
+    ASSERT_TRUE(run.termination);
+
+    if (!floor.regularFile) {
+        // Not a file: the tool names the problem before it opens a context, and draws nothing.
+        EXPECT_TRUE(run.termination->exited && run.termination->status == 1) << describe(*run.termination);
+        EXPECT_NE(run.errors.find("map1.dat and map2.dat are not both there"), std::string::npos) << run.errors;
+        EXPECT_TRUE(fs::is_empty(output));
+        return;
+    }
+    EXPECT_TRUE(run.termination->exited && run.termination->status == 0)
+        << describe(*run.termination) << "\n" << run.output << run.errors;
+    std::string explanation;
+    EXPECT_TRUE(loaderLinesMatch(lines(run.output), badCase, explanation)) << explanation << run.output;
+    EXPECT_NE(run.output.find("3 frames of"), std::string::npos) << run.output;
+
+    const Picture picture = readPng(output / "frame-00003.png");
+    ASSERT_EQ(picture.width, pictureWidth);
+    ASSERT_EQ(picture.height, pictureHeight);
+    EXPECT_LT(blackShare(picture), mostlyPlane) << "the water should still be drawn over the whole picture";
 }
 
 // The oversized floor against a good one with the same pixels: the first run reads what the

@@ -694,7 +694,8 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     EXPECT_EQ(run({"-h"}).output, help.output);
     EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
     for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--finger F-L:X,Y", "--spin DEG",
-                               "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--video FILE",
+                               "--angle DEG", "--maps DIR", "--draw-broken-maps", "--output DIR", "--every N", "--last",
+                               "--video FILE",
                                "--fps N", "--rate R", "--benchmark", "--adaptive-allocator", "--encode-inline",
                                "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
@@ -822,12 +823,14 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.spinStep, 0.0f);
              EXPECT_EQ(o.startAngle, 0.0f);
              EXPECT_TRUE(o.mapsDirectory.empty());
+             EXPECT_FALSE(o.drawBrokenMaps) << "maps not read whole are refused by default";
              EXPECT_TRUE(o.outputDirectory.empty());
              EXPECT_TRUE(o.videoPath.empty());
              EXPECT_FALSE(o.encodeInline);
          }},
         {{"--fps", "24"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 24); }},
         {{"--fps=1000"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 1000); }},
+        {{"--draw-broken-maps"}, [](const RenderOptions& o) { EXPECT_TRUE(o.drawBrokenMaps); }},
         {{"--maps", "some/where", "--output=out dir"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.mapsDirectory, "some/where");
              EXPECT_EQ(o.outputDirectory, "out dir");

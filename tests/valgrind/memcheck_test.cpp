@@ -157,10 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"--frames", "5", "--size", "320x240", "--passes", "2", "--level", "0", "--drag",
                                   "2-4:160,120", "--spin", "3", "--output", "OUTPUT", "--every", "2"},
                                  nullptr, 0, "frames of 320x240"},
-                      // Refused after the read, with everything it had made released.
                       RenderCase{"CoarseMeshOverAFloorThatFailsToRead",
-                                 {"--frames", "3", "--size", "320x240", "--level", "1", "--output", "OUTPUT"},
-                                 "NotDeflate", 1, "map1.dat cannot be read: invalid block type"}),
+                                 {"--frames", "3", "--size", "320x240", "--level", "1", "--draw-broken-maps"},
+                                 "NotDeflate", 0, "frames of 320x240"},
+                      // Refused after the read, with everything it had made released.
+                      RenderCase{"RefusesAFloorThatFailsToRead",
+                                 {"--frames", "3", "--size", "320x240", "--output", "OUTPUT"}, "NotDeflate", 1,
+                                 "map1.dat cannot be read: invalid block type"}),
     [](const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
 // From start to ESC: the report, the surface, frames, both drags, the reset key and the ending

@@ -158,27 +158,27 @@ bool makeOversized(const fs::path& path, const MapImage& image)
 // what is wrong with the stream.
 const std::vector<BadFloor>& badFloors()
 {
-    // name, make, messages, refusal, unreadable, oversized
+    // name, make, messages, refusal, regularFile, unreadable, oversized
     static const std::vector<BadFloor> table = {
-        {"Good", makeGood, {}, "", false, false},
+        {"Good", makeGood, {}, "", true, false, false},
         {"Empty", makeEmpty, {"{file}: only 0 of {needed} pixel bytes"}, "{file} holds only 0 of {needed} pixel bytes",
-         false, false},
+         true, false, false},
         {"Directory", makeDirectory, {readErrorLine, "{file}: Is a directory"},
-         "map1\\.dat and map2\\.dat are not both there \\({file} is a directory\\)", false, false},
+         "map1\\.dat and map2\\.dat are not both there \\({file} is a directory\\)", false, false, false},
         {"Unreadable", makeUnreadable, {openErrorLine, "{file}: cannot open it in /.*: Permission denied"},
-         "{file} cannot be opened: Permission denied", true, false},
+         "{file} cannot be opened: Permission denied", true, true, false},
         {"RandomBytes", makeRandom, {"{file}: only \\d+ of {needed} pixel bytes"},
-         "{file} holds only \\d+ of {needed} pixel bytes", false, false},
-        {"NotDeflate", makeCorrupt, {readErrorLine, "{file}: invalid block type"}, "{file} cannot be read: invalid block type",
-         false, false},
+         "{file} holds only \\d+ of {needed} pixel bytes", true, false, false},
+        {"NotDeflate", makeCorrupt, {readErrorLine, "{file}: invalid block type"},
+         "{file} cannot be read: invalid block type", true, false, false},
         {"TruncatedGzip", makeTruncated, {"{file}: unexpected end of file after \\d+ of {needed} pixel bytes"},
-         "{file} cannot be read: unexpected end of file after \\d+ of {needed} pixel bytes", false, false},
+         "{file} cannot be read: unexpected end of file after \\d+ of {needed} pixel bytes", true, false, false},
         {"FailsItsCheck", makeFailingItsCheck, {"{file}: incorrect data check"},
-         "{file} cannot be read: incorrect data check", false, false},
+         "{file} cannot be read: incorrect data check", true, false, false},
         {"GzipTooSmall", makeTooSmall, {"{file}: only \\d+ of {needed} pixel bytes"},
-         "{file} holds only \\d+ of {needed} pixel bytes", false, false},
-        {"GzipTooLarge", makeTooLarge, {}, "", false, false},
-        {"Oversized", makeOversized, {}, "", false, true},
+         "{file} holds only \\d+ of {needed} pixel bytes", true, false, false},
+        {"GzipTooLarge", makeTooLarge, {}, "", true, false, false},
+        {"Oversized", makeOversized, {}, "", true, false, true},
     };
     return table;
 }

@@ -38,6 +38,7 @@ struct BadFloor {
     // Why vellmar-render refuses the maps folder holding it, after "--maps DIR: ", as a regular
     // expression like the messages; empty when the map is read whole and drawn.
     std::string refusal;
+    bool regularFile;                  // false: not a file at all, which vellmar-render refuses however asked
     bool unreadable;                   // permission bits forbid reading: they do not stop root
     bool oversized;                    // far longer than the loader needs: only its head may be read
 };

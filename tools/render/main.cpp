@@ -61,7 +61,8 @@ fs::path clipModulePath()
 std::optional<fs::path> loadMapsInto(WaterSurface& surface, const RenderOptions& options,
                                      const std::string& dataDirectory, std::string& error)
 {
-    const MapsLocation location = loadMaps(options.mapsDirectory, dataDirectory, surface);
+    const MapsReading reading = options.drawBrokenMaps ? MapsReading::asTheDemo : MapsReading::wholeOnly;
+    const MapsLocation location = loadMaps(options.mapsDirectory, dataDirectory, reading, surface);
     if (location.directory)
         std::printf("Maps: map1.dat and map2.dat from %s\n", location.directory->c_str());
     // A user whose own maps are passed over must not take the default ones for theirs.

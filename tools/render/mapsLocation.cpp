@@ -39,7 +39,7 @@ struct MapsVerdict {
     std::string why;
 };
 
-MapsVerdict judge(const fs::path& directory, WaterSurface& surface)
+MapsVerdict judge(const fs::path& directory, MapsReading reading, WaterSurface& surface)
 {
     MapsVerdict verdict;
     for (const char* name : mapFiles) {
@@ -48,13 +48,15 @@ MapsVerdict judge(const fs::path& directory, WaterSurface& surface)
             verdict.why += std::string(verdict.why.empty() ? "" : "; ") + name + " is " + why;
     }
     verdict.bothFiles = verdict.why.empty();
-    if (verdict.bothFiles)
+    if (verdict.bothFiles && reading == MapsReading::asTheDemo)
+        surface.loadImages(directory.c_str());
+    else if (verdict.bothFiles)
         surface.readImages(directory.c_str(), verdict.why);
     return verdict;
 }
 
 // The directory named with --maps: it must exist and hold both maps whole.
-MapsLocation loadRequested(const std::string& requested, WaterSurface& surface)
+MapsLocation loadRequested(const std::string& requested, MapsReading reading, WaterSurface& surface)
 {
     MapsLocation location;
     const std::string option = "--maps " + requested + ": ";
@@ -72,7 +74,7 @@ MapsLocation loadRequested(const std::string& requested, WaterSurface& surface)
         location.error = option + "not a directory; name the directory that holds map1.dat and map2.dat";
         return location;
     }
-    const MapsVerdict verdict = judge(requested, surface);
+    const MapsVerdict verdict = judge(requested, reading, surface);
     if (verdict.why.empty())
         location.directory = requested;
     else if (!verdict.bothFiles)
@@ -102,14 +104,15 @@ std::string unusableAs(const fs::path& path)
     return std::string("a link to ") + kindName(target.type()) + " (" + fs::canonical(path, failure).string() + ")";
 }
 
-MapsLocation loadMaps(const std::string& requested, const std::string& dataDirectory, WaterSurface& surface)
+MapsLocation loadMaps(const std::string& requested, const std::string& dataDirectory, MapsReading reading,
+                      WaterSurface& surface)
 {
     if (!requested.empty())
-        return loadRequested(requested, surface);
+        return loadRequested(requested, reading, surface);
     MapsLocation location;
     std::error_code ignored;
     const fs::path here = fs::current_path(ignored);
-    const MapsVerdict hereVerdict = judge(here, surface);
+    const MapsVerdict hereVerdict = judge(here, reading, surface);
     if (hereVerdict.why.empty()) {
         location.directory = here;
         return location;
@@ -117,7 +120,7 @@ MapsLocation loadMaps(const std::string& requested, const std::string& dataDirec
     // A directory without any map file has nothing to explain.
     if (holdsAnyMapFile(here))
         location.unusedHere = hereVerdict.why;
-    const MapsVerdict dataVerdict = judge(dataDirectory, surface);
+    const MapsVerdict dataVerdict = judge(dataDirectory, reading, surface);
     if (dataVerdict.why.empty())
         location.directory = dataDirectory;
     else if (!holdsAnyMapFile(dataDirectory))

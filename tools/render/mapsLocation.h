@@ -17,8 +17,14 @@ struct MapsLocation {
     std::string unusedHere;                         // why the current directory's map files are passed over
 };
 
-// Reads both maps into surface's image slots from the first directory that holds them whole.
-MapsLocation loadMaps(const std::string& requested, const std::string& dataDirectory, WaterSurface& surface);
+// How the maps are read: refused unless whole, or as the demo reads them, its console lines
+// naming what is wrong and the rest drawn black.
+enum class MapsReading { wholeOnly, asTheDemo };
+
+// Reads both maps into surface's image slots from the first directory that holds them whole (any
+// directory that holds both as files, read asTheDemo).
+MapsLocation loadMaps(const std::string& requested, const std::string& dataDirectory, MapsReading reading,
+                      WaterSurface& surface);
 
 // What keeps path from being read as a map, e.g. "a named pipe"; empty for a regular file or a
 // link to one, and "missing" when there is nothing at path.
