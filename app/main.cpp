@@ -179,7 +179,7 @@ int main(int argc, char** argv)
     if (argc == 1)
         glutFullScreen();
 
-    appState.surface = createSurface(machine.meshLevel);
+    appState.surface = createSurface(machine.meshLevel, workingFolder);
     registerHandlers();
     startFrameClock(stepsPerSecond);
     glutMainLoop();

@@ -46,7 +46,7 @@ bool openScene(BenchScene& scene, int width, int height, std::string& error)
     // Every surface uploads the same maps under the same two texture names; the last upload
     // serves them all, and none is deleted before the end of the run.
     for (int level = 0; level < meshLevels; ++level) {
-        scene.surfaces[level] = std::make_unique<WaterSurface>(level);
+        scene.surfaces[level] = std::make_unique<WaterSurface>(level, workingFolder);
         if (!scene.surfaces[level]->multitexture) {
             error = "the surface chose the two-pass path on this context: the one-pass path cannot be measured";
             return false;

@@ -49,9 +49,9 @@ void WaterSurface::setupGraphics()
 }
 
 // Both files again, as at start-up: the floor's buffer may hold its reduction from the last upload.
-void WaterSurface::reloadImages()
+void WaterSurface::reloadImages(const char* folder)
 {
-    loadImages();
+    loadImages(folder);
     createTextures(maxTextureSize());
 }
 

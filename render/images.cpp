@@ -1,6 +1,6 @@
 // The two image files: gzip streams with a header that is skipped and blue-green-red(-alpha)
-// pixels, read into the surface's slots in red-green-blue(-alpha) order; and the one 4 x 4
-// reduction of the floor image for boards that cannot hold it whole.
+// pixels, read from a folder into the surface's slots in red-green-blue(-alpha) order; and the one
+// 4 x 4 reduction of the floor image for boards that cannot hold it whole.
 #include "water/waterSurface.h"
 
 #include <zlib.h>
@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace vellmar {
 
@@ -21,77 +23,151 @@ namespace {
 constexpr int headerBase = 42; // the header is 42 + bytes-per-pixel long
 constexpr int shrinkFactor = 4;
 
-// A broken file still gives a picture, black where pixels are missing, so the user would see
-// black or noise and never learn why: one line names the file and the fault. zlib's own message
-// already starts with the file name.
-void reportDamage(gzFile file, const char* fileName, int got, unsigned wanted)
+// zlib's words for what went wrong with the stream, without the path it puts in front of them:
+// each program names the file in its own way.
+void keepZlibReason(gzFile file, const char* path, ImageRead& read)
 {
-    int error = Z_OK;
-    const char* message = gzerror(file, &error);
-    if (got == -1) {
-        std::printf("%s\n", message);
-    } else if (unsigned(got) < wanted) {
-        if (error != Z_OK)
-            std::printf("%s after %d of %u pixel bytes\n", message, got, wanted);
-        else
-            std::printf("%s: only %d of %u pixel bytes\n", fileName, got, wanted);
-    }
-}
-
-// A missing map looks like a broken program (black water) unless the user learns which file was
-// looked for where: a demo started from the wrong folder is the usual cause.
-void reportNotOpened(const char* fileName, int reason)
-{
-    char folder[PATH_MAX];
-    if (getcwd(folder, sizeof folder) == nullptr)
-        std::snprintf(folder, sizeof folder, "the working folder (%s)", std::strerror(errno));
-    std::printf("%s: cannot open it in %s: %s\n", fileName, folder, std::strerror(reason));
+    const char* message = gzerror(file, &read.zlibError);
+    if (read.zlibError == Z_OK)
+        return;
+    const std::size_t pathLength = std::strlen(path);
+    if (std::strncmp(message, path, pathLength) == 0 && std::strncmp(message + pathLength, ": ", 2) == 0)
+        message += pathLength + 2;
+    std::snprintf(read.zlibReason, sizeof read.zlibReason, "%s", message);
 }
 
 // The pixels are the end of a good file's content, and zlib checks the stream's length and CRC
 // only once it is asked for more: one byte past the pixels makes it read the trailer, so a
 // stream damaged inside (which may still inflate to its full length) is named too. A file that
 // goes on past the pixels is left there, as its remainder is never read.
-void checkStreamEnd(gzFile file)
+void checkStreamEnd(gzFile file, const char* path, ImageRead& read)
 {
     std::uint8_t beyond = 0;
-    if (gzread(file, &beyond, 1) == -1) {
-        int error = Z_OK;
-        std::printf("%s\n", gzerror(file, &error));
+    read.endResult = gzread(file, &beyond, 1);
+    keepZlibReason(file, path, read);
+}
+
+// The folder as the user should look for it: a relative one from the working folder.
+void describeFolder(const char* folder, char* text, std::size_t size)
+{
+    if (folder[0] == '/') {
+        std::snprintf(text, size, "%s", folder);
+        return;
+    }
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr)
+        std::snprintf(text, size, "the working folder (%s)", std::strerror(errno));
+    else if (std::strcmp(folder, workingFolder) == 0)
+        std::snprintf(text, size, "%s", here);
+    else
+        std::snprintf(text, size, "%s/%s", here, folder);
+}
+
+// A missing map looks like a broken program (black water) unless the user learns which file was
+// looked for where: a demo started from the wrong folder is the usual cause.
+void reportNotOpened(const char* folder, const char* fileName, int reason)
+{
+    char where[PATH_MAX + 64];
+    describeFolder(folder, where, sizeof where);
+    std::printf("%s: cannot open it in %s: %s\n", fileName, where, std::strerror(reason));
+}
+
+// A broken file still gives a picture, black where pixels are missing, so the user would see
+// black or noise and never learn why: one line names the file and the fault.
+void reportDamage(const char* fileName, const ImageRead& read)
+{
+    if (read.delivered == -1) {
+        std::printf("%s: %s\n", fileName, read.zlibReason);
+    } else if (unsigned(read.delivered) < read.wanted) {
+        if (read.zlibError != Z_OK)
+            std::printf("%s: %s after %d of %u pixel bytes\n", fileName, read.zlibReason, read.delivered, read.wanted);
+        else
+            std::printf("%s: only %d of %u pixel bytes\n", fileName, read.delivered, read.wanted);
+    } else if (read.endResult == -1) {
+        std::printf("%s: %s\n", fileName, read.zlibReason);
     }
 }
 
 } // namespace
 
-void WaterSurface::loadImages()
+bool ImageRead::whole() const
 {
-    loadImage(reflectionSlot, "map2.dat");
-    loadImage(refractionSlot, "map1.dat");
+    return openError == 0 && delivered >= 0 && unsigned(delivered) == wanted && zlibError == Z_OK;
 }
 
-void WaterSurface::loadImage(int slot, const char* fileName)
+std::string imageProblem(const ImageRead& read)
+{
+    if (read.openError != 0)
+        return std::string("cannot be opened: ") + std::strerror(read.openError);
+    if (read.delivered >= 0 && unsigned(read.delivered) < read.wanted) {
+        const std::string counts =
+            std::to_string(read.delivered) + " of " + std::to_string(read.wanted) + " pixel bytes";
+        if (read.zlibError == Z_OK)
+            return "holds only " + counts;
+        return std::string("cannot be read: ") + read.zlibReason + " after " + counts;
+    }
+    if (read.zlibError != Z_OK)
+        return std::string("cannot be read: ") + read.zlibReason;
+    return {};
+}
+
+void WaterSurface::loadImages(const char* folder)
+{
+    loadImage(reflectionSlot, folder, reflectionFileName);
+    loadImage(refractionSlot, folder, refractionFileName);
+}
+
+void WaterSurface::loadImage(int slot, const char* folder, const char* fileName)
+{
+    const ImageRead read = readImage(slot, folder, fileName);
+    if (read.openError != 0) {
+        std::printf("error opening tex file\n");
+        reportNotOpened(folder, fileName, read.openError);
+        return;
+    }
+    if (read.delivered == -1)
+        std::printf("read error\n");
+    reportDamage(fileName, read);
+}
+
+bool WaterSurface::readImages(const char* folder, std::string& problems)
+{
+    problems.clear();
+    for (const auto& [slot, fileName] : {std::pair{reflectionSlot, reflectionFileName},
+                                        std::pair{refractionSlot, refractionFileName}}) {
+        const ImageRead read = readImage(slot, folder, fileName);
+        if (!read.whole())
+            problems += (problems.empty() ? "" : "; ") + std::string(fileName) + " " + imageProblem(read);
+    }
+    return problems.empty();
+}
+
+ImageRead WaterSurface::readImage(int slot, const char* folder, const char* fileName)
 {
     const int bytes = imageBytesPerPixel(slot);
     const unsigned pixelCount = unsigned(imageWidth[slot]) * unsigned(imageHeight[slot]);
     std::uint8_t* const pixels = imagePixels[slot];
+    ImageRead read;
+    read.wanted = pixelCount * unsigned(bytes);
 
+    char path[PATH_MAX];
+    if (std::snprintf(path, sizeof path, "%s/%s", folder, fileName) >= int(sizeof path)) {
+        read.openError = ENAMETOOLONG;
+        return read;
+    }
     errno = 0;
-    gzFile file = gzopen(fileName, "rb");
+    gzFile file = gzopen(path, "rb");
     if (file == nullptr) {
-        const int reason = errno != 0 ? errno : ENOMEM; // zlib fails without errno only for memory
-        std::printf("error opening tex file\n");
-        reportNotOpened(fileName, reason);
-        return;
+        read.openError = errno != 0 ? errno : ENOMEM; // zlib fails without errno only for memory
+        return read;
     }
     // The header lands at the start of the buffer and the pixels overwrite it.
     gzread(file, pixels, unsigned(headerBase + bytes));
-    const unsigned wanted = pixelCount * unsigned(bytes);
-    const int got = gzread(file, pixels, wanted);
-    if (got == -1)
-        std::printf("read error\n");
-    reportDamage(file, fileName, got, wanted);
-    if (got >= 0 && unsigned(got) == wanted)
-        checkStreamEnd(file);
+    read.delivered = gzread(file, pixels, read.wanted);
+    if (read.delivered >= 0 && unsigned(read.delivered) == read.wanted)
+        checkStreamEnd(file, path, read);
+    else
+        keepZlibReason(file, path, read);
     for (unsigned p = 0; p < pixelCount; ++p) {
         std::uint8_t* const pixel = pixels + std::size_t(p) * unsigned(bytes);
         const std::uint8_t blue = pixel[0];
@@ -99,6 +175,7 @@ void WaterSurface::loadImage(int slot, const char* fileName)
         pixel[2] = blue;
     }
     gzclose(file);
+    return read;
 }
 
 void WaterSurface::shrinkImage(int slot)

@@ -1,7 +1,8 @@
 // vellmar-render over broken images: the real binary, offscreen with DISPLAY unset, on a good
-// pair of maps with one file from the table of broken ones. It prints the loader's lines, if any,
-// still draws the water and ends normally; a floor far longer than needed is read only as far as
-// the pixels go, and costs no more memory than a good one.
+// pair of maps with one file from the table of broken ones. A map it cannot read whole is refused
+// with the reason and a failure status before anything is drawn; one longer than needed is drawn,
+// and a floor far longer than needed is read only as far as the pixels go, and costs no more
+// memory than a good one.
 #include "x11/badImageFiles.h"
 #include "x11/demoProcess.h"
 #include "x11/pictureMeasures.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,9 @@ protected:
     const fs::path& directory = scratch.path();
 };
 
-TEST_P(BadImagesRender, ReportsTheFileAndStillDrawsTheWater)
+// A map that is not read whole is refused before the first frame: one line on standard error names
+// the folder, the file and why, the status is 1 and nothing is drawn. What reads whole is drawn.
+TEST_P(BadImagesRender, RefusesWhatItCannotReadWholeAndDrawsTheRest)
 {
     const BadImageCase& badCase = GetParam();
     const BadFloor& floor = badCase.bad;
@@ -112,6 +116,46 @@ TEST_P(BadImagesRender, ReportsTheFileAndStillDrawsTheWater)
     const fs::path maps = mapsWith("maps", badCase.image, floor.make);
     const fs::path output = directory / "frames";
     const ToolRun run = render({}, maps, output, floor.unreadable);
+    ASSERT_TRUE(run.termination);
+    // The demo's loader lines belong to the demo: the tool reads the maps without them.
+    const BadImageCase silent{badCase.image, {floor.name, floor.make, {}, "", true, false, false}};
+    std::string explanation;
+    EXPECT_TRUE(loaderLinesMatch(lines(run.output), silent, explanation)) << explanation << run.output;
+
+    if (!floor.refusal.empty()) {
+        EXPECT_TRUE(run.termination->exited && run.termination->status == 1) << describe(*run.termination);
+        const std::string prefix = "vellmar-render: --maps " + maps.string() + ": ";
+        ASSERT_TRUE(run.errors.starts_with(prefix)) << run.errors;
+        EXPECT_TRUE(std::regex_match(run.errors.substr(prefix.size()),
+                                     std::regex(expandPattern(floor.refusal, badCase) + "\n")))
+            << run.errors;
+        EXPECT_EQ(run.output.find("frames of"), std::string::npos) << run.output;
+        EXPECT_TRUE(fs::is_empty(output));
+        return;
+    }
+    EXPECT_TRUE(run.termination->exited && run.termination->status == 0)
+        << describe(*run.termination) << "\n" << run.output << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.output.find("3 frames of"), std::string::npos) << run.output;
+
+    const Picture picture = readPng(output / "frame-00003.png");
+    ASSERT_EQ(picture.width, pictureWidth);
+    ASSERT_EQ(picture.height, pictureHeight);
+    EXPECT_LT(blackShare(picture), mostlyPlane) << "the water should be drawn over the whole picture";
+}
+
+// Asked to read the maps as the demo does, the tool prints the demo's loader lines for a map that
+// is a file, draws what arrived of it and ends normally; what is no file it still refuses.
+TEST_P(BadImagesRender, AsTheDemoReportsTheFileAndStillDrawsTheWater)
+{
+    const BadImageCase& badCase = GetParam();
+    const BadFloor& floor = badCase.bad;
+    if (floor.unreadable && !canDropRoot())
+        GTEST_SKIP() << "running as root, where permission bits do not stop reading, and setpriv is "
+                        "missing to run vellmar-render as nobody: an unreadable map file cannot be made";
+    const fs::path maps = mapsWith("maps", badCase.image, floor.make);
+    const fs::path output = directory / "frames";
+    const ToolRun run = render({"--draw-broken-maps"}, maps, output, floor.unreadable);
     ASSERT_TRUE(run.termination);
 
     if (!floor.regularFile) {

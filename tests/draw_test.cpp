@@ -9,6 +9,7 @@
 #include "render/surfaceArrays.h"
 #include "render/surfaceDrawing.h"
 #include "support/glFixture.h"
+#include "support/scratchDirectory.h"
 #include "water/waterSurface.h"
 
 #include <EGL/egl.h>
@@ -49,7 +50,9 @@ void disturb(WaterSurface& surface)
 
 std::unique_ptr<WaterSurface> texturedSurface(int meshLevel)
 {
-    auto surface = std::make_unique<WaterSurface>(meshLevel);
+    // A folder without map files: black textures, the same for every drawing compared here.
+    static const vellmar::testing::TemporaryDirectory noMaps;
+    auto surface = std::make_unique<WaterSurface>(meshLevel, noMaps.path().c_str());
     disturb(*surface);
     return surface;
 }

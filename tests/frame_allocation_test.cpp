@@ -358,7 +358,7 @@ class DrawnFrameAllocation : public testing::GlTest {};
 TEST_F(DrawnFrameAllocation, DrawnFramesAllocateNothingOfOurs)
 {
     prepareUnwinder();
-    testing::ScratchDirectory noImages; // missing images give black textures, which draw all the same
+    testing::TemporaryDirectory noImages; // missing images give black textures, which draw all the same
     struct Case {
         std::int32_t level;
         bool onePass;
@@ -366,7 +366,7 @@ TEST_F(DrawnFrameAllocation, DrawnFramesAllocateNothingOfOurs)
     const Case cases[] = {{0, true}, {1, true}, {2, true}, {0, false}, {1, false}, {2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mesh level " << c.level << (c.onePass ? ", one pass" : ", two passes"));
-        const auto surface = std::make_unique<WaterSurface>(c.level);
+        const auto surface = std::make_unique<WaterSurface>(c.level, noImages.path().c_str());
         if (!c.onePass)
             surface->multitexture = 0;
         for (int frame = 0; frame < warmUpFrames; ++frame)

@@ -1,5 +1,6 @@
-// The two image files, read from real gzip (and plain) files in a fresh working directory:
-// byte order, rows, short and broken files with their console lines; and the 4 x 4 reduction.
+// The two image files, read from real gzip (and plain) files in a fresh folder: byte order, rows,
+// short and broken files with their console lines, which name the folder as the user would look
+// for it; and the 4 x 4 reduction.
 #include "render/textureNames.h"
 #include "support/glFixture.h"
 #include "support/gzipFiles.h"
@@ -26,13 +27,25 @@ constexpr std::size_t refractionBytes = std::size_t(refractionSide) * refraction
 constexpr const char* openError = "error opening tex file\n";
 constexpr const char* readError = "read error\n";
 
-// The two lines for a file that cannot be opened in the working directory: the plain one, then
-// the file, the directory and the system's reason.
-std::string notOpened(const char* fileName)
-{
-    return std::string(openError) + fileName + ": cannot open it in " + std::filesystem::current_path().string()
-        + ": No such file or directory\n";
-}
+// A folder of the test's own for the image files, and the loader's lines for it.
+class MapsFolder {
+public:
+    // An empty folder in place of the last one, which goes with everything in it.
+    void renew() { folder = std::make_unique<testing::TemporaryDirectory>(); }
+    const char* path() const { return folder->path().c_str(); }
+    std::string file(const char* name) const { return (folder->path() / name).string(); }
+
+    // The two lines for a file that cannot be opened here: the plain one, then the file, the
+    // folder and the system's reason.
+    std::string notOpened(const char* fileName) const
+    {
+        return std::string(openError) + fileName + ": cannot open it in " + folder->path().string()
+            + ": No such file or directory\n";
+    }
+
+private:
+    std::unique_ptr<testing::TemporaryDirectory> folder = std::make_unique<testing::TemporaryDirectory>();
+};
 
 template <typename Action>
 std::string stdoutOf(Action action)
@@ -99,7 +112,7 @@ bool allZero(const std::uint8_t* begin, const std::uint8_t* end)
 // A gzip header followed by a deflate block of the reserved type 3: zlib reports a data error.
 const std::vector<std::uint8_t> corruptGzip = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0x07, 1, 2, 3, 4, 5, 6, 7, 8};
 
-bool writeBytes(const char* path, const std::vector<std::uint8_t>& bytes)
+bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
     return testing::writePlainFile(path, {}, bytes);
 }
@@ -110,17 +123,17 @@ class ImageLoading : public ::testing::Test {
 protected:
     std::string load()
     {
-        return stdoutOf([this] { water->loadImages(); });
+        return stdoutOf([this] { water->loadImages(maps.path()); });
     }
 
-    testing::ScratchDirectory scratch;
+    MapsFolder maps;
     std::unique_ptr<WaterSurface> water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
 };
 
 TEST_F(ImageLoading, ExchangesBlueAndRedAndKeepsTheRows)
 {
-    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
-    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
     EXPECT_EQ(load(), "");
 
     const std::uint8_t* reflection = water->imagePixels[reflectionSlot];
@@ -133,8 +146,8 @@ TEST_F(ImageLoading, ExchangesBlueAndRedAndKeepsTheRows)
 
 TEST_F(ImageLoading, UncompressedFilesArePassedThrough)
 {
-    ASSERT_TRUE(testing::writePlainFile("map2.dat", testing::imageHeader(4), storedReflection()));
-    ASSERT_TRUE(testing::writePlainFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+    ASSERT_TRUE(testing::writePlainFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(testing::writePlainFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
     EXPECT_EQ(load(), "");
     EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
     EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
@@ -147,8 +160,8 @@ TEST_F(ImageLoading, BytesAfterThePixelsAreNeverRead)
     const std::vector<std::uint8_t> trailing(4096, 0xEE);
     reflection.insert(reflection.end(), trailing.begin(), trailing.end());
     refraction.insert(refraction.end(), trailing.begin(), trailing.end());
-    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), reflection));
-    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), refraction));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), reflection));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), refraction));
     EXPECT_EQ(load(), "");
     EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
     EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
@@ -163,10 +176,10 @@ TEST_F(ImageLoading, ShortFileFillsWhatItHolds)
     for (const bool compressed : {true, false}) {
         SCOPED_TRACE(compressed ? "gzip" : "plain");
         water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
-        const bool written = compressed ? testing::writeGzipFile("map1.dat", testing::imageHeader(3), firstRows)
-                                        : testing::writePlainFile("map1.dat", testing::imageHeader(3), firstRows);
+        const bool written = compressed ? testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), firstRows)
+                                        : testing::writePlainFile(maps.file("map1.dat"), testing::imageHeader(3), firstRows);
         ASSERT_TRUE(written);
-        EXPECT_EQ(load(), notOpened("map2.dat") + "map1.dat: only 30720 of 3145728 pixel bytes\n")
+        EXPECT_EQ(load(), maps.notOpened("map2.dat") + "map1.dat: only 30720 of 3145728 pixel bytes\n")
             << "map2.dat is missing, map1.dat holds ten rows";
         const std::uint8_t* slot = water->imagePixels[refractionSlot];
         const auto expected = inMemory(firstRows, 3);
@@ -177,15 +190,15 @@ TEST_F(ImageLoading, ShortFileFillsWhatItHolds)
 
 TEST_F(ImageLoading, TruncatedGzipStreamIsNamedWithWhatArrived)
 {
-    ASSERT_TRUE(testing::writeGzipFile("whole.gz", testing::imageHeader(3), storedRefraction()));
-    std::ifstream whole("whole.gz", std::ios::binary);
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("whole.gz"), testing::imageHeader(3), storedRefraction()));
+    std::ifstream whole(maps.file("whole.gz"), std::ios::binary);
     std::vector<std::uint8_t> compressed{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
     compressed.resize(compressed.size() / 2);
-    ASSERT_TRUE(writeBytes("map1.dat", compressed));
+    ASSERT_TRUE(writeBytes(maps.file("map1.dat"), compressed));
 
     const std::string printed = load();
     EXPECT_TRUE(std::regex_match(
-        printed, std::regex(notOpened("map2.dat") + "map1.dat: unexpected end of file after [0-9]+ of 3145728 pixel bytes\n")))
+        printed, std::regex(maps.notOpened("map2.dat") + "map1.dat: unexpected end of file after [0-9]+ of 3145728 pixel bytes\n")))
         << printed;
     const std::uint8_t* slot = water->imagePixels[refractionSlot];
     const auto expected = inMemory(storedRefraction(), 3);
@@ -198,8 +211,8 @@ TEST_F(ImageLoading, PixelsShorterThanTheHeaderLeaveHeaderBytes)
 {
     // The header is read into the start of the buffer; two pixels then overwrite its first six
     // bytes, and the rest of the header's 45 stays.
-    ASSERT_TRUE(testing::writePlainFile("map1.dat", testing::imageHeader(3, 0xA5), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(load(), notOpened("map2.dat") + "map1.dat: only 6 of 3145728 pixel bytes\n");
+    ASSERT_TRUE(testing::writePlainFile(maps.file("map1.dat"), testing::imageHeader(3, 0xA5), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(load(), maps.notOpened("map2.dat") + "map1.dat: only 6 of 3145728 pixel bytes\n");
     const std::uint8_t* slot = water->imagePixels[refractionSlot];
     EXPECT_EQ(std::vector<int>(slot, slot + 6), (std::vector<int>{3, 2, 1, 6, 5, 4}));
     EXPECT_TRUE(std::all_of(slot + 6, slot + 45, [](std::uint8_t b) { return b == 0xA5; }));
@@ -216,13 +229,13 @@ TEST_F(ImageLoading, ReadErrorIsReportedAndLoadingGoesOn)
     for (const Case test : {Case{"a directory named map2.dat", true, "Is a directory"},
                             Case{"a corrupt gzip stream", false, "invalid block type"}}) {
         SCOPED_TRACE(test.what);
-        testing::ScratchDirectory fresh;
+        maps.renew();
         water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
         if (test.directory)
-            ASSERT_TRUE(std::filesystem::create_directory("map2.dat"));
+            ASSERT_TRUE(std::filesystem::create_directory(maps.file("map2.dat")));
         else
-            ASSERT_TRUE(writeBytes("map2.dat", corruptGzip));
-        ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+            ASSERT_TRUE(writeBytes(maps.file("map2.dat"), corruptGzip));
+        ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
 
         EXPECT_EQ(load(), std::string(readError) + "map2.dat: " + test.reason + "\n");
         const std::uint8_t* reflection = water->imagePixels[reflectionSlot];
@@ -243,12 +256,12 @@ TEST_F(ImageLoading, StreamFailingItsCheckIsNamedAndStillLoaded)
     for (const Case test : {Case{"map2.dat", reflectionSlot, storedReflection},
                             Case{"map1.dat", refractionSlot, storedRefraction}}) {
         SCOPED_TRACE(test.fileName);
-        testing::ScratchDirectory fresh;
+        maps.renew();
         water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
         const int bytes = imageBytesPerPixel(test.slot);
-        ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
-        ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
-        ASSERT_TRUE(testing::writeGzipFileFailingItsCheck(test.fileName, testing::imageHeader(bytes), test.stored()));
+        ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
+        ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
+        ASSERT_TRUE(testing::writeGzipFileFailingItsCheck(maps.file(test.fileName), testing::imageHeader(bytes), test.stored()));
 
         EXPECT_EQ(load(), std::string(test.fileName) + ": incorrect data check\n");
         // Every pixel arrived; only the damaged bytes differ from the good image.
@@ -262,11 +275,116 @@ TEST_F(ImageLoading, StreamFailingItsCheckIsNamedAndStillLoaded)
     }
 }
 
+// A relative folder counts from the working folder, and the lines say where that is: the demo
+// passes its working folder itself.
+TEST_F(ImageLoading, RelativeFolderIsNamedFromTheWorkingFolder)
+{
+    const std::string here = std::filesystem::current_path().string();
+    const char* absent = "no-such-folder-of-maps";
+    ASSERT_FALSE(std::filesystem::exists(absent));
+    const std::string printed = stdoutOf([this, absent] { water->loadImages(absent); });
+    std::string expected;
+    for (const char* fileName : {"map2.dat", "map1.dat"})
+        expected += std::string(openError) + fileName + ": cannot open it in " + here + "/" + absent
+            + ": No such file or directory\n";
+    EXPECT_EQ(printed, expected);
+
+    if (std::filesystem::exists("map1.dat") || std::filesystem::exists("map2.dat"))
+        GTEST_SKIP() << "the working folder " << here << " holds map files";
+    std::string inWorkingFolder;
+    for (const char* fileName : {"map2.dat", "map1.dat"})
+        inWorkingFolder += std::string(openError) + fileName + ": cannot open it in " + here
+            + ": No such file or directory\n";
+    EXPECT_EQ(stdoutOf([this] { water->loadImages(workingFolder); }), inWorkingFolder);
+}
+
+// The quiet read that the tools judge a map by: nothing printed, whole() only for a file whose
+// every pixel byte came from a sound stream, and the trouble in words that name no file.
+TEST_F(ImageLoading, QuietReadSaysWhetherTheFileCameWholeAndWhyNot)
+{
+    struct Case {
+        const char* what;
+        bool (*make)(const MapsFolder& maps); // writes map1.dat
+        const char* problem;                  // a regular expression; empty: whole
+        const char* demoLines;                // what the demo's loader prints, likewise
+    };
+    static const auto stored = [] { return storedRefraction(); };
+    // The floor gzipped, whole or cut in half.
+    static const auto gzipped = [](const MapsFolder& maps, bool cut) {
+        const std::string whole = maps.file("whole.gz");
+        if (!testing::writeGzipFile(whole, testing::imageHeader(3), stored()))
+            return false;
+        std::ifstream in(whole, std::ios::binary);
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (cut)
+            bytes.resize(bytes.size() / 2);
+        return writeBytes(maps.file("map1.dat"), bytes);
+    };
+    const Case cases[] = {
+        {"whole", [](const MapsFolder& maps) { return gzipped(maps, false); }, "", ""},
+        {"longer than its pixels",
+         [](const MapsFolder& maps) {
+             auto pixels = stored();
+             pixels.resize(pixels.size() + 100, 7);
+             return testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), pixels);
+         },
+         "", ""},
+        {"missing", [](const MapsFolder&) { return true; }, "cannot be opened: No such file or directory",
+         "error opening tex file\nmap1.dat: cannot open it in .*: No such file or directory\n"},
+        {"a directory", [](const MapsFolder& maps) { return std::filesystem::create_directory(maps.file("map1.dat")); },
+         "cannot be read: Is a directory", "read error\nmap1.dat: Is a directory\n"},
+        {"not deflate", [](const MapsFolder& maps) { return writeBytes(maps.file("map1.dat"), corruptGzip); },
+         "cannot be read: invalid block type", "read error\nmap1.dat: invalid block type\n"},
+        {"plain and short",
+         [](const MapsFolder& maps) {
+             return testing::writePlainFile(maps.file("map1.dat"), testing::imageHeader(3), std::vector<std::uint8_t>(6));
+         },
+         "holds only 6 of 3145728 pixel bytes", "map1.dat: only 6 of 3145728 pixel bytes\n"},
+        {"cut in half", [](const MapsFolder& maps) { return gzipped(maps, true); },
+         "cannot be read: unexpected end of file after \\d+ of 3145728 pixel bytes",
+         "map1.dat: unexpected end of file after \\d+ of 3145728 pixel bytes\n"},
+        {"failing its check",
+         [](const MapsFolder& maps) {
+             return testing::writeGzipFileFailingItsCheck(maps.file("map1.dat"), testing::imageHeader(3), stored());
+         },
+         "cannot be read: incorrect data check", "map1.dat: incorrect data check\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        maps.renew();
+        ASSERT_TRUE(c.make(maps));
+        ImageRead read;
+        EXPECT_EQ(stdoutOf([&] { read = water->readImage(refractionSlot, maps.path(), "map1.dat"); }), "");
+        EXPECT_EQ(read.whole(), c.problem[0] == '\0');
+        const std::string problem = imageProblem(read);
+        EXPECT_TRUE(std::regex_match(problem, std::regex(c.problem))) << problem;
+        const std::string lines = stdoutOf([this] { water->loadImage(refractionSlot, maps.path(), "map1.dat"); });
+        EXPECT_TRUE(std::regex_match(lines, std::regex(c.demoLines))) << lines;
+    }
+}
+
+// Both files, each bad one named with its trouble, in the order they are read.
+TEST_F(ImageLoading, ReadingBothNamesEachBadFile)
+{
+    std::string problems = "left over";
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
+    EXPECT_TRUE(water->readImages(maps.path(), problems));
+    EXPECT_EQ(problems, "");
+    EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
+    EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
+
+    std::filesystem::remove(maps.file("map2.dat"));
+    ASSERT_TRUE(writeBytes(maps.file("map1.dat"), corruptGzip));
+    EXPECT_FALSE(water->readImages(maps.path(), problems));
+    EXPECT_EQ(problems, "map2.dat cannot be opened: No such file or directory; map1.dat cannot be read: invalid block type");
+}
+
 // ---- Failures during construction, on a real GL context --------------------------------------
 
 class ImageFailures : public testing::GlTest {
 protected:
-    testing::ScratchDirectory scratch;
+    MapsFolder maps;
 };
 
 TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
@@ -278,18 +396,18 @@ TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
     for (const auto& test : cases) {
         SCOPED_TRACE(::testing::Message() << "map2.dat " << test.reflectionPresent << ", map1.dat "
                                           << test.refractionPresent);
-        testing::ScratchDirectory fresh;
-        const std::string output = (test.reflectionPresent ? "" : notOpened("map2.dat"))
-            + (test.refractionPresent ? "" : notOpened("map1.dat"));
+        maps.renew();
+        const std::string output = (test.reflectionPresent ? "" : maps.notOpened("map2.dat"))
+            + (test.refractionPresent ? "" : maps.notOpened("map1.dat"));
         if (test.reflectionPresent) {
-            ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
+            ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
         }
         if (test.refractionPresent) {
-            ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+            ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
         }
 
         std::unique_ptr<WaterSurface> surface;
-        EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), output);
+        EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path()); }), output);
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->texturesReady, 1);
         EXPECT_TRUE(glIsTexture(reflectionTexture));
@@ -301,10 +419,10 @@ TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
 
 TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
 {
-    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
-    ASSERT_TRUE(std::filesystem::create_directory("map1.dat"));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(std::filesystem::create_directory(maps.file("map1.dat")));
     std::unique_ptr<WaterSurface> surface;
-    EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }),
+    EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path()); }),
               std::string(readError) + "map1.dat: Is a directory\n");
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->texturesReady, 1);
@@ -315,10 +433,10 @@ TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
 // at start-up, the floor whole even when its buffer holds the reduction of an earlier upload.
 TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
 {
-    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), storedReflection()));
-    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), storedRefraction()));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
     std::unique_ptr<WaterSurface> surface;
-    EXPECT_EQ(stdoutOf([&surface] { surface = std::make_unique<WaterSurface>(2); }), "");
+    EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path()); }), "");
     ASSERT_NE(surface, nullptr);
     surface->createTextures(refractionSide / 2); // as on a small board: the floor buffer is reduced
 
@@ -326,9 +444,9 @@ TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
     auto refraction = storedRefraction();
     std::reverse(reflection.begin(), reflection.end());
     std::reverse(refraction.begin(), refraction.end());
-    ASSERT_TRUE(testing::writeGzipFile("map2.dat", testing::imageHeader(4), reflection));
-    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), refraction));
-    EXPECT_EQ(stdoutOf([&surface] { surface->reloadImages(); }), "");
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), reflection));
+    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), refraction));
+    EXPECT_EQ(stdoutOf([&] { surface->reloadImages(maps.path()); }), "");
     EXPECT_TRUE(slotHolds(*surface, reflectionSlot, inMemory(reflection, 4)));
     EXPECT_TRUE(slotHolds(*surface, refractionSlot, inMemory(refraction, 3)));
 

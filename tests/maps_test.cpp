@@ -48,16 +48,6 @@ public:
     fs::path path;
 };
 
-// Runs the current directory change for one scope: the demo reads its images from there.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const fs::path& directory) : previous(fs::current_path()) { fs::current_path(directory); }
-    ~WorkingDirectory() { fs::current_path(previous); }
-
-private:
-    fs::path previous;
-};
-
 std::string fileBytes(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -243,9 +233,8 @@ TEST_F(GlTest, MapsGenerateFilesTheDemoLoads)
     const Image floor = makeFloor();
     const Image sky = makeSky();
 
-    WorkingDirectory inMaps(directory.path);
     ::testing::internal::CaptureStdout();
-    const WaterSurface surface(2);
+    const WaterSurface surface(2, directory.path.c_str());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the loader complained";
 
     const int places[][2] = {{0, 0}, {1023, 0}, {17, 900}, {512, 512}, {1023, 1023}};
@@ -282,7 +271,7 @@ TEST(MapsConvert, KeepsColoursUprightInTheDemosChannelOrder)
         ASSERT_EQ(run.status, 0) << run.errors;
 
         WaterSurface surface(2, WithoutGraphics{});
-        surface.loadImage(c.slot, map.c_str());
+        surface.loadImage(c.slot, directory.path.c_str(), map.filename().c_str());
         // Texture row 0 is the bottom of the picture; the quadrants' middles are far from any blur.
         const int low = c.side / 4;
         const int high = 3 * c.side / 4;
@@ -313,7 +302,7 @@ TEST(MapsConvert, SkyWithoutAlphaGetsTheFresnelAlphaOrTheConstant)
         ASSERT_EQ(run.status, 0) << run.errors;
 
         WaterSurface surface(2, WithoutGraphics{});
-        surface.loadImage(reflectionSlot, map.c_str());
+        surface.loadImage(reflectionSlot, directory.path.c_str(), map.filename().c_str());
         for (const auto& place : {std::pair{128, 128}, std::pair{5, 128}, std::pair{200, 30}, std::pair{255, 255}}) {
             const auto [x, row] = place;
             const std::uint8_t* pixel = loadedPixel(surface, reflectionSlot, x, row);
@@ -449,7 +438,7 @@ TEST(MapsConvert, ReadsGif)
     const RunResult run = runTool({"convert", "--floor", picture.string(), map.string()}, directory.path / "errors");
     ASSERT_EQ(run.status, 0) << run.errors;
     WaterSurface surface(2, WithoutGraphics{});
-    surface.loadImage(refractionSlot, map.c_str());
+    surface.loadImage(refractionSlot, directory.path.c_str(), map.filename().c_str());
     const std::uint8_t* pixel = surface.imagePixels[refractionSlot] + (std::size_t(500) * 1024 + 700) * 3;
     EXPECT_EQ(std::vector<int>(pixel, pixel + 3), (std::vector<int>{255, 0, 0}));
 }

@@ -408,6 +408,43 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
     const ToolRun noMaps = run({"--maps", (root / "no-such-directory").string()});
     EXPECT_EQ(noMaps.status, 1);
     EXPECT_NE(noMaps.output.find("map1.dat"), std::string::npos) << noMaps.output;
+    EXPECT_NE(noMaps.output.find("--maps " + (root / "no-such-directory").string()
+                                 + ": there is no such directory to read map1.dat and map2.dat from\n"),
+              std::string::npos)
+        << noMaps.output;
+    const ToolRun fileAsMaps = run({"--maps", (root / "maps" / "map1.dat").string()});
+    EXPECT_EQ(fileAsMaps.status, 1);
+    EXPECT_NE(fileAsMaps.output.find("--maps " + (root / "maps" / "map1.dat").string() + ": not a directory"),
+              std::string::npos)
+        << fileAsMaps.output;
+    EXPECT_EQ(fileAsMaps.output.find("frames per second"), std::string::npos) << fileAsMaps.output;
+}
+
+// The closing lines count frames in the number the count needs.
+TEST_F(RenderTool, CountsFramesInTheRightNumber)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> said;
+    };
+    const std::string clip = (root / "counted.webp").string();
+    const Case cases[] = {
+        {{"--frames", "1"}, {"\n1 frame of 160x120, "}},
+        {{"--frames", "3"}, {"\n3 frames of 160x120, "}},
+        {{"--frames", "2", "--benchmark"}, {"\n2 frames of 160x120, ", "over 1 frame (the first"}},
+        {{"--frames", "3", "--benchmark"}, {"over 2 frames (the first"}},
+        {{"--frames", "1", "--video", clip}, {"\n1 frame at 30 per second in " + clip}},
+        {{"--frames", "2", "--video", clip}, {"\n2 frames at 30 per second in " + clip}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", smallSize});
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.output;
+        for (const std::string& text : c.said)
+            EXPECT_NE(result.output.find(text), std::string::npos) << text << " in\n" << result.output;
+    }
 }
 
 TEST_F(RenderTool, UnwritableOutputFailsBeforeRendering)
@@ -439,13 +476,14 @@ TEST_F(RenderTool, FindsTheMapsInTheWorkingDirectoryOrWhereToldAndSaysSoOtherwis
 
     const ToolRun inPlace = run({"--frames", "1", "--size", smallSize}, root / "maps");
     EXPECT_EQ(inPlace.status, 0) << inPlace.output;
+    EXPECT_NE(inPlace.output.find("\n1 frame of 160x120, "), std::string::npos) << inPlace.output;
 
     const ToolRun wrongPlace = run({"--frames", "1", "--size", smallSize, "--maps", empty.string()}, root);
     EXPECT_NE(wrongPlace.status, 0);
     EXPECT_NE(wrongPlace.output.find("map1.dat and map2.dat"), std::string::npos) << wrongPlace.output;
 }
 
-// Run where map1.dat cannot be read as a file, the tool renders the default maps and says so: one
+// Run where map1.dat cannot be read whole, the tool renders the default maps and says so: one
 // line names the directory it renders from, one says why the current directory's files are not
 // used. Where the current directory's maps are good, or --maps names a directory, it names that.
 TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
@@ -454,15 +492,32 @@ TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
         const char* what;
         void (*make)(const fs::path& map1);
         const char* reason;
+        bool file; // a regular file, read and found wanting; else never opened
     };
     const Case cases[] = {
-        {"directory", [](const fs::path& map1) { fs::create_directory(map1); }, "map1.dat is a directory"},
-        {"fifo", [](const fs::path& map1) { ASSERT_EQ(mkfifo(map1.c_str(), 0644), 0); }, "map1.dat is a named pipe"},
+        {"directory", [](const fs::path& map1) { fs::create_directory(map1); }, "map1.dat is a directory", false},
+        {"fifo", [](const fs::path& map1) { ASSERT_EQ(mkfifo(map1.c_str(), 0644), 0); }, "map1.dat is a named pipe",
+         false},
         {"dangling link", [](const fs::path& map1) { fs::create_symlink("nowhere", map1); },
-         "map1.dat is a link to nothing (nowhere)"},
+         "map1.dat is a link to nothing (nowhere)", false},
         {"link to a device", [](const fs::path& map1) { fs::create_symlink("/dev/null", map1); },
-         "map1.dat is a link to a character device (/dev/null)"},
-        {"missing", [](const fs::path&) {}, "map1.dat is missing"},
+         "map1.dat is a link to a character device (/dev/null)", false},
+        {"missing", [](const fs::path&) {}, "map1.dat is missing", false},
+        {"empty", [](const fs::path& map1) { std::ofstream{map1}; }, "map1.dat holds only 0 of 3145728 pixel bytes",
+         true},
+        // Plain bytes, as zlib's reader passes a file without the gzip magic through.
+        {"garbage", [](const fs::path& map1) { std::ofstream{map1} << std::string(1000, '?'); },
+         "map1.dat holds only 955 of 3145728 pixel bytes", true},
+        {"short gzip stream",
+         [](const fs::path& map1) { writeMap(map1, 16, 3, floorPixel); },
+         "map1.dat holds only 768 of 3145728 pixel bytes", true},
+        {"broken gzip stream",
+         [](const fs::path& map1) {
+             // A gzip header, then a deflate block of the reserved type 3.
+             const char bytes[] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, 3, 7, 1, 2, 3, 4, 5, 6, 7, 8};
+             std::ofstream{map1, std::ios::binary}.write(bytes, sizeof bytes);
+         },
+         "map1.dat cannot be read: invalid block type", true},
     };
     const std::string defaults = std::string("Maps: map1.dat and map2.dat from ") + VELLMAR_BUILD_DATA_DIR + "\n";
     for (const Case& c : cases) {
@@ -488,10 +543,11 @@ TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
         // Named with --maps, the directory is refused with the same reason.
         const ToolRun refused = run({"--frames", "1", "--size", smallSize, "--maps", here.string()}, root);
         EXPECT_EQ(refused.status, 1) << refused.output;
-        EXPECT_NE(refused.output.find("--maps " + here.string() + ": map1.dat and map2.dat are not both there ("
-                                      + c.reason + ")"),
-                  std::string::npos)
-            << refused.output;
+        const std::string refusal = c.file ? "--maps " + here.string() + ": " + c.reason + "\n"
+                                           : "--maps " + here.string() + ": map1.dat and map2.dat are not both there ("
+                + c.reason + ")";
+        EXPECT_NE(refused.output.find(refusal), std::string::npos) << refused.output;
+        EXPECT_EQ(refused.output.find("frames per second"), std::string::npos) << refused.output;
     }
     const ToolRun inPlace = run({"--frames", "1", "--size", smallSize}, root / "maps");
     EXPECT_NE(inPlace.output.find("Maps: map1.dat and map2.dat from " + fs::canonical(root / "maps").string() + "\n"),
@@ -502,6 +558,56 @@ TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
     const ToolRun bare = run({"--frames", "1", "--size", smallSize}, root);
     EXPECT_NE(bare.output.find(defaults), std::string::npos) << bare.output;
     EXPECT_EQ(bare.output.find("Not using"), std::string::npos) << bare.output;
+}
+
+// A copy of the tool takes the maps installed beside it, ../share/vellmar from its folder. Where
+// neither the current directory's nor those can be used, it says why and draws nothing.
+TEST_F(RenderTool, SaysWhyWhenNeitherTheCurrentNorTheInstalledMapsCanBeUsed)
+{
+    const fs::path prefix = root / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "vellmar");
+    const fs::path tool = prefix / "bin" / "vellmar-render";
+    fs::copy_file(VELLMAR_RENDER_TOOL, tool);
+    const fs::path installed = fs::canonical(prefix / "share" / "vellmar");
+    const fs::path here = root / "bad-here";
+    fs::create_directories(here);
+    std::ofstream{here / "map1.dat"} << "not a map";
+    fs::copy_file(root / "maps" / "map2.dat", here / "map2.dat");
+    const auto runCopy = [&] {
+        return vellmar::testing::runProgram(tool.string(), {"--frames", "1", "--size", smallSize}, here,
+                                            root / "log.txt");
+    };
+
+    const ToolRun noneInstalled = runCopy();
+    EXPECT_EQ(noneInstalled.status, 1) << noneInstalled.output;
+    EXPECT_NE(noneInstalled.output.find("Not using the map files in the current directory " + fs::canonical(here).string()
+                                        + ": map1.dat holds only 0 of 3145728 pixel bytes\n"),
+              std::string::npos)
+        << noneInstalled.output;
+    EXPECT_NE(noneInstalled.output.find("vellmar-render: map1.dat and map2.dat are neither in the current directory nor in "
+                                        + installed.string() + "; name their directory with --maps\n"),
+              std::string::npos)
+        << noneInstalled.output;
+
+    fs::copy_file(root / "maps" / "map1.dat", installed / "map1.dat");
+    std::ofstream{installed / "map2.dat"} << std::string(100, '?');
+    const ToolRun badInstalled = runCopy();
+    EXPECT_EQ(badInstalled.status, 1) << badInstalled.output;
+    EXPECT_NE(badInstalled.output.find("vellmar-render: no usable map1.dat and map2.dat in the current directory, and "
+                                       "those in " + installed.string()
+                                       + " cannot be used (map2.dat holds only 54 of 262144 pixel bytes); name a "
+                                         "directory of good ones with --maps\n"),
+              std::string::npos)
+        << badInstalled.output;
+    EXPECT_EQ(badInstalled.output.find("frames per second"), std::string::npos) << badInstalled.output;
+
+    fs::copy_file(root / "maps" / "map2.dat", installed / "map2.dat", fs::copy_options::overwrite_existing);
+    const ToolRun goodInstalled = runCopy();
+    EXPECT_EQ(goodInstalled.status, 0) << goodInstalled.output;
+    EXPECT_NE(goodInstalled.output.find("Maps: map1.dat and map2.dat from " + installed.string() + "\n"),
+              std::string::npos)
+        << goodInstalled.output;
 }
 
 // Reads what the child writes to the other end of its terminal or pipe until it ends, then waits
@@ -588,7 +694,8 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     EXPECT_EQ(run({"-h"}).output, help.output);
     EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
     for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--finger F-L:X,Y", "--spin DEG",
-                               "--angle DEG", "--maps DIR", "--output DIR", "--every N", "--last", "--video FILE",
+                               "--angle DEG", "--maps DIR", "--draw-broken-maps", "--output DIR", "--every N", "--last",
+                               "--video FILE",
                                "--fps N", "--rate R", "--benchmark", "--adaptive-allocator", "--encode-inline",
                                "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
@@ -609,10 +716,8 @@ TEST_F(RenderTool, PngIsTheDemoFrameTopRowFirst)
     vellmar::OffscreenContext context;
     ASSERT_TRUE(context.open(smallWidth, smallHeight)) << context.failure();
     vellmar::loadMultitextureEntryPoints(eglGetProcAddress);
-    const fs::path here = fs::current_path();
-    fs::current_path(root / "maps");
-    auto surface = std::make_unique<vellmar::WaterSurface>(2);
-    fs::current_path(here);
+    const fs::path maps = root / "maps";
+    auto surface = std::make_unique<vellmar::WaterSurface>(2, maps.c_str());
     vellmar::FrameState state;
     vellmar::reshapeView(state, smallWidth, smallHeight);
     for (int frame = 0; frame < frames; ++frame) {
@@ -718,12 +823,14 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_EQ(o.spinStep, 0.0f);
              EXPECT_EQ(o.startAngle, 0.0f);
              EXPECT_TRUE(o.mapsDirectory.empty());
+             EXPECT_FALSE(o.drawBrokenMaps) << "maps not read whole are refused by default";
              EXPECT_TRUE(o.outputDirectory.empty());
              EXPECT_TRUE(o.videoPath.empty());
              EXPECT_FALSE(o.encodeInline);
          }},
         {{"--fps", "24"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 24); }},
         {{"--fps=1000"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 1000); }},
+        {{"--draw-broken-maps"}, [](const RenderOptions& o) { EXPECT_TRUE(o.drawBrokenMaps); }},
         {{"--maps", "some/where", "--output=out dir"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.mapsDirectory, "some/where");
              EXPECT_EQ(o.outputDirectory, "out dir");

@@ -33,13 +33,13 @@ protected:
     {
         // The missing files are reported on standard output; keep that out of the test log.
         ::testing::internal::CaptureStdout();
-        auto surface = std::make_unique<WaterSurface>(level);
+        auto surface = std::make_unique<WaterSurface>(level, scratch.path().c_str());
         std::fflush(stdout);
         ::testing::internal::GetCapturedStdout();
         return surface;
     }
 
-    testing::ScratchDirectory scratch;
+    testing::TemporaryDirectory scratch; // the maps folder: empty unless a test writes map files
 };
 
 bool allZero(const std::uint8_t* bytes, std::size_t count)
@@ -173,7 +173,7 @@ std::vector<std::uint8_t> blockyFloor()
 
 TEST_F(Surface, TextureSizeLimitBelowTheFloorImageUploadsAQuarter)
 {
-    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), blockyFloor()));
+    ASSERT_TRUE(testing::writeGzipFile(scratch.path() / "map1.dat", testing::imageHeader(3), blockyFloor()));
     for (const int limit : {512, 256}) {
         SCOPED_TRACE(limit);
         auto surface = construct(2);
@@ -199,7 +199,7 @@ TEST_F(Surface, TextureSizeLimitBelowTheFloorImageUploadsAQuarter)
 
 TEST_F(Surface, TextureSizeLimitOfTheFloorImageOrMoreUploadsItWhole)
 {
-    ASSERT_TRUE(testing::writeGzipFile("map1.dat", testing::imageHeader(3), blockyFloor()));
+    ASSERT_TRUE(testing::writeGzipFile(scratch.path() / "map1.dat", testing::imageHeader(3), blockyFloor()));
     auto surface = construct(2);
     const std::uint8_t* slot = surface->imagePixels[refractionSlot];
     const std::vector<std::uint8_t> loaded(slot, slot + refractionBytes);
@@ -280,7 +280,7 @@ TEST(SurfaceDeathTest, NoMemoryForTheRecord)
     EXPECT_EXIT(
         {
             capAddressSpace();
-            createSurface(2);
+            createSurface(2, workingFolder);
         },
         failedWithStatus, outOfMemoryMessage);
 }
@@ -292,7 +292,7 @@ TEST(SurfaceDeathTest, NoMemoryForTheImages)
         {
             void* storage = ::operator new(sizeof(WaterSurface));
             capAddressSpace();
-            new (storage) WaterSurface(2);
+            new (storage) WaterSurface(2, workingFolder);
         },
         failedWithStatus, outOfMemoryMessage);
 }

@@ -26,14 +26,11 @@ std::uint8_t* allocatePixels(int width, int height, int bytesPerPixel)
 
 } // namespace
 
-WaterSurface::WaterSurface(std::int32_t meshLevel)
+WaterSurface::WaterSurface(std::int32_t meshLevel, const char* mapsFolder)
 {
     constructWater(meshLevel);
-    loadImages();
-    multitextureBlocked = 0;
-    multitexture = 1;
-    texturesReady = 1;
-    setupGraphics();
+    loadImages(mapsFolder);
+    prepareGraphics();
 }
 
 WaterSurface::WaterSurface(std::int32_t meshLevel, WithoutGraphics)
@@ -71,6 +68,14 @@ WaterSurface::~WaterSurface()
     delete[] imagePixels[refractionSlot];
 }
 
+void WaterSurface::prepareGraphics()
+{
+    multitextureBlocked = 0;
+    multitexture = 1;
+    texturesReady = 1;
+    setupGraphics();
+}
+
 void WaterSurface::clearHeights()
 {
     for (int r = 0; r < fieldSize; ++r) {
@@ -81,9 +86,17 @@ void WaterSurface::clearHeights()
     }
 }
 
-WaterSurface* createSurface(std::int32_t meshLevel)
+WaterSurface* createSurface(std::int32_t meshLevel, const char* mapsFolder)
 {
-    auto* surface = new (std::nothrow) WaterSurface(meshLevel);
+    auto* surface = new (std::nothrow) WaterSurface(meshLevel, mapsFolder);
+    if (surface == nullptr)
+        exitOutOfMemory();
+    return surface;
+}
+
+WaterSurface* createSurface(std::int32_t meshLevel, WithoutGraphics)
+{
+    auto* surface = new (std::nothrow) WaterSurface(meshLevel, WithoutGraphics{});
     if (surface == nullptr)
         exitOutOfMemory();
     return surface;

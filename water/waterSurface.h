@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vellmar {
 
@@ -16,6 +17,10 @@ inline constexpr int reflectionSide = 256;  // pixels per side of the square env
 inline constexpr int refractionSide = 1024; // pixels per side of the square floor image
 inline constexpr int reflectionBytesPerPixel = 4;
 inline constexpr int refractionBytesPerPixel = 3;
+inline constexpr const char* reflectionFileName = "map2.dat";
+inline constexpr const char* refractionFileName = "map1.dat";
+// The demo's maps folder: the working folder it was started in.
+inline constexpr const char* workingFolder = ".";
 
 constexpr int imageBytesPerPixel(int slot)
 {
@@ -25,12 +30,29 @@ constexpr int imageBytesPerPixel(int slot)
 using HeightField = std::int32_t[fieldSize][fieldSize];
 
 // Construction without reading the image files and without GL: the water, the mesh and empty
-// image buffers, for code that needs no picture.
+// image buffers, for code that needs no picture or reads the images itself before prepareGraphics.
 struct WithoutGraphics {};
 
+// What reading one image file came to. The demo reports trouble in its console lines and draws
+// on; a program that must not draw a broken map asks whole().
+struct ImageRead {
+    int openError = 0;         // errno when the file could not be opened; 0 when it was
+    int delivered = 0;         // pixel bytes gzread gave, or -1 when it failed
+    unsigned wanted = 0;       // pixel bytes the slot holds
+    int endResult = 0;         // gzread of one byte past the pixels, once they all came: -1 on a bad trailer
+    int zlibError = 0;         // gzerror's code after the last read (Z_OK is 0)
+    char zlibReason[128] = {}; // gzerror's words for it, without the path
+
+    bool whole() const; // opened, every pixel byte delivered and the stream sound up to there
+};
+
+// The trouble in words for a program that names the file itself ("cannot be opened: Permission
+// denied", "holds only 0 of 3145728 pixel bytes"); empty when the file was read whole.
+std::string imageProblem(const ImageRead& read);
+
 struct WaterSurface {
-    // Needs a current GL context: loads the images and creates texture objects 1 and 2.
-    explicit WaterSurface(std::int32_t meshLevel);
+    // Needs a current GL context: loads the images from mapsFolder and creates texture objects 1 and 2.
+    WaterSurface(std::int32_t meshLevel, const char* mapsFolder);
     WaterSurface(std::int32_t meshLevel, WithoutGraphics);
     ~WaterSurface();
     WaterSurface(const WaterSurface&) = delete;
@@ -72,12 +94,19 @@ struct WaterSurface {
     void updateMesh();
 
     // Images and GL state (render/images.cpp, render/graphicsSetup.cpp, render/drawSurface.cpp).
-    void loadImages();
-    void loadImage(int slot, const char* fileName);
+    // loadImages and loadImage are the demo's: trouble is a console line, and the start goes on.
+    void loadImages(const char* folder);
+    void loadImage(int slot, const char* folder, const char* fileName);
+    // The same reading with nothing printed, for programs that refuse a map not read whole.
+    ImageRead readImage(int slot, const char* folder, const char* fileName);
+    // Both files; false with each bad one named and why ("map1.dat cannot be opened: ...").
+    bool readImages(const char* folder, std::string& problems);
     void shrinkImage(int slot);
+    void prepareGraphics(); // with the images in their slots: the flags, GL state and textures
     void setupGraphics();
     void createTextures(std::int32_t maxTextureSize); // the upload, for a given texture size limit
-    void reloadImages(); // the image files were replaced: read and upload them as setupGraphics does
+    // The image files in folder were replaced: read and upload them as setupGraphics does.
+    void reloadImages(const char* folder);
     void drawSurface() const;
     void deleteTextures();
 
@@ -87,6 +116,7 @@ private:
 
 // Allocates and constructs the one surface; when memory runs out, says so on standard error
 // and ends the process with a failure status.
-WaterSurface* createSurface(std::int32_t meshLevel);
+WaterSurface* createSurface(std::int32_t meshLevel, const char* mapsFolder);
+WaterSurface* createSurface(std::int32_t meshLevel, WithoutGraphics);
 
 } // namespace vellmar

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(data, size);
     for (const int slot : {reflectionSlot, refractionSlot}) {
         std::memset(surface.imagePixels[slot], 0, slotBytes(surface, slot));
-        surface.loadImage(slot, file.path().c_str());
+        surface.loadImage(slot, file.directory().c_str(), file.path().filename().c_str());
         if (!isGzip(data, size))
             checkPlainLoad(surface, slot, data, size);
     }

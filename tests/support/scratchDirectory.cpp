@@ -1,4 +1,4 @@
-// Temporary working directories for the tests.
+// Temporary directories for the tests.
 #include "support/scratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -23,24 +23,6 @@ TemporaryDirectory::~TemporaryDirectory()
     std::error_code ignored;
     if (!directory.empty())
         std::filesystem::remove_all(directory, ignored);
-}
-
-ScratchDirectory::ScratchDirectory()
-    : previous(std::filesystem::current_path())
-{
-    if (directory.path().empty())
-        return;
-    std::error_code error;
-    std::filesystem::current_path(directory.path(), error);
-    if (error)
-        ADD_FAILURE() << "cannot enter " << directory.path() << ": " << error.message();
-}
-
-// The working directory goes back before the directory itself is removed.
-ScratchDirectory::~ScratchDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::current_path(previous, ignored);
 }
 
 } // namespace vellmar::testing

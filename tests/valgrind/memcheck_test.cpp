@@ -70,13 +70,14 @@ std::string fileText(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The verdict from valgrind's status and its report: a clean run ends as the program did, with
-// no error counted and no definite or indirect leak left unsuppressed.
-void expectClean(const std::optional<Termination>& termination, const fs::path& log, const std::string& output)
+// The verdict from valgrind's status and its report: a clean run ends as the program did (with
+// status), with no error counted and no definite or indirect leak left unsuppressed.
+void expectClean(const std::optional<Termination>& termination, const fs::path& log, const std::string& output,
+                 int status = 0)
 {
     ASSERT_TRUE(termination) << "still running; output:\n" << output;
     const std::string report = fileText(log);
-    EXPECT_TRUE(termination->exited && termination->status == 0)
+    EXPECT_TRUE(termination->exited && termination->status == status)
         << describe(*termination) << "\nvalgrind:\n" << report << "\noutput:\n" << output;
     EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
     for (const char* kind : {"definitely lost: ", "indirectly lost: "}) {
@@ -110,6 +111,8 @@ struct RenderCase {
     const char* name;
     std::vector<std::string> arguments; // after those naming the maps; OUTPUT: the test's own
     const char* brokenFloor;            // a row of the broken-image table in place of map1.dat
+    int status;                         // the program's own
+    const char* said;                   // a part of its output
 };
 
 void PrintTo(const RenderCase& test, std::ostream* stream)
@@ -142,20 +145,25 @@ TEST_P(MemcheckRender, RendersWithoutErrorsOrLeaks)
                            directory.string()}))
         << run.failure();
     const auto termination = run.waitForExit(renderTimeout);
-    ASSERT_NO_FATAL_FAILURE(expectClean(termination, log, run.output() + run.errorOutput()));
-    EXPECT_NE(run.output().find("frames of 320x240"), std::string::npos) << run.output();
+    ASSERT_NO_FATAL_FAILURE(expectClean(termination, log, run.output() + run.errorOutput(), test.status));
+    EXPECT_NE((run.output() + run.errorOutput()).find(test.said), std::string::npos) << run.output() << run.errorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MemcheckRender,
-    ::testing::Values(RenderCase{"OnePassDenseMesh", {"--frames", "5", "--size", "320x240"}, nullptr},
+    ::testing::Values(RenderCase{"OnePassDenseMesh", {"--frames", "5", "--size", "320x240"}, nullptr, 0,
+                                 "frames of 320x240"},
                       RenderCase{"TwoPassesSparseMeshDragSpinAndSaving",
                                  {"--frames", "5", "--size", "320x240", "--passes", "2", "--level", "0", "--drag",
                                   "2-4:160,120", "--spin", "3", "--output", "OUTPUT", "--every", "2"},
-                                 nullptr},
+                                 nullptr, 0, "frames of 320x240"},
                       RenderCase{"CoarseMeshOverAFloorThatFailsToRead",
-                                 {"--frames", "3", "--size", "320x240", "--level", "1"},
-                                 "NotDeflate"}),
+                                 {"--frames", "3", "--size", "320x240", "--level", "1", "--draw-broken-maps"},
+                                 "NotDeflate", 0, "frames of 320x240"},
+                      // Refused after the read, with everything it had made released.
+                      RenderCase{"RefusesAFloorThatFailsToRead",
+                                 {"--frames", "3", "--size", "320x240", "--output", "OUTPUT"}, "NotDeflate", 1,
+                                 "map1.dat cannot be read: invalid block type"}),
     [](const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
 // From start to ESC: the report, the surface, frames, both drags, the reset key and the ending

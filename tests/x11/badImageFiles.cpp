@@ -158,21 +158,27 @@ bool makeOversized(const fs::path& path, const MapImage& image)
 // what is wrong with the stream.
 const std::vector<BadFloor>& badFloors()
 {
-    // name, make, messages, regularFile, unreadable, oversized
+    // name, make, messages, refusal, regularFile, unreadable, oversized
     static const std::vector<BadFloor> table = {
-        {"Good", makeGood, {}, true, false, false},
-        {"Empty", makeEmpty, {"{file}: only 0 of {needed} pixel bytes"}, true, false, false},
-        {"Directory", makeDirectory, {readErrorLine, "{file}: Is a directory"}, false, false, false},
-        {"Unreadable", makeUnreadable, {openErrorLine, "{file}: cannot open it in /.*: Permission denied"}, true,
-         true, false},
-        {"RandomBytes", makeRandom, {"{file}: only \\d+ of {needed} pixel bytes"}, true, false, false},
-        {"NotDeflate", makeCorrupt, {readErrorLine, "{file}: invalid block type"}, true, false, false},
-        {"TruncatedGzip", makeTruncated, {"{file}: unexpected end of file after \\d+ of {needed} pixel bytes"},
+        {"Good", makeGood, {}, "", true, false, false},
+        {"Empty", makeEmpty, {"{file}: only 0 of {needed} pixel bytes"}, "{file} holds only 0 of {needed} pixel bytes",
          true, false, false},
-        {"FailsItsCheck", makeFailingItsCheck, {"{file}: incorrect data check"}, true, false, false},
-        {"GzipTooSmall", makeTooSmall, {"{file}: only \\d+ of {needed} pixel bytes"}, true, false, false},
-        {"GzipTooLarge", makeTooLarge, {}, true, false, false},
-        {"Oversized", makeOversized, {}, true, false, true},
+        {"Directory", makeDirectory, {readErrorLine, "{file}: Is a directory"},
+         "map1\\.dat and map2\\.dat are not both there \\({file} is a directory\\)", false, false, false},
+        {"Unreadable", makeUnreadable, {openErrorLine, "{file}: cannot open it in /.*: Permission denied"},
+         "{file} cannot be opened: Permission denied", true, true, false},
+        {"RandomBytes", makeRandom, {"{file}: only \\d+ of {needed} pixel bytes"},
+         "{file} holds only \\d+ of {needed} pixel bytes", true, false, false},
+        {"NotDeflate", makeCorrupt, {readErrorLine, "{file}: invalid block type"},
+         "{file} cannot be read: invalid block type", true, false, false},
+        {"TruncatedGzip", makeTruncated, {"{file}: unexpected end of file after \\d+ of {needed} pixel bytes"},
+         "{file} cannot be read: unexpected end of file after \\d+ of {needed} pixel bytes", true, false, false},
+        {"FailsItsCheck", makeFailingItsCheck, {"{file}: incorrect data check"},
+         "{file} cannot be read: incorrect data check", true, false, false},
+        {"GzipTooSmall", makeTooSmall, {"{file}: only \\d+ of {needed} pixel bytes"},
+         "{file} holds only \\d+ of {needed} pixel bytes", true, false, false},
+        {"GzipTooLarge", makeTooLarge, {}, "", true, false, false},
+        {"Oversized", makeOversized, {}, "", true, false, true},
     };
     return table;
 }
@@ -187,6 +193,15 @@ std::vector<BadImageCase> badImageCases()
     return cases;
 }
 
+std::string expandPattern(std::string pattern, const BadImageCase& badCase)
+{
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{file}", badCase.image.fileName},
+                                     {"{needed}", std::to_string(badCase.image.pixelBytes())}})
+        for (std::size_t at = pattern.find(key); at != std::string::npos; at = pattern.find(key))
+            pattern.replace(at, key.size(), value);
+    return pattern;
+}
+
 bool loaderLinesMatch(const std::vector<std::string>& outputLines, const BadImageCase& badCase,
                       std::string& explanation)
 {
@@ -195,13 +210,7 @@ bool loaderLinesMatch(const std::vector<std::string>& outputLines, const BadImag
         if (line == openErrorLine || line == readErrorLine || line.starts_with("map1.dat") ||
             line.starts_with("map2.dat"))
             found.push_back(line);
-    const auto expand = [&](std::string pattern) {
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{file}", badCase.image.fileName},
-                                         {"{needed}", std::to_string(badCase.image.pixelBytes())}})
-            for (std::size_t at = pattern.find(key); at != std::string::npos; at = pattern.find(key))
-                pattern.replace(at, key.size(), value);
-        return pattern;
-    };
+    const auto expand = [&](const std::string& pattern) { return expandPattern(pattern, badCase); };
     bool match = found.size() == badCase.bad.messages.size();
     for (std::size_t i = 0; match && i < found.size(); ++i)
         match = std::regex_match(found[i], std::regex(expand(badCase.bad.messages[i])));

@@ -1,5 +1,6 @@
 // Broken images: the ways a map1.dat or a map2.dat can be wrong on disk, each with the lines the
-// loader prints for it. The demo and vellmar-render are both run over this one table.
+// demo's loader prints for it and the reason vellmar-render gives for refusing it. The demo and
+// vellmar-render are both run over this one table.
 #pragma once
 
 #include "support/scratchDirectory.h"
@@ -34,7 +35,10 @@ struct BadFloor {
     // The loader's lines for it, in order, as regular expressions in which "{file}" stands for the
     // file's name and "{needed}" for the pixel bytes the image needs.
     std::vector<std::string> messages;
-    bool regularFile;                  // false: not a file at all, which vellmar-render refuses up front
+    // Why vellmar-render refuses the maps folder holding it, after "--maps DIR: ", as a regular
+    // expression like the messages; empty when the map is read whole and drawn.
+    std::string refusal;
+    bool regularFile;                  // false: not a file at all, which vellmar-render refuses however asked
     bool unreadable;                   // permission bits forbid reading: they do not stop root
     bool oversized;                    // far longer than the loader needs: only its head may be read
 };
@@ -59,6 +63,9 @@ inline std::string caseName(const BadImageCase& badCase)
 {
     return std::string(badCase.image.name) + "_" + badCase.bad.name;
 }
+
+// The pattern with "{file}" and "{needed}" filled in for the case.
+std::string expandPattern(std::string pattern, const BadImageCase& badCase);
 
 // Whether the loader's lines in output (the lines naming an image file, and the two plain
 // ones) are those the case expects; on a mismatch, explanation says what differs.

@@ -1,7 +1,7 @@
 // vellmar-saver in a private Xvfb, drawing where screensaver daemons make it draw: a window the
 // test makes (named with -window-id or XSCREENSAVER_WINDOW), the root, the virtual root, or a
 // window of its own. It follows a resize, ends quietly with status 0 on SIGTERM, SIGINT or the
-// window's end, and refuses a window or a display it cannot have with one line.
+// window's end, and refuses a window, a display or maps it cannot have with one line.
 #include "x11/demoProcess.h"
 #include "x11/demoSession.h"
 #include "x11/pictureMeasures.h"
@@ -10,12 +10,16 @@
 #include "x11/xServer.h"
 #include "x11/xdotool.h"
 
+#include "support/scratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,10 +27,14 @@
 
 using namespace vellmar::x11;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 namespace {
 
 const std::string program = VELLMAR_SAVER;
+const fs::path buildMaps = VELLMAR_BUILD_DATA_DIR;
+const fs::path saverFolder = VELLMAR_SAVER_DESTINATION; // both relative to the prefix
+const fs::path dataFolder = VELLMAR_DATA_DESTINATION;
 
 // Generous: a GL context, the maps and the first frame, on a machine other tests share.
 constexpr auto startTimeout = std::chrono::milliseconds(60s);
@@ -405,5 +413,57 @@ TEST_P(RefusalTest, SaysWhyInOneLine)
 
 INSTANTIATE_TEST_SUITE_P(Saver, RefusalTest, ::testing::ValuesIn(refusalCases),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// An installed saver whose maps cannot be read whole draws nothing: a floor it could not read would
+// hide a broken installation behind black water. One line names the folder, the file and why.
+TEST_F(SaverTest, RefusesInstalledMapsItCannotReadWhole)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& map1);
+        const char* reason; // after the maps folder
+    };
+    const Case cases[] = {
+        {"Garbage", [](const fs::path& map1) { std::ofstream{map1} << std::string(1000, '?'); },
+         ": map1.dat holds only 955 of 3145728 pixel bytes"},
+        {"BrokenGzip",
+         [](const fs::path& map1) {
+             // A gzip header, then a deflate block of the reserved type 3.
+             const char bytes[] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, 3, 7, 1, 2, 3, 4, 5, 6, 7, 8};
+             std::ofstream{map1, std::ios::binary}.write(bytes, sizeof bytes);
+         },
+         ": map1.dat cannot be read: invalid block type"},
+        {"Directory", [](const fs::path& map1) { fs::create_directory(map1); }, ""},
+    };
+    const vellmar::testing::TemporaryDirectory scratch{"vellmar-saver-maps"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An installation under its own prefix, as cmake --install lays it out.
+        const fs::path prefix = scratch.path() / c.name;
+        const fs::path installed = prefix / saverFolder / fs::path(program).filename();
+        const fs::path maps = prefix / dataFolder;
+        fs::create_directories(installed.parent_path());
+        fs::create_directories(maps);
+        fs::copy_file(program, installed);
+        fs::copy_file(buildMaps / "map2.dat", maps / "map2.dat");
+        c.make(maps / "map1.dat");
+
+        const WindowId window = createTestWindow(server, windowWidth, windowHeight, unpainted);
+        DemoProcess installedSaver;
+        ASSERT_TRUE(installedSaver.start({installed.string(), {"-window-id", hex(window)},
+                                          {"DISPLAY=" + server.displayName(), "XSCREENSAVER_WINDOW"}, {}}))
+            << installedSaver.failure();
+        const auto termination = installedSaver.waitForExit(startTimeout);
+        ASSERT_TRUE(termination) << "still running";
+        EXPECT_TRUE(termination->exited && termination->status == 1) << describe(*termination);
+        const std::string expected = *c.reason != '\0'
+            ? "vellmar-saver: cannot use the maps in " + fs::canonical(maps).string() + c.reason + "\n"
+            : "vellmar-saver: map1.dat and map2.dat are not in " + fs::canonical(maps).string() + "\n";
+        EXPECT_EQ(installedSaver.errorOutput(), expected);
+        EXPECT_EQ(installedSaver.output(), "") << "the demo's own loader lines are not the saver's";
+        destroyTestWindow(server, window);
+    }
+}
+
 
 } // namespace

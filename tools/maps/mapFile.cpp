@@ -1,17 +1,12 @@
-// Encoding and safe writing of the demo's image files.
+// Encoding of the demo's image files, written whole or not at all.
 #include "tools/maps/mapFile.h"
+
+#include "tools/wholeFile/wholeFile.h"
 
 #include <zlib.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
 
 namespace vellmar::maps {
 
@@ -25,7 +20,6 @@ constexpr std::size_t bytesPerPixelOffset = 20;
 constexpr int compressionLevel = 9;
 constexpr int gzipWindowBits = 15 + 16; // 32 KiB window, gzip wrapping
 constexpr int memoryLevel = 9;
-constexpr mode_t fileMode = 0644; // mkstemp creates 0600; the images are meant to be shared
 
 void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value)
 {
@@ -56,42 +50,6 @@ std::vector<std::uint8_t> mapContent(const Image& image)
     return raw;
 }
 
-namespace {
-
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            if (count == 0)
-                errno = EIO;
-            return false;
-        }
-        written += std::size_t(count);
-    }
-    return true;
-}
-
-// Windows files have no permission bits for it to set.
-bool setFileMode([[maybe_unused]] int fd)
-{
-#ifdef _WIN32
-    return true;
-#else
-    return fchmod(fd, fileMode) == 0;
-#endif
-}
-
-std::string systemError(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
-
-} // namespace
-
 Image::Image(int width, int height, int bytesPerPixel)
     : width(width), height(height), bytesPerPixel(bytesPerPixel),
       pixels(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel), 0)
@@ -121,29 +79,11 @@ std::vector<std::uint8_t> encodeMap(const Image& image)
 
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
-    std::string hiddenName = path.filename().string();
-    hiddenName.insert(0, 1, '.');
-    std::string temporary = (directory / (hiddenName + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        throw MapError(systemError("cannot create a file in " + directory.string()));
-
-    std::string failure;
-    if (!writeAll(fd, bytes) || !setFileMode(fd))
-        failure = systemError("cannot write " + path.string());
-    if (close(fd) != 0 && failure.empty())
-        failure = systemError("cannot write " + path.string());
-    // std::filesystem's rename replaces an existing file on Windows too, where rename() refuses.
-    std::error_code renamed;
-    if (failure.empty())
-        std::filesystem::rename(temporary, path, renamed);
-    if (renamed)
-        failure = "cannot write " + path.string() + ": " + renamed.message();
-    if (failure.empty())
-        return;
-    unlink(temporary.c_str());
-    throw MapError(failure);
+    WholeFile file;
+    if (!file.create(path.native()))
+        throw MapError("cannot create a file in " + file.folder() + ": " + std::strerror(file.error()));
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+        throw MapError("cannot write " + path.string() + ": " + std::strerror(file.error()));
 }
 
 void writeMap(const Image& image, const std::filesystem::path& path)

@@ -21,8 +21,8 @@ inline constexpr int floorSide = refractionSide; // map1.dat, the floor seen thr
 inline constexpr int floorBytesPerPixel = refractionBytesPerPixel; // red, green, blue
 inline constexpr int skySide = reflectionSide;   // map2.dat, the environment mirrored by the water
 inline constexpr int skyBytesPerPixel = reflectionBytesPerPixel;   // red, green, blue, reflection strength
-inline constexpr const char* floorFileName = "map1.dat";
-inline constexpr const char* skyFileName = "map2.dat";
+inline constexpr const char* floorFileName = refractionFileName;
+inline constexpr const char* skyFileName = reflectionFileName;
 
 // Every failure of the tool: the text is the one line the user sees.
 struct MapError : std::runtime_error {
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> mapContent(const Image& image);
 // same image always gives the same bytes.
 std::vector<std::uint8_t> encodeMap(const Image& image);
 
-// Writes the bytes to a temporary file beside path and renames it over path, so a failure never
+// Writes the bytes to path whole or not at all (tools/wholeFile/wholeFile.h), so a failure never
 // leaves half a file behind. Throws MapError.
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

@@ -1,5 +1,12 @@
 // The default floor and sky, made from deterministic noise and a little geometry: the same
-// pixels on every run and every machine with the same build.
+// pixels on every run and every machine with the same build. The floor is painted in floor.cpp,
+// the sky in sky.cpp, both on the value noise of noise.h.
+//
+// The browser page makes these images at start-up, so they are computed axis by axis: whatever
+// depends on the column alone (the lattice cell of each noise, where a pixel lies in its tile)
+// is worked out once per column, whatever depends on the row alone once per row, and the
+// lattice hashes once per row of lattice points. Each pixel then combines them with the very
+// operations, in the very order, of the plain formula, so the pixels are the same to the bit.
 #pragma once
 
 #include "tools/maps/mapFile.h"

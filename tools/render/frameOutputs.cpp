@@ -127,7 +127,8 @@ void FrameOutputs::report() const
     if (pngDirectory)
         std::printf("%d PNG %s in %s\n", saved, saved == 1 ? "file" : "files", pngDirectory->c_str());
     if (clip)
-        std::printf("%d frames at %d per second in %s (%s)\n", encoded, options->framesPerSecond,
+        std::printf("%d %s at %d per second in %s (%s)\n", encoded, encoded == 1 ? "frame" : "frames",
+                    options->framesPerSecond,
                     options->videoPath.c_str(), clip->encoderName().c_str());
 }
 

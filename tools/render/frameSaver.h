@@ -1,10 +1,9 @@
 // Saves a frame read from the offscreen colour buffer as an opaque PNG, top row first, into
-// numbered files. Each file is written whole or not at all: into a hidden temporary file beside
-// it, renamed once every byte is written and the file closed. The pixel buffer and the names are
-// allocated once, before the first frame.
+// numbered files, each written whole or not at all (tools/wholeFile/wholeFile.h). The pixel buffer
+// and the names are allocated once, before the first frame.
 #pragma once
 
-#include <sys/types.h>
+#include "tools/wholeFile/wholeFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,9 +29,8 @@ private:
     std::string directory;
     std::unique_ptr<std::uint8_t[]> rgb; // rows as the GL reads them; stb flips them on writing
     std::unique_ptr<char[]> path;        // the frame's file
-    std::unique_ptr<char[]> temporary;   // its hidden twin while it is written
     std::size_t pathCapacity = 0;
-    mode_t fileMode = 0;                 // what any new file gets under the process's umask
+    WholeFile file;                      // the frame's file while it is written
     std::string failureText;
 };
 

@@ -20,14 +20,10 @@
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -60,10 +56,13 @@ fs::path clipModulePath()
     return moduleDirectory(thisProgram, executablePath()) / VELLMAR_CLIP_MODULE_NAME;
 }
 
-// The maps directory, said on standard output; nothing when there is none.
-std::optional<fs::path> chooseMaps(const RenderOptions& options, const std::string& dataDirectory, std::string& error)
+// Reads the maps into surface and names their directory on standard output; nothing when no
+// directory has them whole.
+std::optional<fs::path> loadMapsInto(WaterSurface& surface, const RenderOptions& options,
+                                     const std::string& dataDirectory, std::string& error)
 {
-    const MapsLocation location = locateMaps(options.mapsDirectory, dataDirectory);
+    const MapsReading reading = options.drawBrokenMaps ? MapsReading::asTheDemo : MapsReading::wholeOnly;
+    const MapsLocation location = loadMaps(options.mapsDirectory, dataDirectory, reading, surface);
     if (location.directory)
         std::printf("Maps: map1.dat and map2.dat from %s\n", location.directory->c_str());
     // A user whose own maps are passed over must not take the default ones for theirs.
@@ -75,24 +74,6 @@ std::optional<fs::path> chooseMaps(const RenderOptions& options, const std::stri
     std::fflush(stdout);
     error = location.error;
     return location.directory;
-}
-
-// The surface loads map1.dat and map2.dat from the working directory: it is changed for that
-// alone, so every other path stays as the user gave it.
-std::unique_ptr<WaterSurface> loadSurface(const fs::path& maps, int meshLevel, std::string& error)
-{
-    const int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0 || chdir(maps.c_str()) != 0) {
-        error = "cannot change into " + maps.string() + ": " + std::strerror(errno);
-        if (here >= 0)
-            close(here);
-        return nullptr;
-    }
-    std::unique_ptr<WaterSurface> surface(createSurface(meshLevel));
-    const bool back = fchdir(here) == 0;
-    error = back ? "" : std::string("cannot return to the working directory: ") + std::strerror(errno);
-    close(here);
-    return back ? std::move(surface) : nullptr;
 }
 
 // ---- Stopping ---------------------------------------------------------------------------------
@@ -211,9 +192,9 @@ void report(const RenderOptions& options, const RenderTimes& times, double allSe
 {
     const double seconds = std::chrono::duration<double>(times.drawing).count();
     const int timed = options.benchmark ? options.frames - 1 : options.frames;
-    std::printf("%d frames of %dx%d, %s mesh, %s: %.2f s, %.1f frames per second (%s not counted)\n",
-                options.frames, options.width, options.height, levelName(options.meshLevel),
-                options.passes == 1 ? "one pass" : "two passes", seconds, seconds > 0.0 ? timed / seconds : 0.0,
+    std::printf("%d %s of %dx%d, %s mesh, %s: %.2f s, %.1f frames per second (%s not counted)\n",
+                options.frames, options.frames == 1 ? "frame" : "frames", options.width, options.height,
+                levelName(options.meshLevel), options.passes == 1 ? "one pass" : "two passes", seconds, seconds > 0.0 ? timed / seconds : 0.0,
                 options.benchmark ? "saving and the first frame" : "saving");
     if (options.benchmark)
         printStageShares(times.stages, timed);
@@ -261,18 +242,18 @@ int main(int argc, char** argv)
     FrameOutputs outputs;
     if (!outputs.open(options, clipModulePath(), error))
         return failWith(error);
-    const std::optional<fs::path> maps = chooseMaps(options, dataDirectory, error);
-    if (!maps)
+    // The images are read before the GL is started, so that maps that are not whole are refused
+    // before anything is drawn; the surface's graphics follow with the context, and go before it.
+    OffscreenContext context;
+    const std::unique_ptr<WaterSurface> surface(createSurface(options.meshLevel, WithoutGraphics{}));
+    if (!loadMapsInto(*surface, options, dataDirectory, error))
         return failWith(error);
 
-    OffscreenContext context;
     if (!context.open(options.width, options.height))
         return failWith(context.failure());
     if (!choosePasses(options, error))
         return failWith(error);
-    const std::unique_ptr<WaterSurface> surface = loadSurface(*maps, options.meshLevel, error);
-    if (!surface)
-        return failWith(error);
+    surface->prepareGraphics();
     if ((surface->multitexture != 0) != (options.passes == 1))
         return failWith("--passes 1: this OpenGL context is drawn in two passes; use --passes 2");
 

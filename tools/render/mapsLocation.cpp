@@ -1,5 +1,7 @@
-// The choice of the maps directory, and the reasons for passing over the current one.
+// The choice of the maps directory, and the reasons for passing over a directory's maps.
 #include "tools/render/mapsLocation.h"
+
+#include <system_error>
 
 namespace vellmar {
 
@@ -7,7 +9,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* mapFiles[] = {"map1.dat", "map2.dat"};
+constexpr const char* mapFiles[] = {refractionFileName, reflectionFileName};
 
 const char* kindName(fs::file_type type)
 {
@@ -21,27 +23,65 @@ const char* kindName(fs::file_type type)
     }
 }
 
-bool holdsMaps(const fs::path& directory)
+bool holdsAnyMapFile(const fs::path& directory)
 {
     for (const char* name : mapFiles)
-        if (!unusableAs(directory / name).empty())
-            return false;
-    return true;
+        if (unusableAs(directory / name) != "missing")
+            return true;
+    return false;
 }
 
-// "map1.dat is a named pipe; map2.dat is missing", or empty when the directory holds no map
-// file at all (nothing to explain) or both are usable.
-std::string whyPassedOver(const fs::path& directory)
+// Why a directory's maps cannot be used: "map1.dat is a named pipe; map2.dat is missing" when
+// they are not both files (which are never opened, as a pipe would keep the reader waiting),
+// else what reading them into surface came to. Empty when both were read whole.
+struct MapsVerdict {
+    bool bothFiles = false;
+    std::string why;
+};
+
+MapsVerdict judge(const fs::path& directory, MapsReading reading, WaterSurface& surface)
 {
-    std::string reasons;
-    bool anyThere = false;
+    MapsVerdict verdict;
     for (const char* name : mapFiles) {
         const std::string why = unusableAs(directory / name);
-        anyThere = anyThere || why != "missing";
         if (!why.empty())
-            reasons += std::string(reasons.empty() ? "" : "; ") + name + " is " + why;
+            verdict.why += std::string(verdict.why.empty() ? "" : "; ") + name + " is " + why;
     }
-    return anyThere ? reasons : std::string();
+    verdict.bothFiles = verdict.why.empty();
+    if (verdict.bothFiles && reading == MapsReading::asTheDemo)
+        surface.loadImages(directory.c_str());
+    else if (verdict.bothFiles)
+        surface.readImages(directory.c_str(), verdict.why);
+    return verdict;
+}
+
+// The directory named with --maps: it must exist and hold both maps whole.
+MapsLocation loadRequested(const std::string& requested, MapsReading reading, WaterSurface& surface)
+{
+    MapsLocation location;
+    const std::string option = "--maps " + requested + ": ";
+    std::error_code failure;
+    const fs::file_status status = fs::status(requested, failure);
+    if (status.type() == fs::file_type::not_found) {
+        location.error = option + "there is no such directory to read map1.dat and map2.dat from";
+        return location;
+    }
+    if (failure) {
+        location.error = option + failure.message();
+        return location;
+    }
+    if (!fs::is_directory(status)) {
+        location.error = option + "not a directory; name the directory that holds map1.dat and map2.dat";
+        return location;
+    }
+    const MapsVerdict verdict = judge(requested, reading, surface);
+    if (verdict.why.empty())
+        location.directory = requested;
+    else if (!verdict.bothFiles)
+        location.error = option + "map1.dat and map2.dat are not both there (" + verdict.why + ")";
+    else
+        location.error = option + verdict.why;
+    return location;
 }
 
 } // namespace
@@ -64,31 +104,31 @@ std::string unusableAs(const fs::path& path)
     return std::string("a link to ") + kindName(target.type()) + " (" + fs::canonical(path, failure).string() + ")";
 }
 
-MapsLocation locateMaps(const std::string& requested, const std::string& dataDirectory)
+MapsLocation loadMaps(const std::string& requested, const std::string& dataDirectory, MapsReading reading,
+                      WaterSurface& surface)
 {
+    if (!requested.empty())
+        return loadRequested(requested, reading, surface);
     MapsLocation location;
     std::error_code ignored;
-    if (!requested.empty()) {
-        if (holdsMaps(requested)) {
-            location.directory = requested;
-        } else {
-            const std::string why = whyPassedOver(requested);
-            location.error = "--maps " + requested + ": map1.dat and map2.dat are not both there"
-                + (why.empty() ? std::string() : " (" + why + ")");
-        }
-        return location;
-    }
     const fs::path here = fs::current_path(ignored);
-    if (holdsMaps(here)) {
+    const MapsVerdict hereVerdict = judge(here, reading, surface);
+    if (hereVerdict.why.empty()) {
         location.directory = here;
         return location;
     }
-    location.unusedHere = whyPassedOver(here);
-    if (holdsMaps(dataDirectory))
+    // A directory without any map file has nothing to explain.
+    if (holdsAnyMapFile(here))
+        location.unusedHere = hereVerdict.why;
+    const MapsVerdict dataVerdict = judge(dataDirectory, reading, surface);
+    if (dataVerdict.why.empty())
         location.directory = dataDirectory;
-    else
+    else if (!holdsAnyMapFile(dataDirectory))
         location.error = "map1.dat and map2.dat are neither in the current directory nor in " + dataDirectory
             + "; name their directory with --maps";
+    else
+        location.error = "no usable map1.dat and map2.dat in the current directory, and those in " + dataDirectory
+            + " cannot be used (" + dataVerdict.why + "); name a directory of good ones with --maps";
     return location;
 }
 

@@ -1,7 +1,9 @@
 // Where vellmar-render takes map1.dat and map2.dat from: the directory named with --maps, else the
-// current directory, else the build tree's or the installation's data directory; and, when the
-// current directory holds map files that cannot be used, why not.
+// current directory, else the build tree's or the installation's data directory; the first whose
+// maps are read whole. When the current directory holds map files that cannot be used, why not.
 #pragma once
+
+#include "water/waterSurface.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,12 +12,19 @@
 namespace vellmar {
 
 struct MapsLocation {
-    std::optional<std::filesystem::path> directory; // as given; empty when no directory has both maps
+    std::optional<std::filesystem::path> directory; // as given; empty when no directory has both maps whole
     std::string error;                              // why there is no directory
     std::string unusedHere;                         // why the current directory's map files are passed over
 };
 
-MapsLocation locateMaps(const std::string& requested, const std::string& dataDirectory);
+// How the maps are read: refused unless whole, or as the demo reads them, its console lines
+// naming what is wrong and the rest drawn black.
+enum class MapsReading { wholeOnly, asTheDemo };
+
+// Reads both maps into surface's image slots from the first directory that holds them whole (any
+// directory that holds both as files, read asTheDemo).
+MapsLocation loadMaps(const std::string& requested, const std::string& dataDirectory, MapsReading reading,
+                      WaterSurface& surface);
 
 // What keeps path from being read as a map, e.g. "a named pipe"; empty for a regular file or a
 // link to one, and "missing" when there is nothing at path.

@@ -218,6 +218,11 @@ void declareOptions(CLI::App& app, RenderOptions& options)
             "directory if it has them, else the maps installed with the tool,\n"
             "../share/vellmar from its folder; run/ of the build tree for the\n"
             "binary built there)");
+    app.add_flag("--draw-broken-maps", options.drawBrokenMaps,
+                 "read the maps as the demo does: a map that cannot be opened or\n"
+                 "read whole is named in the demo's console lines and drawn as far\n"
+                 "as it came, black for the rest (default: refuse it)")
+        ->disable_flag_override();
     addPath(app, "--output", options.outputDirectory, "DIR", "a directory",
             "save frames as DIR/frame-NNNNN.png, top row first; DIR is created\n"
             "if missing (default: save nothing)");

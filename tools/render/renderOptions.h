@@ -27,6 +27,7 @@ struct RenderOptions {
     float spinStep = 0.0f;            // degrees about the vertical axis per frame, or per step with a rate
     float startAngle = 0.0f;          // degrees about the vertical axis before the first frame
     std::string mapsDirectory;        // empty: the current directory or the installed data
+    bool drawBrokenMaps = false;      // read the maps as the demo does, drawing what arrived of a broken one
     std::string outputDirectory;      // empty: no PNG file is saved
     std::string videoPath;            // empty: no clip; else every frame goes into this clip
     int saveEvery = 1;                // save frames saveEvery, 2 x saveEvery, ...

@@ -11,9 +11,9 @@ void printStageShares(const StageTimes& times, int frames)
     for (const auto& stage : times.stage)
         total += stage;
     const double totalSeconds = std::chrono::duration<double>(total).count();
-    std::printf("Share of the frame time by stage, over %d frames (the first, which compiles llvmpipe's shaders, "
+    std::printf("Share of the frame time by stage, over %d %s (the first, which compiles llvmpipe's shaders, "
                 "not counted):\n",
-                frames);
+                frames, frames == 1 ? "frame" : "frames");
     for (int i = 0; i < StageTimes::count; ++i) {
         const double seconds = std::chrono::duration<double>(times.stage[i]).count();
         std::printf("  %-12s %8.3f %%  %9.4f ms a frame\n", StageTimes::names[i],

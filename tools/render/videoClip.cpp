@@ -11,12 +11,10 @@ extern "C" {
 }
 
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <iterator>
 #include <system_error>
 
 namespace vellmar {
@@ -28,12 +26,29 @@ namespace {
 constexpr int rgbaBytes = 4;
 
 // H.264 and VP9 in yuv420p play in every browser and player; WebP's lossy frames are yuv420p
-// too. Encoder settings favour speed: the encoder shares two cores with the rasteriser.
+// too, and defined in BT.601. Encoder settings favour speed: the encoder shares two cores with
+// the rasteriser.
 constexpr ClipKind clipKinds[] = {
-    {".mp4", "mp4", {"libx264", nullptr}, "H.264"},
-    {".webm", "webm", {"libvpx-vp9", nullptr}, "VP9"},
-    {".webp", "webp", {"libwebp_anim", "libwebp"}, "animated WebP"},
+    {".mp4", "mp4", {"libx264", nullptr}, "H.264",
+     {{"preset", "veryfast"}, {"crf", "20"}},
+     {},
+     {{"movflags", "+faststart"}}, // the index first, so playback starts at once
+     true, true},
+    // Constant quality (crf with no bit rate), real-time speed, rows encoded in parallel.
+    {".webm", "webm", {"libvpx-vp9", nullptr}, "VP9",
+     {{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "30"}, {"row-mt", "1"}},
+     {{"b", "0"}},
+     {},
+     false, true},
+    // libwebp's method, 0 fastest to 6 smallest: 2 is far faster than 3 for a few percent more bytes.
+    {".webp", "webp", {"libwebp_anim", "libwebp"}, "animated WebP",
+     {{"quality", "75"}},
+     {{"compression_level", "2"}},
+     {{"loop", "0"}}, // loop for ever, as a picture in a page should
+     false, false},
 };
+
+constexpr int keyFrameSeconds = 2; // a key frame every two seconds: seeking stays quick
 
 std::string lowerCase(std::string text)
 {
@@ -48,24 +63,12 @@ std::string averror(int code)
     return text;
 }
 
-// The encoder options per kind, as FFmpeg's own names for them.
-void tuneEncoder(AVCodecContext* codec, const ClipKind& kind)
+template <std::size_t count>
+void setOptions(void* target, const CodingOption (&options)[count])
 {
-    const std::string container = kind.container;
-    if (container == "mp4") {
-        av_opt_set(codec->priv_data, "preset", "veryfast", 0);
-        av_opt_set(codec->priv_data, "crf", "20", 0);
-    } else if (container == "webm") {
-        // Constant quality (crf with no bit rate), real-time speed, rows encoded in parallel.
-        av_opt_set(codec->priv_data, "deadline", "realtime", 0);
-        av_opt_set(codec->priv_data, "cpu-used", "8", 0);
-        av_opt_set(codec->priv_data, "crf", "30", 0);
-        av_opt_set(codec->priv_data, "row-mt", "1", 0);
-        codec->bit_rate = 0;
-    } else {
-        av_opt_set(codec->priv_data, "quality", "75", 0);
-        codec->compression_level = 2; // libwebp's method, 0 fastest to 6 smallest: 2 is far faster than 3 for a few percent more bytes
-    }
+    for (const CodingOption& option : options)
+        if (option.name != nullptr)
+            av_opt_set(target, option.name, option.value, 0);
 }
 
 // FFmpeg asks between the writes of its I/O whether to give up: a stop noted by a signal handler
@@ -75,12 +78,10 @@ extern "C" int stopAsked(void* flag)
     return static_cast<const std::atomic<int>*>(flag)->load(std::memory_order_relaxed) != 0 ? 1 : 0;
 }
 
-// mkstemp's file mode is 0600; a finished clip gets the mode any new file would.
-void giveUsualMode(int descriptor)
+// "file:" keeps a colon in the path from being read as a protocol.
+std::string fileUrl(const std::string& path)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
+    return "file:" + path;
 }
 
 } // namespace
@@ -96,7 +97,14 @@ const ClipKind* clipKindFor(const fs::path& path)
 
 std::string knownClipExtensions()
 {
-    return ".mp4 (H.264), .webm (VP9) or .webp (animated WebP)";
+    std::string known;
+    constexpr std::size_t count = std::size(clipKinds);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            known += i + 1 == count ? " or " : ", ";
+        known += std::string(clipKinds[i].extension) + " (" + clipKinds[i].what + ")";
+    }
+    return known;
 }
 
 VideoClip::~VideoClip()
@@ -126,55 +134,61 @@ bool VideoClip::stopped()
 bool VideoClip::open(const fs::path& target, int pictureWidth, int pictureHeight, int framesPerSecond,
                      const std::atomic<int>& stopFlag)
 {
-    std::error_code failure;
     stop = &stopFlag;
     destination = target;
+    name = "--video " + target.string();
     width = pictureWidth;
     height = pictureHeight;
-    const std::string name = "--video " + target.string();
     // The libraries' own notes (encoder statistics, muxer passes) would bury the tool's report;
     // their errors still show.
     av_log_set_level(AV_LOG_ERROR);
-    const ClipKind* kind = clipKindFor(target);
+    const ClipKind* kind = nullptr;
+    const AVCodec* encoder = nullptr;
+    if (!chooseEncoder(kind, encoder) || !createFile() || !openEncoder(*kind, *encoder, framesPerSecond)
+        || !startFile(*kind) || !prepareConversion(*kind))
+        return false;
+    writing = true;
+    return true;
+}
+
+// The kind from the extension and its encoder, and whether it takes this clip at all.
+bool VideoClip::chooseEncoder(const ClipKind*& kind, const AVCodec*& encoder)
+{
+    kind = clipKindFor(destination);
     if (kind == nullptr)
         return fail(name + ": the extension names no clip kind; use " + knownClipExtensions());
-    const AVCodec* encoder = nullptr;
     for (const char* encoderName : kind->encoders)
         if (encoderName != nullptr && encoder == nullptr)
             encoder = avcodec_find_encoder_by_name(encoderName);
     if (encoder == nullptr)
         return fail(name + ": this FFmpeg's libavcodec has no " + kind->what + " encoder (" + kind->encoders[0]
                     + ")");
-    // libx264 takes yuv420p only in even sizes.
-    if (std::string(kind->container) == "mp4" && (width % 2 != 0 || height % 2 != 0))
-        return fail(name + ": H.264 in yuv420p needs an even width and height, got " + std::to_string(width) + "x"
-                    + std::to_string(height));
-    if (fs::is_directory(destination, failure))
+    if (kind->evenSize && (width % 2 != 0 || height % 2 != 0))
+        return fail(name + ": " + kind->what + " in yuv420p needs an even width and height, got "
+                    + std::to_string(width) + "x" + std::to_string(height));
+    std::error_code ignored;
+    if (fs::is_directory(destination, ignored))
         return fail(name + ": is a directory");
+    return true;
+}
 
-    // The temporary file lies beside the destination, so the final rename stays on one file system.
-    const fs::path directory = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-    // Hidden, and unique so that two renders to one name cannot collide.
-    std::string hiddenName(1, '.');
-    hiddenName.append(destination.filename().string()).append(".XXXXXX");
-    std::string pattern = (directory / hiddenName).string();
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        return fail(name + ": cannot create a file in " + directory.string() + ": "
-                    + std::generic_category().message(errno));
-    giveUsualMode(descriptor);
-    ::close(descriptor);
-    temporary = pattern;
-    fileOpen = true;
+// The temporary file, made here and written by FFmpeg's own I/O under its name.
+bool VideoClip::createFile()
+{
+    if (!file.create(destination.native()) || !file.close())
+        return fail(name + ": cannot create a file in " + file.folder() + ": "
+                    + std::generic_category().message(file.error()));
+    return true;
+}
 
-    // "file:" keeps a colon in the path from being read as a protocol.
-    const std::string url = "file:" + temporary.string();
-    int code = avformat_alloc_output_context2(&format, nullptr, kind->container, url.c_str());
+bool VideoClip::openEncoder(const ClipKind& kind, const AVCodec& encoder, int framesPerSecond)
+{
+    int code = avformat_alloc_output_context2(&format, nullptr, kind.container, fileUrl(file.temporaryPath()).c_str());
     if (code < 0 || format == nullptr)
-        return fail(name + ": FFmpeg's libavformat has no " + kind->container + " muxer", code);
+        return fail(name + ": FFmpeg's libavformat has no " + kind.container + " muxer", code);
     // No random identifiers or version strings: the same options give the same file.
     format->flags |= AVFMT_FLAG_BITEXACT;
-    codec = avcodec_alloc_context3(encoder);
+    codec = avcodec_alloc_context3(&encoder);
     if (codec == nullptr)
         return fail(name + ": out of memory");
     codec->width = width;
@@ -182,37 +196,49 @@ bool VideoClip::open(const fs::path& target, int pictureWidth, int pictureHeight
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
     codec->time_base = AVRational{1, framesPerSecond};
     codec->framerate = AVRational{framesPerSecond, 1};
-    codec->gop_size = framesPerSecond * 2; // a key frame every two seconds: seeking stays quick
-    // WebP's lossy frames are defined in BT.601; H.264 and VP9 are tagged BT.709, as HD video is.
-    const bool hd = std::string(kind->container) != "webp";
-    codec->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    codec->gop_size = framesPerSecond * keyFrameSeconds;
+    codec->colorspace = kind.hdColours ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     codec->color_primaries = AVCOL_PRI_BT709;
-    codec->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_IEC61966_2_1;
+    codec->color_trc = kind.hdColours ? AVCOL_TRC_BT709 : AVCOL_TRC_IEC61966_2_1;
     codec->color_range = AVCOL_RANGE_MPEG;
     if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    tuneEncoder(codec, *kind);
-    if ((code = avcodec_open2(codec, encoder, nullptr)) < 0)
-        return fail(name + ": the " + encoder->name + " encoder refused " + std::to_string(width) + "x"
+    setOptions(codec->priv_data, kind.encoderOptions);
+    setOptions(codec, kind.codecOptions);
+    if ((code = avcodec_open2(codec, &encoder, nullptr)) < 0)
+        return fail(name + ": the " + encoder.name + " encoder refused " + std::to_string(width) + "x"
                         + std::to_string(height) + " at " + std::to_string(framesPerSecond) + " frames per second",
                     code);
+    return true;
+}
 
+// The stream, the file opened for writing and the container's header.
+bool VideoClip::startFile(const ClipKind& kind)
+{
     stream = avformat_new_stream(format, nullptr);
     if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, codec) < 0)
         return fail(name + ": out of memory");
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
     format->interrupt_callback = AVIOInterruptCB{stopAsked, const_cast<std::atomic<int>*>(stop)};
-    if ((code = avio_open2(&format->pb, url.c_str(), AVIO_FLAG_WRITE, &format->interrupt_callback, nullptr)) < 0)
-        return fail(name + ": cannot write " + temporary.string(), code);
+    int code = avio_open2(&format->pb, fileUrl(file.temporaryPath()).c_str(), AVIO_FLAG_WRITE,
+                          &format->interrupt_callback, nullptr);
+    if (code < 0)
+        return fail(name + ": cannot write " + file.temporaryPath(), code);
     AVDictionary* muxerOptions = nullptr;
-    av_dict_set(&muxerOptions, "movflags", "+faststart", 0); // mp4: the index first, so playback starts at once
-    av_dict_set(&muxerOptions, "loop", "0", 0);              // webp: loop for ever, as a picture in a page should
+    for (const CodingOption& option : kind.muxerOptions)
+        if (option.name != nullptr)
+            av_dict_set(&muxerOptions, option.name, option.value, 0);
     code = avformat_write_header(format, &muxerOptions);
     av_dict_free(&muxerOptions);
     if (code < 0)
-        return fail(name + ": cannot write the " + kind->container + " header", code);
+        return fail(name + ": cannot write the " + kind.container + " header", code);
+    return true;
+}
 
+// The encoder's input picture and the conversion from the GL's RGBA into it, in the kind's colours.
+bool VideoClip::prepareConversion(const ClipKind& kind)
+{
     picture = av_frame_alloc();
     packet = av_packet_alloc();
     if (picture == nullptr || packet == nullptr)
@@ -220,13 +246,13 @@ bool VideoClip::open(const fs::path& target, int pictureWidth, int pictureHeight
     picture->format = codec->pix_fmt;
     picture->width = width;
     picture->height = height;
-    if ((code = av_frame_get_buffer(picture, 0)) < 0)
+    if (const int code = av_frame_get_buffer(picture, 0); code < 0)
         return fail(name + ": out of memory", code);
     converter = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P,
                                SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (converter == nullptr)
         return fail(name + ": libswscale cannot convert RGBA to yuv420p at this size");
-    const int* coefficients = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    const int* coefficients = sws_getCoefficients(kind.hdColours ? SWS_CS_ITU709 : SWS_CS_ITU601);
     sws_setColorspaceDetails(converter, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
     return true;
 }
@@ -271,7 +297,7 @@ bool VideoClip::encode(const std::uint8_t* rgba)
 
 bool VideoClip::finish()
 {
-    if (!fileOpen)
+    if (!writing)
         return fail("no clip is open");
     if (stopped())
         return false;
@@ -286,7 +312,7 @@ bool VideoClip::finish()
         return stopped() ? false : fail("cannot write the clip " + destination.string(), code);
     if (!commit())
         return false;
-    fileOpen = false;
+    writing = false;
     close();
     return true;
 }
@@ -300,16 +326,13 @@ bool VideoClip::commit()
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    std::error_code failure;
     const bool stopping = stopped();
-    if (!stopping)
-        fs::rename(temporary, destination, failure);
+    const bool renamed = !stopping && file.commit();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (stopping)
-        return false;
-    if (failure)
-        return fail("cannot rename " + temporary.string() + " to " + destination.string() + ": " + failure.message());
-    return true;
+    if (stopping || renamed)
+        return renamed;
+    return fail("cannot rename " + file.temporaryPath() + " to " + destination.string() + ": "
+                + std::generic_category().message(file.error()));
 }
 
 void VideoClip::close()
@@ -331,11 +354,8 @@ void VideoClip::close()
 void VideoClip::abandon()
 {
     close();
-    if (fileOpen) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        fileOpen = false;
-    }
+    file.discard();
+    writing = false;
 }
 
 } // namespace vellmar

@@ -1,14 +1,16 @@
 // One video clip written through FFmpeg's libraries: the container and codec follow the file's
-// extension (.mp4: H.264, .webm: VP9, .webp: animated WebP). The clip is written to a hidden
-// temporary file beside its destination and renamed over it only when complete, so a failure or
-// an interruption leaves nothing at the destination.
+// extension (.mp4: H.264, .webm: VP9, .webp: animated WebP). The clip is written whole or not at
+// all (tools/wholeFile/wholeFile.h): a failure or an interruption leaves nothing at the destination.
 #pragma once
+
+#include "tools/wholeFile/wholeFile.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -18,18 +20,30 @@ struct SwsContext;
 
 namespace vellmar {
 
-// The kinds of clip, by extension; "" when the extension names none of them.
+// One option by FFmpeg's own name and value, as its command line takes it.
+struct CodingOption {
+    const char* name;  // null where a list of options ends
+    const char* value;
+};
+
+// The kinds of clip, by extension, with how each is encoded.
 struct ClipKind {
-    const char* extension;  // ".mp4"
-    const char* container;  // FFmpeg's muxer
-    const char* encoders[2]; // FFmpeg's encoders, the preferred first; null where there is no second
-    const char* what;        // for messages: "H.264"
+    const char* extension;          // ".mp4"
+    const char* container;          // FFmpeg's muxer
+    const char* encoders[2];        // FFmpeg's encoders, the preferred first; null where there is no second
+    const char* what;               // for messages: "H.264"
+    CodingOption encoderOptions[4]; // the encoders' own options
+    CodingOption codecOptions[1];   // options every encoder has (bit rate, compression level)
+    CodingOption muxerOptions[1];
+    bool evenSize;                  // the encoder takes yuv420p pictures only in even sizes
+    bool hdColours;                 // tagged BT.709, as HD video is; else BT.601
 };
 
 // The kind for path's extension (any case), or null.
 const ClipKind* clipKindFor(const std::filesystem::path& path);
 
-// The extensions clipKindFor knows, for messages: ".mp4, .webm or .webp".
+// The extensions clipKindFor knows, with what they hold, for messages: ".mp4 (H.264), .webm (VP9)
+// or .webp (animated WebP)".
 std::string knownClipExtensions();
 
 class VideoClip {
@@ -57,9 +71,15 @@ public:
 
     const std::string& failure() const { return failureText; }
     const char* encoderName() const;
-    const std::filesystem::path& temporaryPath() const { return temporary; }
 
 private:
+    // The steps of open, in order.
+    bool chooseEncoder(const ClipKind*& kind, const AVCodec*& encoder);
+    bool createFile();
+    bool openEncoder(const ClipKind& kind, const AVCodec& encoder, int framesPerSecond);
+    bool startFile(const ClipKind& kind);
+    bool prepareConversion(const ClipKind& kind);
+
     bool fail(const std::string& what, int code = 0);
     bool stopped();
     bool commit();
@@ -68,7 +88,8 @@ private:
 
     const std::atomic<int>* stop = nullptr;
     std::filesystem::path destination;
-    std::filesystem::path temporary;
+    std::string name;          // "--video DESTINATION", for messages
+    WholeFile file;            // the clip while it is written, by FFmpeg's own I/O
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
@@ -78,7 +99,7 @@ private:
     std::int64_t framesSent = 0;
     int width = 0;
     int height = 0;
-    bool fileOpen = false;
+    bool writing = false; // opened, and neither finished nor abandoned
     std::string failureText;
 };
 

@@ -182,7 +182,9 @@ int main(int argc, char** argv)
 
     FrameState state;
     const int meshLevel = prepareForBoard(state);
-    session.surface.reset(createSurfaceFrom(*maps, meshLevel));
+    session.surface = loadSaverSurface(*maps, meshLevel, error);
+    if (!session.surface)
+        return failWith(error);
     if (options.showFps)
         loadSaverReadout(session.display, session.readout); // without a font the readout stays away
     state.frameClock = FrameClock(options.stepsPerSecond, ticksPerSecond);

@@ -3,9 +3,6 @@
 
 #include "frame/programLayout.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <system_error>
 
 namespace vellmar {
@@ -17,7 +14,8 @@ namespace {
 bool holdsMaps(const fs::path& directory)
 {
     std::error_code ignored;
-    return fs::is_regular_file(directory / "map1.dat", ignored) && fs::is_regular_file(directory / "map2.dat", ignored);
+    return fs::is_regular_file(directory / refractionFileName, ignored)
+        && fs::is_regular_file(directory / reflectionFileName, ignored);
 }
 
 } // namespace
@@ -31,18 +29,15 @@ std::optional<fs::path> findSaverMaps(std::string& error)
     return std::nullopt;
 }
 
-WaterSurface* createSurfaceFrom(const fs::path& maps, int meshLevel)
+std::unique_ptr<WaterSurface> loadSaverSurface(const fs::path& maps, int meshLevel, std::string& error)
 {
-    // The surface reads its images from the working directory.
-    const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool entered = chdir(maps.c_str()) == 0;
-    WaterSurface* surface = createSurface(meshLevel);
-    if (entered && previous >= 0) {
-        // Nothing of the saver reads the working directory later: a failure only leaves it in maps.
-        [[maybe_unused]] const int back = fchdir(previous);
+    std::unique_ptr<WaterSurface> surface(createSurface(meshLevel, WithoutGraphics{}));
+    std::string problems;
+    if (!surface->readImages(maps.c_str(), problems)) {
+        error = "cannot use the maps in " + maps.string() + ": " + problems;
+        return nullptr;
     }
-    if (previous >= 0)
-        close(previous);
+    surface->prepareGraphics();
     return surface;
 }
 

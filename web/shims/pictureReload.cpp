@@ -9,5 +9,5 @@
 extern "C" EMSCRIPTEN_KEEPALIVE void vellmarReloadImages()
 {
     if (vellmar::appState.surface != nullptr)
-        vellmar::appState.surface->reloadImages();
+        vellmar::appState.surface->reloadImages(vellmar::workingFolder);
 }

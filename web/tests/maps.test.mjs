@@ -1,6 +1,6 @@
 // The maps the page makes against vellmar-maps generate's files; and broken maps, given to the
-// page with ?maps=, against vellmar-render with the same files: both read them with the same
-// zlib, so both say the same and draw the same floor.
+// page with ?maps=, against vellmar-render reading the same files as the demo does: both read them
+// with the same zlib, so both say the same and draw the same floor.
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -73,7 +73,7 @@ describe('the default maps', () => {
 describe('broken maps', () => {
   for (const bad of cases) {
     test(`${bad.what}: the same messages and the same frame as vellmar-render`, async () => {
-      const native = await nativeFrame({ frames: 10, maps: bad.maps });
+      const native = await nativeFrame({ frames: 10, maps: bad.maps, extra: ['--draw-broken-maps'] });
       assert.equal(/^read error$/m.test(native.stdout), bad.readError, `vellmar-render said: ${native.stdout}`);
       const page = await openPage(session.browser, `${session.address}${bad.name}/`, { query: '?hold&maps=.' });
       const report = await page.$eval('#report', (element) => element.textContent);
