@@ -80,7 +80,7 @@ std::vector<std::uint8_t> encodeMap(const Image& image)
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
     WholeFile file;
-    if (!file.create(path.native()))
+    if (!file.create(path.string()))
         throw MapError("cannot create a file in " + file.folder() + ": " + std::strerror(file.error()));
     if (!file.write(bytes.data(), bytes.size()) || !file.commit())
         throw MapError("cannot write " + path.string() + ": " + std::strerror(file.error()));

@@ -3,11 +3,10 @@
 // sources at a fixed rate, paced to a frame delay, until a stop signal or the window's end.
 #include "frame/allocatorSettings.h"
 #include "frame/frameState.h"
-#include "frame/classify.h"
+#include "frame/saverStart.h"
 #include "frame/frame.h"
 #include "frame/frameClock.h"
 #include "frame/rateMeter.h"
-#include "frame/startupReport.h"
 #include "frame/view.h"
 #include "render/multitexture.h"
 #include "tools/saver/framePacing.h"
@@ -46,19 +45,6 @@ int failWith(const std::string& text, int status = EXIT_FAILURE)
 ProcAddress glxLookup(const char* name)
 {
     return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
-}
-
-// The mesh level and the drawing path, chosen from the board as the demo chooses them.
-int prepareForBoard(FrameState& state)
-{
-    const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const bool hardwareTnL = classifyRenderer(vendor, renderer, state);
-    // The saver draws on whatever window it is given, at that window's size.
-    state.fullscreenOnlyBoard = 0;
-    if (extensionListed(multitextureExtension) && !multitextureBlockedFor(vendor, renderer))
-        loadMultitextureEntryPoints(glxLookup);
-    return machineClassFor(hardwareTnL, state.softwareRenderer).meshLevel;
 }
 
 // Everything the saver holds on the display, released in order at the end.
@@ -181,7 +167,7 @@ int main(int argc, char** argv)
     }
 
     FrameState state;
-    const int meshLevel = prepareForBoard(state);
+    const int meshLevel = prepareForBoard(state, glxLookup);
     session.surface = loadSaverSurface(*maps, meshLevel, error);
     if (!session.surface)
         return failWith(error);

@@ -1,4 +1,4 @@
-// The installed maps, and the surface built from them.
+// The installed maps.
 #include "tools/saver/saverMaps.h"
 
 #include "frame/programLayout.h"
@@ -27,18 +27,6 @@ std::optional<fs::path> findSaverMaps(std::string& error)
         return directory;
     error = "map1.dat and map2.dat are not in " + directory.string();
     return std::nullopt;
-}
-
-std::unique_ptr<WaterSurface> loadSaverSurface(const fs::path& maps, int meshLevel, std::string& error)
-{
-    std::unique_ptr<WaterSurface> surface(createSurface(meshLevel, WithoutGraphics{}));
-    std::string problems;
-    if (!surface->readImages(maps.c_str(), problems)) {
-        error = "cannot use the maps in " + maps.string() + ": " + problems;
-        return nullptr;
-    }
-    surface->prepareGraphics();
-    return surface;
 }
 
 } // namespace vellmar

@@ -14,6 +14,11 @@ namespace {
 
 constexpr mode_t readableAndWritableByAll = 0666;
 constexpr std::string_view uniqueSuffix = ".XXXXXX"; // mkstemp's pattern
+#ifdef _WIN32
+constexpr std::string_view folderSeparators = "/\\";
+#else
+constexpr std::string_view folderSeparators = "/";
+#endif
 
 // umask can only be read by setting it: read once, when the first writer is made, before the
 // programs start threads that could create files meanwhile.
@@ -44,7 +49,7 @@ bool WholeFile::create(std::string_view path)
     discard();
     failure = 0;
     destination.assign(path);
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(folderSeparators);
     const bool bare = slash == std::string_view::npos;
     const std::string_view name = bare ? path : path.substr(slash + 1);
     const std::string_view prefix = bare ? std::string_view() : path.substr(0, slash + 1);

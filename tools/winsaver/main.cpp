@@ -2,12 +2,11 @@
 // frame over every screen (/s) or into the preview window Windows' screensaver settings give it
 // (/p), at a fixed rate of steps a second and capped in frames a second as vellmar-saver is;
 // /c and a start without arguments show the settings dialog.
-#include "frame/classify.h"
+#include "frame/saverStart.h"
 #include "frame/frame.h"
 #include "frame/frameClock.h"
 #include "frame/frameState.h"
 #include "frame/rateMeter.h"
-#include "frame/startupReport.h"
 #include "frame/view.h"
 #include "render/multitexture.h"
 #include "tools/winsaver/saverArguments.h"
@@ -56,19 +55,6 @@ int failWith(const std::string& text, SaverMode mode, int status = EXIT_FAILURE)
 ProcAddress wglLookup(const char* name)
 {
     return reinterpret_cast<ProcAddress>(wglGetProcAddress(name));
-}
-
-// The mesh level and the drawing path, chosen from the board as the demo chooses them.
-int prepareForBoard(FrameState& state)
-{
-    const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const bool hardwareTnL = classifyRenderer(vendor, renderer, state);
-    // The saver draws on whatever window it has, at that window's size.
-    state.fullscreenOnlyBoard = 0;
-    if (extensionListed(multitextureExtension) && !multitextureBlockedFor(vendor, renderer))
-        loadMultitextureEntryPoints(wglLookup);
-    return machineClassFor(hardwareTnL, state.softwareRenderer).meshLevel;
 }
 
 // Everything the saver holds, released in order at the end.
@@ -160,8 +146,10 @@ int runSaver(const SaverArguments& arguments)
         return failWith(error, arguments.mode);
     }
     FrameState state;
-    const int meshLevel = prepareForBoard(state);
-    session.surface.reset(createSurfaceFrom(*maps, meshLevel));
+    const int meshLevel = prepareForBoard(state, wglLookup);
+    session.surface = loadSaverSurface(*maps, meshLevel, error);
+    if (!session.surface)
+        return failWith(error, arguments.mode);
     if (settings.showFrameRate)
         loadWglReadout(session.window.deviceContext, session.readout); // without glyphs the readout stays away
     state.frameClock = FrameClock(settings.stepsPerSecond, ticksPerSecond);

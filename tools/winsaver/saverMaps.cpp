@@ -55,16 +55,4 @@ std::optional<fs::path> findWinSaverMaps(std::string& error)
     return std::nullopt;
 }
 
-WaterSurface* createSurfaceFrom(const fs::path& maps, int meshLevel)
-{
-    // The surface reads its images from the working folder.
-    std::error_code failed;
-    const fs::path previous = fs::current_path(failed);
-    fs::current_path(maps, failed);
-    WaterSurface* surface = createSurface(meshLevel);
-    if (!previous.empty())
-        fs::current_path(previous, failed); // nothing of the saver reads the working folder later
-    return surface;
-}
-
 } // namespace vellmar

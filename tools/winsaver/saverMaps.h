@@ -18,7 +18,4 @@ inline constexpr const wchar_t* installationValue = L"InstallDir";
 // The first folder that holds both maps; otherwise nothing, with the folders looked in named in error.
 std::optional<std::filesystem::path> findWinSaverMaps(std::string& error);
 
-// The surface, its images read from maps; the working folder is the same afterwards.
-WaterSurface* createSurfaceFrom(const std::filesystem::path& maps, int meshLevel);
-
 } // namespace vellmar
