@@ -7,8 +7,10 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,6 +24,11 @@ namespace {
 
 constexpr int headerBase = 42; // the header is 42 + bytes-per-pixel long
 constexpr int shrinkFactor = 4;
+// A reduced pixel is the mean of a shrinkFactor x shrinkFactor block, taken by a shift that
+// truncates as the division would, so the block must hold a power of two of samples.
+constexpr int shrinkSamples = shrinkFactor * shrinkFactor;
+constexpr int shrinkShift = std::countr_zero(unsigned(shrinkSamples));
+static_assert(shrinkSamples == 1 << shrinkShift, "a block's mean is a shift");
 
 // zlib's words for what went wrong with the stream, without the path it puts in front of them:
 // each program names the file in its own way.
@@ -202,7 +209,7 @@ void WaterSurface::shrinkImage(int slot)
                     sum[i % bytes] += in[i];
             }
             for (int k = 0; k < bytes; ++k)
-                *out++ = std::uint8_t(sum[k] >> 4); // truncating mean of 16 samples
+                *out++ = std::uint8_t(sum[k] >> shrinkShift);
         }
     }
     std::memcpy(pixels, reduced.get(), reducedSize);
