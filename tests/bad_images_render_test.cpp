@@ -54,7 +54,7 @@ std::vector<std::string> lines(const std::string& output)
     return result;
 }
 
-class BadImagesRender : public ::testing::TestWithParam<BadImageCase> {
+class BadImagesRender : public testing::TestWithParam<BadImageCase> {
 protected:
     fs::path mapsWith(const char* name, const MapImage& image, bool (*make)(const fs::path&, const MapImage&))
     {
@@ -211,7 +211,7 @@ TEST_F(BadImagesRender, OversizedFloorIsReadOnlyAsFarAsThePixels)
                            }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, BadImagesRender, ::testing::ValuesIn(badImageCases()),
-                         [](const ::testing::TestParamInfo<BadImageCase>& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Images, BadImagesRender, testing::ValuesIn(badImageCases()),
+                         [](const testing::TestParamInfo<BadImageCase>& info) { return caseName(info.param); });
 
 } // namespace

@@ -34,7 +34,7 @@ fs::path pictureFromSeed(const char* seed, const fs::path& directory)
 
 TEST(ConverterGuard, RefusesAJpegHuffmanTableOfMoreThan256Codes)
 {
-    testing::TemporaryDirectory directory;
+    support::TemporaryDirectory directory;
     for (const MapKind kind : {MapKind::floor, MapKind::sky}) {
         try {
             convertPicture(pictureFromSeed("jpeg-huffman-table-too-long", directory.path()), kind, std::nullopt);
@@ -48,7 +48,7 @@ TEST(ConverterGuard, RefusesAJpegHuffmanTableOfMoreThan256Codes)
 
 TEST(ConverterGuard, OrdinaryJpegsStillConvert)
 {
-    testing::TemporaryDirectory directory;
+    support::TemporaryDirectory directory;
     for (const char* seed : {"rgb.jpg", "grey.jpg"}) {
         SCOPED_TRACE(seed);
         const Image image = convertPicture(pictureFromSeed(seed, directory.path()), MapKind::floor, std::nullopt);

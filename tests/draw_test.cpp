@@ -28,7 +28,7 @@
 namespace {
 
 using vellmar::WaterSurface;
-using vellmar::testing::GlTest;
+using vellmar::support::GlTest;
 
 // Every test on a fresh offscreen context.
 class DrawTest : public GlTest {};
@@ -51,7 +51,7 @@ void disturb(WaterSurface& surface)
 std::unique_ptr<WaterSurface> texturedSurface(int meshLevel)
 {
     // A folder without map files: black textures, the same for every drawing compared here.
-    static const vellmar::testing::TemporaryDirectory noMaps;
+    static const vellmar::support::TemporaryDirectory noMaps;
     auto surface = std::make_unique<WaterSurface>(meshLevel, noMaps.path().c_str());
     disturb(*surface);
     return surface;
@@ -575,7 +575,7 @@ TEST_F(DrawTest, VertexArraysDrawWhatTheStripsDrawAtEveryLevelOnBothPaths)
         auto surface = texturedSurface(level);
         paintImages(*surface);
         for (const bool onePass : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "level " << level << (onePass ? ", one pass" : ", two passes"));
+            SCOPED_TRACE(testing::Message() << "level " << level << (onePass ? ", one pass" : ", two passes"));
             surface->multitexture = onePass ? 1 : 0;
             const std::vector<std::uint8_t> strips = pictureOf(*surface, *context);
             const std::vector<std::uint8_t> joined = arraysPictureOf(*arrays, *surface, *context);

@@ -313,7 +313,7 @@ TEST(FrameAllocation, WaterFramesAllocateNothingAtAll)
 {
     prepareUnwinder();
     for (const std::int32_t level : {0, 1, 2}) {
-        SCOPED_TRACE(::testing::Message() << "mesh level " << level);
+        SCOPED_TRACE(testing::Message() << "mesh level " << level);
         const auto surface = std::make_unique<WaterSurface>(level, WithoutGraphics{});
         ledger.start();
         for (int frame = 0; frame < framesCounted; ++frame) {
@@ -353,19 +353,19 @@ TEST(FrameAllocation, ClockedFramesAllocateNothingAtAll)
         ledger.report("stepWaterSteps and updateMesh");
 }
 
-class DrawnFrameAllocation : public testing::GlTest {};
+class DrawnFrameAllocation : public support::GlTest {};
 
 TEST_F(DrawnFrameAllocation, DrawnFramesAllocateNothingOfOurs)
 {
     prepareUnwinder();
-    testing::TemporaryDirectory noImages; // missing images give black textures, which draw all the same
+    support::TemporaryDirectory noImages; // missing images give black textures, which draw all the same
     struct Case {
         std::int32_t level;
         bool onePass;
     };
     const Case cases[] = {{0, true}, {1, true}, {2, true}, {0, false}, {1, false}, {2, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "mesh level " << c.level << (c.onePass ? ", one pass" : ", two passes"));
+        SCOPED_TRACE(testing::Message() << "mesh level " << c.level << (c.onePass ? ", one pass" : ", two passes"));
         const auto surface = std::make_unique<WaterSurface>(c.level, noImages.path().c_str());
         if (!c.onePass)
             surface->multitexture = 0;

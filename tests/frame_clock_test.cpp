@@ -189,7 +189,7 @@ TEST(SteppedFrame, EqualsAsManyFramesOfOneStep)
     }
 }
 
-class SteppedFrameOnGl : public vellmar::testing::GlTest {};
+class SteppedFrameOnGl : public vellmar::support::GlTest {};
 
 // The spin turns once a step too, before the step's pokes: a drag just short of the back view
 // goes over to it within the frame, exactly where single frames go over. The model-view matrix

@@ -31,7 +31,7 @@ constexpr const char* readError = "read error\n";
 class MapsFolder {
 public:
     // An empty folder in place of the last one, which goes with everything in it.
-    void renew() { folder = std::make_unique<testing::TemporaryDirectory>(); }
+    void renew() { folder = std::make_unique<support::TemporaryDirectory>(); }
     const char* path() const { return folder->path().c_str(); }
     std::string file(const char* name) const { return (folder->path() / name).string(); }
 
@@ -44,16 +44,16 @@ public:
     }
 
 private:
-    std::unique_ptr<testing::TemporaryDirectory> folder = std::make_unique<testing::TemporaryDirectory>();
+    std::unique_ptr<support::TemporaryDirectory> folder = std::make_unique<support::TemporaryDirectory>();
 };
 
 template <typename Action>
 std::string stdoutOf(Action action)
 {
-    ::testing::internal::CaptureStdout();
+    testing::internal::CaptureStdout();
     action();
     std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStdout();
 }
 
 // Stored pixels in file order (blue, green, red, then alpha for the reflection image) whose bytes
@@ -114,12 +114,12 @@ const std::vector<std::uint8_t> corruptGzip = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 
 
 bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    return testing::writePlainFile(path, {}, bytes);
+    return support::writePlainFile(path, {}, bytes);
 }
 
 // ---- Loading, without GL: the loader on a surface built without graphics --------------------
 
-class ImageLoading : public ::testing::Test {
+class ImageLoading : public testing::Test {
 protected:
     std::string load()
     {
@@ -132,8 +132,8 @@ protected:
 
 TEST_F(ImageLoading, ExchangesBlueAndRedAndKeepsTheRows)
 {
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), storedRefraction()));
     EXPECT_EQ(load(), "");
 
     const std::uint8_t* reflection = water->imagePixels[reflectionSlot];
@@ -146,8 +146,8 @@ TEST_F(ImageLoading, ExchangesBlueAndRedAndKeepsTheRows)
 
 TEST_F(ImageLoading, UncompressedFilesArePassedThrough)
 {
-    ASSERT_TRUE(testing::writePlainFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
-    ASSERT_TRUE(testing::writePlainFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
+    ASSERT_TRUE(support::writePlainFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(support::writePlainFile(maps.file("map1.dat"), support::imageHeader(3), storedRefraction()));
     EXPECT_EQ(load(), "");
     EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
     EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
@@ -160,8 +160,8 @@ TEST_F(ImageLoading, BytesAfterThePixelsAreNeverRead)
     const std::vector<std::uint8_t> trailing(4096, 0xEE);
     reflection.insert(reflection.end(), trailing.begin(), trailing.end());
     refraction.insert(refraction.end(), trailing.begin(), trailing.end());
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), reflection));
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), refraction));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), reflection));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), refraction));
     EXPECT_EQ(load(), "");
     EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
     EXPECT_TRUE(slotHolds(*water, refractionSlot, inMemory(storedRefraction(), 3)));
@@ -176,8 +176,8 @@ TEST_F(ImageLoading, ShortFileFillsWhatItHolds)
     for (const bool compressed : {true, false}) {
         SCOPED_TRACE(compressed ? "gzip" : "plain");
         water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
-        const bool written = compressed ? testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), firstRows)
-                                        : testing::writePlainFile(maps.file("map1.dat"), testing::imageHeader(3), firstRows);
+        const bool written = compressed ? support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), firstRows)
+                                        : support::writePlainFile(maps.file("map1.dat"), support::imageHeader(3), firstRows);
         ASSERT_TRUE(written);
         EXPECT_EQ(load(), maps.notOpened("map2.dat") + "map1.dat: only 30720 of 3145728 pixel bytes\n")
             << "map2.dat is missing, map1.dat holds ten rows";
@@ -190,7 +190,7 @@ TEST_F(ImageLoading, ShortFileFillsWhatItHolds)
 
 TEST_F(ImageLoading, TruncatedGzipStreamIsNamedWithWhatArrived)
 {
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("whole.gz"), testing::imageHeader(3), storedRefraction()));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("whole.gz"), support::imageHeader(3), storedRefraction()));
     std::ifstream whole(maps.file("whole.gz"), std::ios::binary);
     std::vector<std::uint8_t> compressed{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
     compressed.resize(compressed.size() / 2);
@@ -211,7 +211,7 @@ TEST_F(ImageLoading, PixelsShorterThanTheHeaderLeaveHeaderBytes)
 {
     // The header is read into the start of the buffer; two pixels then overwrite its first six
     // bytes, and the rest of the header's 45 stays.
-    ASSERT_TRUE(testing::writePlainFile(maps.file("map1.dat"), testing::imageHeader(3, 0xA5), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(support::writePlainFile(maps.file("map1.dat"), support::imageHeader(3, 0xA5), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(load(), maps.notOpened("map2.dat") + "map1.dat: only 6 of 3145728 pixel bytes\n");
     const std::uint8_t* slot = water->imagePixels[refractionSlot];
     EXPECT_EQ(std::vector<int>(slot, slot + 6), (std::vector<int>{3, 2, 1, 6, 5, 4}));
@@ -235,7 +235,7 @@ TEST_F(ImageLoading, ReadErrorIsReportedAndLoadingGoesOn)
             ASSERT_TRUE(std::filesystem::create_directory(maps.file("map2.dat")));
         else
             ASSERT_TRUE(writeBytes(maps.file("map2.dat"), corruptGzip));
-        ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
+        ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), storedRefraction()));
 
         EXPECT_EQ(load(), std::string(readError) + "map2.dat: " + test.reason + "\n");
         const std::uint8_t* reflection = water->imagePixels[reflectionSlot];
@@ -259,9 +259,9 @@ TEST_F(ImageLoading, StreamFailingItsCheckIsNamedAndStillLoaded)
         maps.renew();
         water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
         const int bytes = imageBytesPerPixel(test.slot);
-        ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
-        ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
-        ASSERT_TRUE(testing::writeGzipFileFailingItsCheck(maps.file(test.fileName), testing::imageHeader(bytes), test.stored()));
+        ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
+        ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), storedRefraction()));
+        ASSERT_TRUE(support::writeGzipFileFailingItsCheck(maps.file(test.fileName), support::imageHeader(bytes), test.stored()));
 
         EXPECT_EQ(load(), std::string(test.fileName) + ": incorrect data check\n");
         // Every pixel arrived; only the damaged bytes differ from the good image.
@@ -271,7 +271,7 @@ TEST_F(ImageLoading, StreamFailingItsCheckIsNamedAndStillLoaded)
         for (std::size_t i = 0; i < good.size(); ++i)
             differing += good[i] != slot[i] ? 1 : 0;
         EXPECT_GT(differing, 0u);
-        EXPECT_LE(differing, testing::damagedLength);
+        EXPECT_LE(differing, support::damagedLength);
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(ImageLoading, QuietReadSaysWhetherTheFileCameWholeAndWhyNot)
     // The floor gzipped, whole or cut in half.
     static const auto gzipped = [](const MapsFolder& maps, bool cut) {
         const std::string whole = maps.file("whole.gz");
-        if (!testing::writeGzipFile(whole, testing::imageHeader(3), stored()))
+        if (!support::writeGzipFile(whole, support::imageHeader(3), stored()))
             return false;
         std::ifstream in(whole, std::ios::binary);
         std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -326,7 +326,7 @@ TEST_F(ImageLoading, QuietReadSaysWhetherTheFileCameWholeAndWhyNot)
          [](const MapsFolder& maps) {
              auto pixels = stored();
              pixels.resize(pixels.size() + 100, 7);
-             return testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), pixels);
+             return support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), pixels);
          },
          "", ""},
         {"missing", [](const MapsFolder&) { return true; }, "cannot be opened: No such file or directory",
@@ -337,7 +337,7 @@ TEST_F(ImageLoading, QuietReadSaysWhetherTheFileCameWholeAndWhyNot)
          "cannot be read: invalid block type", "read error\nmap1.dat: invalid block type\n"},
         {"plain and short",
          [](const MapsFolder& maps) {
-             return testing::writePlainFile(maps.file("map1.dat"), testing::imageHeader(3), std::vector<std::uint8_t>(6));
+             return support::writePlainFile(maps.file("map1.dat"), support::imageHeader(3), std::vector<std::uint8_t>(6));
          },
          "holds only 6 of 3145728 pixel bytes", "map1.dat: only 6 of 3145728 pixel bytes\n"},
         {"cut in half", [](const MapsFolder& maps) { return gzipped(maps, true); },
@@ -345,7 +345,7 @@ TEST_F(ImageLoading, QuietReadSaysWhetherTheFileCameWholeAndWhyNot)
          "map1.dat: unexpected end of file after \\d+ of 3145728 pixel bytes\n"},
         {"failing its check",
          [](const MapsFolder& maps) {
-             return testing::writeGzipFileFailingItsCheck(maps.file("map1.dat"), testing::imageHeader(3), stored());
+             return support::writeGzipFileFailingItsCheck(maps.file("map1.dat"), support::imageHeader(3), stored());
          },
          "cannot be read: incorrect data check", "map1.dat: incorrect data check\n"},
     };
@@ -367,8 +367,8 @@ TEST_F(ImageLoading, QuietReadSaysWhetherTheFileCameWholeAndWhyNot)
 TEST_F(ImageLoading, ReadingBothNamesEachBadFile)
 {
     std::string problems = "left over";
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), storedRefraction()));
     EXPECT_TRUE(water->readImages(maps.path(), problems));
     EXPECT_EQ(problems, "");
     EXPECT_TRUE(slotHolds(*water, reflectionSlot, inMemory(storedReflection(), 4)));
@@ -382,7 +382,7 @@ TEST_F(ImageLoading, ReadingBothNamesEachBadFile)
 
 // ---- Failures during construction, on a real GL context --------------------------------------
 
-class ImageFailures : public testing::GlTest {
+class ImageFailures : public support::GlTest {
 protected:
     MapsFolder maps;
 };
@@ -394,16 +394,16 @@ TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
     };
     const Case cases[] = {{false, true}, {true, false}, {false, false}};
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << "map2.dat " << test.reflectionPresent << ", map1.dat "
+        SCOPED_TRACE(testing::Message() << "map2.dat " << test.reflectionPresent << ", map1.dat "
                                           << test.refractionPresent);
         maps.renew();
         const std::string output = (test.reflectionPresent ? "" : maps.notOpened("map2.dat"))
             + (test.refractionPresent ? "" : maps.notOpened("map1.dat"));
         if (test.reflectionPresent) {
-            ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
+            ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
         }
         if (test.refractionPresent) {
-            ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
+            ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), storedRefraction()));
         }
 
         std::unique_ptr<WaterSurface> surface;
@@ -419,7 +419,7 @@ TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
 
 TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
 {
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
     ASSERT_TRUE(std::filesystem::create_directory(maps.file("map1.dat")));
     std::unique_ptr<WaterSurface> surface;
     EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path()); }),
@@ -433,8 +433,8 @@ TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
 // at start-up, the floor whole even when its buffer holds the reduction of an earlier upload.
 TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
 {
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), storedReflection()));
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), storedRefraction()));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), storedRefraction()));
     std::unique_ptr<WaterSurface> surface;
     EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path()); }), "");
     ASSERT_NE(surface, nullptr);
@@ -444,8 +444,8 @@ TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
     auto refraction = storedRefraction();
     std::reverse(reflection.begin(), reflection.end());
     std::reverse(refraction.begin(), refraction.end());
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map2.dat"), testing::imageHeader(4), reflection));
-    ASSERT_TRUE(testing::writeGzipFile(maps.file("map1.dat"), testing::imageHeader(3), refraction));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), reflection));
+    ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), refraction));
     EXPECT_EQ(stdoutOf([&] { surface->reloadImages(maps.path()); }), "");
     EXPECT_TRUE(slotHolds(*surface, reflectionSlot, inMemory(reflection, 4)));
     EXPECT_TRUE(slotHolds(*surface, refractionSlot, inMemory(refraction, 3)));
@@ -458,7 +458,7 @@ TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
     };
     for (const Case& test : {Case{reflectionTexture, GL_RGBA, reflectionSide, inMemory(reflection, 4)},
                              Case{refractionTexture, GL_RGB, refractionSide, inMemory(refraction, 3)}}) {
-        SCOPED_TRACE(::testing::Message() << "texture " << test.texture);
+        SCOPED_TRACE(testing::Message() << "texture " << test.texture);
         glBindTexture(GL_TEXTURE_2D, test.texture);
         GLint width = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
@@ -472,7 +472,7 @@ TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
 
 // ---- The 4 x 4 reduction ---------------------------------------------------------------------
 
-class ShrinkImage : public ::testing::Test {
+class ShrinkImage : public testing::Test {
 protected:
     std::uint8_t* pixel(int row, int column)
     {
@@ -547,7 +547,7 @@ TEST_F(ShrinkImage, BlockEdges)
         {4, 0, 256}, {7, 3, 256},   {1023, 1023, 65535},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << test.row << ", " << test.column);
+        SCOPED_TRACE(testing::Message() << test.row << ", " << test.column);
         water = std::make_unique<WaterSurface>(2, WithoutGraphics{});
         std::uint8_t* lit = pixel(test.row, test.column);
         lit[0] = 160;

@@ -27,7 +27,7 @@
 namespace fs = std::filesystem;
 using namespace vellmar;
 using namespace vellmar::maps;
-using vellmar::testing::GlTest;
+using vellmar::support::GlTest;
 
 namespace {
 
@@ -79,12 +79,12 @@ RunResult runTool(const std::vector<std::string>& arguments, const fs::path& err
     const fs::path outputFile = errorFile.string() + ".out";
     const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    vellmar::testing::Launch launch;
+    vellmar::support::Launch launch;
     launch.arguments = {VELLMAR_MAPS_TOOL};
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
     launch.standardOutput = output;
     launch.standardError = errors;
-    vellmar::testing::ChildProcess tool;
+    vellmar::support::ChildProcess tool;
     RunResult result;
     if (errors >= 0 && output >= 0 && tool.start(launch)) {
         const auto termination = tool.waitForExit(std::chrono::minutes(2));
@@ -233,9 +233,9 @@ TEST_F(GlTest, MapsGenerateFilesTheDemoLoads)
     const Image floor = makeFloor();
     const Image sky = makeSky();
 
-    ::testing::internal::CaptureStdout();
+    testing::internal::CaptureStdout();
     const WaterSurface surface(2, directory.path.c_str());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the loader complained";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the loader complained";
 
     const int places[][2] = {{0, 0}, {1023, 0}, {17, 900}, {512, 512}, {1023, 1023}};
     for (const auto& place : places)

@@ -176,7 +176,7 @@ TEST(UpdateMesh, StillWaterIsFlatWithVerticalNormals)
         water->updateMesh();
         for (int r = 0; r <= test.last; ++r) {
             for (int c = 0; c <= test.last; ++c) {
-                SCOPED_TRACE(::testing::Message() << r << ", " << c);
+                SCOPED_TRACE(testing::Message() << r << ", " << c);
                 ASSERT_EQ(water->position[r][c][2], 0.0f);
                 ASSERT_EQ(water->delta[r][c][0], 0.0f);
                 ASSERT_EQ(water->delta[r][c][1], 0.0f);
@@ -210,7 +210,7 @@ TEST(UpdateMesh, HeightIsScaledAndNeverBelowZero)
     };
     for (const int level : {coarseLevel, denseLevel}) {
         for (const auto& test : cases) {
-            SCOPED_TRACE(::testing::Message() << "level " << level << ", smoothHeight " << test.smooth);
+            SCOPED_TRACE(testing::Message() << "level " << level << ", smoothHeight " << test.smooth);
             auto water = makeWater(level);
             water->smoothHeight[1][1] = test.smooth;
             water->updateMesh();
@@ -269,7 +269,7 @@ TEST(UpdateMesh, OneRaisedCell)
     EXPECT_FLOAT_EQ(water->normal[25][25][2], 0.2721655f);
     const int neighbours[][2] = {{24, 25}, {26, 25}, {25, 24}, {25, 26}};
     for (const auto& n : neighbours) {
-        SCOPED_TRACE(::testing::Message() << n[0] << ", " << n[1]);
+        SCOPED_TRACE(testing::Message() << n[0] << ", " << n[1]);
         EXPECT_FLOAT_EQ(water->normal[n[0]][n[1]][0], 0.68041384f);
         EXPECT_FLOAT_EQ(water->normal[n[0]][n[1]][1], 0.68041384f);
         EXPECT_FLOAT_EQ(water->normal[n[0]][n[1]][2], 0.2721655f);
@@ -300,7 +300,7 @@ TEST(UpdateMesh, UniformSlopeAlongTheRows)
     constexpr float tolerance = 1e-5f;
     for (int r = 0; r < coarseVertices; ++r) {
         for (int c = 0; c < coarseVertices; ++c) {
-            SCOPED_TRACE(::testing::Message() << r << ", " << c);
+            SCOPED_TRACE(testing::Message() << r << ", " << c);
             ASSERT_NEAR(water->delta[r][c][0], 0.01f, 1e-7f);
             ASSERT_EQ(water->delta[r][c][1], 0.0f);
             const bool border = r == 0 || r == 49 || c == 0 || c == 49;

@@ -70,13 +70,13 @@ TEST(MultitextureBlockedFor, MatroxG200AndG400Only)
         {"Matrox", nullptr, false},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << (test.vendor ? test.vendor : "(null)") << " / "
+        SCOPED_TRACE(testing::Message() << (test.vendor ? test.vendor : "(null)") << " / "
                                           << (test.renderer ? test.renderer : "(null)"));
         EXPECT_EQ(multitextureBlockedFor(test.vendor, test.renderer), test.blocked);
     }
 }
 
-using MultitextureEntryPoints = testing::GlTest;
+using MultitextureEntryPoints = support::GlTest;
 
 ProcAddress lookupNothing(const char*)
 {

@@ -161,7 +161,7 @@ TEST(PointerRules, FingersTakeTheLeftDragsPositionsAndAtMostTenCount)
 
 // ---- View -------------------------------------------------------------------------------
 
-using vellmar::testing::GlTest;
+using vellmar::support::GlTest;
 
 // Every test on a fresh offscreen context.
 class ViewTest : public GlTest {};

@@ -43,7 +43,7 @@ TEST(ProgramLayout, InstalledFoldersLieBesideTheExecutable)
 
 TEST(ProgramLayout, OnlyTheBuildTreesOwnBinaryUsesTheBuildTree)
 {
-    vellmar::testing::TemporaryDirectory scratch;
+    vellmar::support::TemporaryDirectory scratch;
     const fs::path built = scratch.path() / "build" / "vellmar-render";
     const fs::path linked = scratch.path() / "link-to-build";
     const fs::path copy = scratch.path() / "prefix" / "bin" / "vellmar-render";

@@ -83,12 +83,12 @@ std::uint8_t skyPixel(int x, int y, int channel)
     }
 }
 
-using ToolRun = vellmar::testing::ProgramRun;
+using ToolRun = vellmar::support::ProgramRun;
 
-using vellmar::testing::fileBytes;
-using vellmar::testing::fileNames;
-using vellmar::testing::Picture;
-using vellmar::testing::readPng;
+using vellmar::support::fileBytes;
+using vellmar::support::fileNames;
+using vellmar::support::Picture;
+using vellmar::support::readPng;
 
 int largestChannelDifference(const Picture& a, const Picture& b)
 {
@@ -115,7 +115,7 @@ double meanLevel(const Picture& picture)
     return picture.rgb.empty() ? 0.0 : sum / double(picture.rgb.size());
 }
 
-class RenderTool : public ::testing::Test {
+class RenderTool : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -132,7 +132,7 @@ protected:
     // Runs the binary in directory (the maps by default) with DISPLAY unset.
     static ToolRun run(const std::vector<std::string>& arguments, const fs::path& directory = root / "maps")
     {
-        return vellmar::testing::runProgram(VELLMAR_RENDER_TOOL, arguments, directory, root / "log.txt");
+        return vellmar::support::runProgram(VELLMAR_RENDER_TOOL, arguments, directory, root / "log.txt");
     }
 
     // Renders with the given arguments into a fresh directory and returns the last frame.
@@ -439,7 +439,7 @@ TEST_F(RenderTool, CountsFramesInTheRightNumber)
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), {"--size", smallSize});
-        SCOPED_TRACE(::testing::PrintToString(arguments));
+        SCOPED_TRACE(testing::PrintToString(arguments));
         const ToolRun result = run(arguments);
         EXPECT_EQ(result.status, 0) << result.output;
         for (const std::string& text : c.said)
@@ -575,7 +575,7 @@ TEST_F(RenderTool, SaysWhyWhenNeitherTheCurrentNorTheInstalledMapsCanBeUsed)
     std::ofstream{here / "map1.dat"} << "not a map";
     fs::copy_file(root / "maps" / "map2.dat", here / "map2.dat");
     const auto runCopy = [&] {
-        return vellmar::testing::runProgram(tool.string(), {"--frames", "1", "--size", smallSize}, here,
+        return vellmar::support::runProgram(tool.string(), {"--frames", "1", "--size", smallSize}, here,
                                             root / "log.txt");
     };
 
@@ -612,7 +612,7 @@ TEST_F(RenderTool, SaysWhyWhenNeitherTheCurrentNorTheInstalledMapsCanBeUsed)
 
 // Reads what the child writes to the other end of its terminal or pipe until it ends, then waits
 // for it.
-ToolRun collectOutput(vellmar::testing::ChildProcess& child, int reading)
+ToolRun collectOutput(vellmar::support::ChildProcess& child, int reading)
 {
     ToolRun result;
     char buffer[4096];
@@ -633,8 +633,8 @@ ToolRun collectOutput(vellmar::testing::ChildProcess& child, int reading)
 // Runs vellmar-render in the maps directory with both its outputs on writing, read from reading.
 ToolRun runOn(const std::vector<std::string>& arguments, const fs::path& directory, int writing, int reading)
 {
-    vellmar::testing::Launch launch{arguments, {"DISPLAY"}, directory.string(), writing, writing};
-    vellmar::testing::ChildProcess child;
+    vellmar::support::Launch launch{arguments, {"DISPLAY"}, directory.string(), writing, writing};
+    vellmar::support::ChildProcess child;
     const bool started = child.start(launch);
     close(writing);
     if (!started) {

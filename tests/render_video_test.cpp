@@ -41,14 +41,14 @@ constexpr int clipWidth = 160;
 constexpr int clipHeight = 120;
 constexpr const char* clipSize = "160x120";
 
-using vellmar::testing::ClipContents;
-using vellmar::testing::fileBytes;
-using vellmar::testing::fileNames;
-using vellmar::testing::meanDifference;
-using vellmar::testing::Picture;
-using vellmar::testing::readAnimatedWebp;
-using vellmar::testing::readPng;
-using vellmar::testing::readWithFfmpeg;
+using vellmar::support::ClipContents;
+using vellmar::support::fileBytes;
+using vellmar::support::fileNames;
+using vellmar::support::meanDifference;
+using vellmar::support::Picture;
+using vellmar::support::readAnimatedWebp;
+using vellmar::support::readPng;
+using vellmar::support::readWithFfmpeg;
 
 // A map's pixels: a checkerboard in green over ramps in the other channels, so that a clip's
 // frames have edges and gradients both.
@@ -66,8 +66,8 @@ std::vector<std::uint8_t> mapPixels(int side, int bytesPerPixel)
     return pixels;
 }
 
-using vellmar::testing::ChildProcess;
-using Ending = vellmar::testing::ProgramRun;
+using vellmar::support::ChildProcess;
+using Ending = vellmar::support::ProgramRun;
 
 struct Launch {
     std::vector<std::string> arguments;
@@ -78,15 +78,15 @@ struct Launch {
 bool launch(ChildProcess& child, const Launch& what, const fs::path& directory,
             const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    return vellmar::testing::startProgram(child, program, what.arguments, directory, what.log, what.fileSizeLimit);
+    return vellmar::support::startProgram(child, program, what.arguments, directory, what.log, what.fileSizeLimit);
 }
 
 Ending runIn(const Launch& what, const fs::path& directory, const fs::path& program = VELLMAR_RENDER_TOOL)
 {
-    return vellmar::testing::runProgram(program, what.arguments, directory, what.log, what.fileSizeLimit);
+    return vellmar::support::runProgram(program, what.arguments, directory, what.log, what.fileSizeLimit);
 }
 
-class RenderVideo : public ::testing::Test {
+class RenderVideo : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -94,8 +94,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         fs::create_directory(root / "maps");
-        using vellmar::testing::imageHeader;
-        using vellmar::testing::writeGzipFile;
+        using vellmar::support::imageHeader;
+        using vellmar::support::writeGzipFile;
         ASSERT_TRUE(writeGzipFile(root / "maps" / "map1.dat", imageHeader(3), mapPixels(1024, 3)));
         ASSERT_TRUE(writeGzipFile(root / "maps" / "map2.dat", imageHeader(4), mapPixels(256, 4)));
     }
@@ -404,7 +404,7 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
         }
         EXPECT_TRUE(encoding) << "the clip was never being written";
         child.signal(signal);
-        const Ending ending = vellmar::testing::waitForProgram(child, log);
+        const Ending ending = vellmar::support::waitForProgram(child, log);
         EXPECT_EQ(ending.signal, signal) << ending.output;
         EXPECT_NE(ending.output.find("no clip written"), std::string::npos) << ending.output;
         EXPECT_TRUE(fileNames(destination).empty()) << "left behind: " << fileNames(destination).front();

@@ -69,7 +69,7 @@ void PrintTo(const ParseCase& parse, std::ostream* stream)
         *stream << " '" << argument << "'";
 }
 
-class ParseTest : public ::testing::TestWithParam<ParseCase> {};
+class ParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, ReadsTheOptionsOrSaysWhy)
 {
@@ -91,7 +91,7 @@ TEST_P(ParseTest, ReadsTheOptionsOrSaysWhy)
     EXPECT_EQ(options.showHelp, parse.expected.showHelp);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saver, ParseTest, ::testing::ValuesIn(parseCases));
+INSTANTIATE_TEST_SUITE_P(Saver, ParseTest, testing::ValuesIn(parseCases));
 
 TEST(SaverOptionsTest, DefaultsPaceToThirtyFramesAndSixtyStepsASecond)
 {

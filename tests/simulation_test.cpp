@@ -117,7 +117,7 @@ TEST(PokeOrbit, SourcesHitTheirCells)
         {0.0f, 2.0f, 4.0f, 128, 512, 1, 26},    // half way round: 25 x cos(just under pi) = -25
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << "offset " << test.offset << " phase " << test.phase);
+        SCOPED_TRACE(testing::Message() << "offset " << test.offset << " phase " << test.phase);
         auto water = makeWater();
         water->phase = test.phase;
         water->pokeOrbit(test.offset, test.rowRate, test.columnRate, test.depth);
@@ -208,7 +208,7 @@ TEST(Step, NeighbourSumHalvesByFloorAndWraps)
         {0, 0, 0, 0, int32Min, -2013265920},             // 0 - INT32_MIN wraps to INT32_MIN, damped
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << test.above << " " << test.below << " " << test.left << " "
+        SCOPED_TRACE(testing::Message() << test.above << " " << test.below << " " << test.left << " "
                                           << test.right << " older " << test.older);
         auto water = makeWater();
         auto& newer = *water->newerHeight;

@@ -27,19 +27,19 @@ constexpr std::size_t reflectionBytes = std::size_t(reflectionSide) * reflection
 constexpr std::size_t refractionBytes = std::size_t(refractionSide) * refractionSide * 3;
 
 // Every test starts in an empty working directory: no image files unless the test writes them.
-class Surface : public testing::GlTest {
+class Surface : public support::GlTest {
 protected:
     std::unique_ptr<WaterSurface> construct(int level)
     {
         // The missing files are reported on standard output; keep that out of the test log.
-        ::testing::internal::CaptureStdout();
+        testing::internal::CaptureStdout();
         auto surface = std::make_unique<WaterSurface>(level, scratch.path().c_str());
         std::fflush(stdout);
-        ::testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStdout();
         return surface;
     }
 
-    testing::TemporaryDirectory scratch; // the maps folder: empty unless a test writes map files
+    support::TemporaryDirectory scratch; // the maps folder: empty unless a test writes map files
 };
 
 bool allZero(const std::uint8_t* bytes, std::size_t count)
@@ -173,7 +173,7 @@ std::vector<std::uint8_t> blockyFloor()
 
 TEST_F(Surface, TextureSizeLimitBelowTheFloorImageUploadsAQuarter)
 {
-    ASSERT_TRUE(testing::writeGzipFile(scratch.path() / "map1.dat", testing::imageHeader(3), blockyFloor()));
+    ASSERT_TRUE(support::writeGzipFile(scratch.path() / "map1.dat", support::imageHeader(3), blockyFloor()));
     for (const int limit : {512, 256}) {
         SCOPED_TRACE(limit);
         auto surface = construct(2);
@@ -199,7 +199,7 @@ TEST_F(Surface, TextureSizeLimitBelowTheFloorImageUploadsAQuarter)
 
 TEST_F(Surface, TextureSizeLimitOfTheFloorImageOrMoreUploadsItWhole)
 {
-    ASSERT_TRUE(testing::writeGzipFile(scratch.path() / "map1.dat", testing::imageHeader(3), blockyFloor()));
+    ASSERT_TRUE(support::writeGzipFile(scratch.path() / "map1.dat", support::imageHeader(3), blockyFloor()));
     auto surface = construct(2);
     const std::uint8_t* slot = surface->imagePixels[refractionSlot];
     const std::vector<std::uint8_t> loaded(slot, slot + refractionBytes);
@@ -243,7 +243,7 @@ TEST_F(Surface, MissingEntryPointsGiveTwoPasses)
         {active, coordinates, 1},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << "active " << (test.active != nullptr) << ", coordinates "
+        SCOPED_TRACE(testing::Message() << "active " << (test.active != nullptr) << ", coordinates "
                                           << (test.coordinates != nullptr));
         glActiveTextureARB = test.active;
         glMultiTexCoord2fvARB = test.coordinates;

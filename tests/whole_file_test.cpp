@@ -45,9 +45,9 @@ mode_t currentUmask()
     return mask;
 }
 
-class WholeFileTest : public ::testing::Test {
+class WholeFileTest : public testing::Test {
 protected:
-    vellmar::testing::TemporaryDirectory folder{"vellmar-whole-file"};
+    vellmar::support::TemporaryDirectory folder{"vellmar-whole-file"};
     const fs::path target = folder.path() / "picture.png";
 };
 

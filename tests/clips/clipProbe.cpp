@@ -13,19 +13,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vellmar-clip-probe CLIP [REFERENCE.png...]\n");
         return 2;
     }
-    const vellmar::testing::ClipContents clip = vellmar::testing::readWithFfmpeg(argv[1]);
+    const vellmar::support::ClipContents clip = vellmar::support::readWithFfmpeg(argv[1]);
     if (clip.frames == 0 || clip.first.rgb.empty()) {
         std::fprintf(stderr, "vellmar-clip-probe: %s: no frame could be read\n", argv[1]);
         return EXIT_FAILURE;
     }
     std::printf("%s %dx%d %d frames\n", clip.codec.c_str(), clip.width, clip.height, clip.frames);
     for (int i = 2; i < argc; ++i) {
-        const vellmar::testing::Picture reference = vellmar::testing::readPng(argv[i]);
+        const vellmar::support::Picture reference = vellmar::support::readPng(argv[i]);
         if (reference.rgb.empty()) {
             std::fprintf(stderr, "vellmar-clip-probe: cannot read %s\n", argv[i]);
             return EXIT_FAILURE;
         }
-        std::printf("%.2f\n", vellmar::testing::meanDifference(clip.first, reference));
+        std::printf("%.2f\n", vellmar::support::meanDifference(clip.first, reference));
     }
     return EXIT_SUCCESS;
 }

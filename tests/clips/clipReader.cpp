@@ -15,7 +15,7 @@ extern "C" {
 
 namespace fs = std::filesystem;
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 namespace {
 
@@ -154,4 +154,4 @@ ClipContents readAnimatedWebp(const fs::path& path)
     return contents;
 }
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 // What a reader of the clip finds in it.
 struct ClipContents {
@@ -34,4 +34,4 @@ ClipContents readAnimatedWebp(const std::filesystem::path& path);
 // swapped channels, a wrong colour matrix, another frame.
 double meanDifference(const Picture& a, const Picture& b);
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

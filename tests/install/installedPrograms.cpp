@@ -32,7 +32,7 @@ CommandRun runCommand(const std::vector<std::string>& command, const fs::path& w
     CommandRun run;
     x11::DemoProcess process;
     const std::string& name = command.front();
-    const std::string program = name.find('/') == std::string::npos ? vellmar::testing::programOnPath(name) : name;
+    const std::string program = name.find('/') == std::string::npos ? vellmar::support::programOnPath(name) : name;
     run.started =
         process.start({program, {command.begin() + 1, command.end()}, environment, workingDirectory.string()});
     if (!run.started) {
@@ -70,11 +70,11 @@ void expectRenderMakesAClip(const InstalledTree& tree, const fs::path& scratch)
     const CommandRun run = runCommand({tree.program("vellmar-render").string(), "--frames", "3", "--size", clipSize,
                                        "--output", frames.string(), "--video", clip.string()},
                                       scratch);
-    EXPECT_TRUE(run.succeeded()) << vellmar::testing::describe(run.end) << "\n" << run.output << run.errors;
+    EXPECT_TRUE(run.succeeded()) << vellmar::support::describe(run.end) << "\n" << run.output << run.errors;
     EXPECT_NE(run.output.find("Maps: map1.dat and map2.dat from " + tree.data().string() + "\n"), std::string::npos)
         << run.output;
-    EXPECT_GT(vellmar::testing::fileBytes(clip).size(), 0u) << clip;
-    EXPECT_EQ(vellmar::testing::fileNames(frames),
+    EXPECT_GT(vellmar::support::fileBytes(clip).size(), 0u) << clip;
+    EXPECT_EQ(vellmar::support::fileNames(frames),
               (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png"}));
 }
 
@@ -82,11 +82,11 @@ void expectMapsGenerateTheInstalledOnes(const InstalledTree& tree, const fs::pat
 {
     const fs::path made = scratch / "made maps";
     const CommandRun run = runCommand({tree.program("vellmar-maps").string(), "generate", made.string()}, scratch);
-    EXPECT_TRUE(run.succeeded()) << vellmar::testing::describe(run.end) << "\n" << run.errors;
+    EXPECT_TRUE(run.succeeded()) << vellmar::support::describe(run.end) << "\n" << run.errors;
     for (const char* name : {"map1.dat", "map2.dat"}) {
-        const std::string installed = vellmar::testing::fileBytes(tree.data() / name);
+        const std::string installed = vellmar::support::fileBytes(tree.data() / name);
         EXPECT_FALSE(installed.empty()) << name;
-        EXPECT_TRUE(vellmar::testing::fileBytes(made / name) == installed) << name;
+        EXPECT_TRUE(vellmar::support::fileBytes(made / name) == installed) << name;
     }
 }
 
@@ -103,7 +103,7 @@ void expectDemoDrawsTheWater(const InstalledTree& tree)
     EXPECT_EQ(output.find("read error"), std::string::npos) << output;
     const auto end = session.quitWithEscape(demoEnd);
     ASSERT_TRUE(end) << session.failure();
-    EXPECT_TRUE(end->exited && end->status == 0) << vellmar::testing::describe(*end) << "\n" << session.demo().errorOutput();
+    EXPECT_TRUE(end->exited && end->status == 0) << vellmar::support::describe(*end) << "\n" << session.demo().errorOutput();
 }
 
 #ifdef VELLMAR_SAVER_DESTINATION
@@ -120,7 +120,7 @@ void expectSaverRuns(const InstalledTree& tree)
     ::kill(process.id(), SIGTERM);
     const auto end = process.waitForExit(saverEnd);
     ASSERT_TRUE(end) << "still running after SIGTERM";
-    EXPECT_TRUE(end->exited && end->status == 0) << vellmar::testing::describe(*end) << "\n" << process.errorOutput();
+    EXPECT_TRUE(end->exited && end->status == 0) << vellmar::support::describe(*end) << "\n" << process.errorOutput();
 }
 #endif
 

@@ -13,7 +13,7 @@ namespace vellmar::install {
 
 struct CommandRun {
     bool started = false;
-    vellmar::testing::Termination end;
+    vellmar::support::Termination end;
     std::string output;
     std::string errors;
     bool succeeded() const { return started && end.exited && end.status == 0; }

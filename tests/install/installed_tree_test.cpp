@@ -57,14 +57,14 @@ std::string entryValue(const std::string& entry, const std::string& key,
 
 // ctest's fixture installs the tree under place / "first place" and moves it to place / "moved" /
 // "tree" (tests/install/prepareInstalledTree.cmake).
-class InstalledTreeTest : public ::testing::Test {
+class InstalledTreeTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fs::is_directory(moved)) << "ctest prepares the installed tree"; }
 
     const fs::path place = VELLMAR_TREE_PLACE;
     const fs::path installed = place / "first place"; // where cmake --install put it: the menu entry names it
     const fs::path moved = place / "moved" / "tree";  // where the tree lies now
-    vellmar::testing::TemporaryDirectory scratchFolder{"vellmar-installed"}; // the test's own, with no maps in it
+    vellmar::support::TemporaryDirectory scratchFolder{"vellmar-installed"}; // the test's own, with no maps in it
     const fs::path& scratch = scratchFolder.path();
     InstalledTree tree() const { return {moved}; }
 };
@@ -96,7 +96,7 @@ TEST_F(InstalledTreeTest, IconsAreTheSizeTheirFoldersName)
 {
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const std::string square = std::to_string(size) + "x" + std::to_string(size);
-        const auto icon = vellmar::testing::readPng(tree().share() / "icons" / "hicolor" / square / "apps" / "vellmar.png");
+        const auto icon = vellmar::support::readPng(tree().share() / "icons" / "hicolor" / square / "apps" / "vellmar.png");
         EXPECT_EQ(icon.width, size);
         EXPECT_EQ(icon.height, size);
     }

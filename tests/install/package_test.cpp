@@ -31,7 +31,7 @@ std::string trimmed(std::string text)
 
 // ctest's fixture puts the package into place and unpacks it into place / "unpacked"
 // (tests/install/preparePackage.cmake).
-class PackageTest : public ::testing::Test {
+class PackageTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -50,7 +50,7 @@ protected:
 
     const fs::path place = VELLMAR_PACKAGE_PLACE;
     fs::path package;
-    vellmar::testing::TemporaryDirectory scratchFolder{"vellmar-installed"};
+    vellmar::support::TemporaryDirectory scratchFolder{"vellmar-installed"};
     const fs::path& scratch = scratchFolder.path();
     InstalledTree tree() const { return {place / "unpacked" / "usr"}; }
 };
@@ -97,7 +97,7 @@ TEST_F(PackageTest, CopyrightFileIsMachineReadable)
         scratch);
     EXPECT_TRUE(parsed.succeeded()) << parsed.errors;
     EXPECT_EQ(parsed.output, "complete\n") << "licenses without their text";
-    const std::string text = vellmar::testing::fileBytes(copyright);
+    const std::string text = vellmar::support::fileBytes(copyright);
     EXPECT_NE(text.find("vellmar-clips.so"), std::string::npos);
     EXPECT_NE(text.find("GPL version 2 or later"), std::string::npos);
 }

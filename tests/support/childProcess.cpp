@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 namespace {
 
@@ -250,4 +250,4 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     return waitForProgram(process, log);
 }
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

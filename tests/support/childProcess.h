@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 struct Launch {
     std::vector<std::string> arguments;   // the program path first
@@ -85,4 +85,4 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
                       const std::filesystem::path& directory, const std::filesystem::path& log,
                       rlim_t fileSizeLimit = RLIM_INFINITY);
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

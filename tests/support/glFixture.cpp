@@ -3,7 +3,7 @@
 
 #include "render/multitexture.h"
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 void GlTest::SetUp()
 {
@@ -21,4 +21,4 @@ void GlTest::TearDown()
     glMultiTexCoord2fvARB = nullptr;
 }
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
-class GlTest : public ::testing::Test {
+class GlTest : public testing::Test {
 protected:
     static constexpr int surfaceWidth = 256;
     static constexpr int surfaceHeight = 256;
@@ -21,4 +21,4 @@ protected:
     std::unique_ptr<OffscreenContext> context;
 };
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <fstream>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool writeGzipFileFailingItsCheck(const std::filesystem::path& path, std::span<c
     return writePlainFile(path, {}, out);
 }
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

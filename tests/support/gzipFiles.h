@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 // A header of 42 + bytesPerPixel bytes: the length the loader skips, with content it never reads.
 std::vector<std::uint8_t> imageHeader(int bytesPerPixel, std::uint8_t fill = 0xA5);
@@ -30,4 +30,4 @@ inline constexpr std::size_t damagedLength = 8;
                                                 std::span<const std::uint8_t> header,
                                                 std::span<const std::uint8_t> pixels);
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

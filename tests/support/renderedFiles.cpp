@@ -8,7 +8,7 @@
 #include <iterator>
 #include <memory>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 Picture readPng(const std::filesystem::path& path)
 {
@@ -37,4 +37,4 @@ std::vector<std::string> fileNames(const std::filesystem::path& directory)
     return names;
 }
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

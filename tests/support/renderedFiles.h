@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 struct Picture {
     int width = 0;
@@ -23,4 +23,4 @@ std::string fileBytes(const std::filesystem::path& path);
 // Sorted; empty when there is no such directory.
 std::vector<std::string> fileNames(const std::filesystem::path& directory);
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

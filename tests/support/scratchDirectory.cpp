@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 TemporaryDirectory::TemporaryDirectory(const char* prefix)
 {
@@ -25,4 +25,4 @@ TemporaryDirectory::~TemporaryDirectory()
         std::filesystem::remove_all(directory, ignored);
 }
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

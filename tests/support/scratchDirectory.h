@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-namespace vellmar::testing {
+namespace vellmar::support {
 
 // A fresh, empty temporary directory (its name starts with prefix), removed with everything in it
 // at the end.
@@ -20,4 +20,4 @@ private:
     std::filesystem::path directory;
 };
 
-} // namespace vellmar::testing
+} // namespace vellmar::support

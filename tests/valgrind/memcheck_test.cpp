@@ -88,7 +88,7 @@ void expectClean(const std::optional<Termination>& termination, const fs::path& 
     }
 }
 
-class Memcheck : public ::testing::Test {
+class Memcheck : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -120,7 +120,7 @@ void PrintTo(const RenderCase& test, std::ostream* stream)
     *stream << test.name;
 }
 
-class MemcheckRender : public Memcheck, public ::testing::WithParamInterface<RenderCase> {};
+class MemcheckRender : public Memcheck, public testing::WithParamInterface<RenderCase> {};
 
 // Few, small frames: every path of a frame, not many of them, is what memcheck needs.
 TEST_P(MemcheckRender, RendersWithoutErrorsOrLeaks)
@@ -151,7 +151,7 @@ TEST_P(MemcheckRender, RendersWithoutErrorsOrLeaks)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MemcheckRender,
-    ::testing::Values(RenderCase{"OnePassDenseMesh", {"--frames", "5", "--size", "320x240"}, nullptr, 0,
+    testing::Values(RenderCase{"OnePassDenseMesh", {"--frames", "5", "--size", "320x240"}, nullptr, 0,
                                  "frames of 320x240"},
                       RenderCase{"TwoPassesSparseMeshDragSpinAndSaving",
                                  {"--frames", "5", "--size", "320x240", "--passes", "2", "--level", "0", "--drag",
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"RefusesAFloorThatFailsToRead",
                                  {"--frames", "3", "--size", "320x240", "--output", "OUTPUT"}, "NotDeflate", 1,
                                  "map1.dat cannot be read: invalid block type"}),
-    [](const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
 // From start to ESC: the report, the surface, frames, both drags, the reset key and the ending
 // that deletes the surface and destroys the window.

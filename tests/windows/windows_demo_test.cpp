@@ -61,7 +61,7 @@ int blendedBlue(const Colour& floor)
     return (floor.blue * (255 - skyAlpha) + skyBlue * skyAlpha + 127) / 255;
 }
 
-class WindowsDemoTest : public ::testing::Test {
+class WindowsDemoTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -132,7 +132,7 @@ protected:
     {
         const auto termination = session.quitWithEscape(exitTimeout);
         ASSERT_TRUE(termination) << session.failure();
-        EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::testing::describe(*termination);
+        EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::support::describe(*termination);
     }
 
     Picture grab() const { return session.grab(); }

@@ -52,7 +52,7 @@ std::string lowered(std::string text)
 std::set<std::string> importedDlls(const fs::path& program, std::string& listing)
 {
     std::set<std::string> dlls;
-    vellmar::testing::ChildProcess objdump;
+    vellmar::support::ChildProcess objdump;
     const fs::path log = fs::temp_directory_path() / ("vellmar-objdump-" + std::to_string(getpid()));
     const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const bool started = objdump.start({{VELLMAR_OBJDUMP, "-p", program.string()}, {}, "", output, -1});
@@ -200,7 +200,7 @@ TEST(WindowsZip, HoldsTheProgramsTheMapsAndTheLicense)
     std::string pattern = (fs::temp_directory_path() / "vellmar-zip-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path directory = pattern;
-    vellmar::testing::ChildProcess unzip;
+    vellmar::support::ChildProcess unzip;
     ASSERT_TRUE(unzip.start({{VELLMAR_UNZIP, "-q", zipFile().string(), "-d", directory.string()}, {}, ""}));
     const auto termination = unzip.waitForExit(60s);
     ASSERT_TRUE(termination && termination->exited && termination->status == 0);

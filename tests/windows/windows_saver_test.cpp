@@ -49,7 +49,7 @@ void expectWater(const Picture& picture)
     EXPECT_NEAR(calm.line.blue, blendedBlue(floorLine), 3);
 }
 
-class WindowsSaverTest : public ::testing::Test {
+class WindowsSaverTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -96,7 +96,7 @@ protected:
     {
         const auto termination = session.demo().waitForExit(exitTimeout);
         ASSERT_TRUE(termination) << "still running; output:\n" << session.demo().errorOutput();
-        EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::testing::describe(*termination);
+        EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::support::describe(*termination);
     }
 
     fs::path directory;
@@ -127,7 +127,7 @@ void PrintTo(const Ending& ending, std::ostream* stream)
     *stream << ending.name;
 }
 
-class SaverEndingTest : public WindowsSaverTest, public ::testing::WithParamInterface<Ending> {};
+class SaverEndingTest : public WindowsSaverTest, public testing::WithParamInterface<Ending> {};
 
 // A pointer that only jitters by a pixel or two leaves it running; the first real input ends it.
 TEST_P(SaverEndingTest, EndsOnInput)
@@ -143,13 +143,13 @@ TEST_P(SaverEndingTest, EndsOnInput)
 
 INSTANTIATE_TEST_SUITE_P(
     Input, SaverEndingTest,
-    ::testing::Values(Ending{"Key", [](const Xdotool& input) { return input.key("space"); }},
+    testing::Values(Ending{"Key", [](const Xdotool& input) { return input.key("space"); }},
                       Ending{"Click", [](const Xdotool& input) { return input.press(1) && input.release(1); }},
                       Ending{"Move",
                              [](const Xdotool& input) { return input.moveTo(screenWidth / 2 + 40, screenHeight / 2); }}),
-    [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Ending>& info) { return info.param.name; });
 
-class PreviewTest : public WindowsSaverTest, public ::testing::WithParamInterface<bool> {};
+class PreviewTest : public WindowsSaverTest, public testing::WithParamInterface<bool> {};
 
 // The handle after a blank ("/p 1234") or a colon ("/p:1234"): the saver's window fills the
 // host's client area, follows it to a larger size, and the saver ends with status 0 when the
@@ -177,8 +177,8 @@ TEST_P(PreviewTest, FillsTheWindowFollowsItsSizeAndEndsWithIt)
     ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
 }
 
-INSTANTIATE_TEST_SUITE_P(Handle, PreviewTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Colon" : "Blank"; });
+INSTANTIATE_TEST_SUITE_P(Handle, PreviewTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Colon" : "Blank"; });
 
 // What Windows' "Settings" button and a double click on the file start: the settings dialog,
 // which Escape closes without a change.

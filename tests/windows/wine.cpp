@@ -58,9 +58,9 @@ std::vector<std::string> underWine(const fs::path& program, const std::vector<st
 testing::ProgramRun runUnderWine(const fs::path& program, const std::vector<std::string>& arguments,
                                  std::chrono::milliseconds timeout)
 {
-    testing::ProgramRun run;
+    support::ProgramRun run;
     const fs::path log = fs::temp_directory_path() / ("vellmar-wine-" + std::to_string(getpid()) + ".log");
-    testing::ChildProcess process;
+    support::ChildProcess process;
     std::vector<std::string> environment = wineEnvironment();
     environment.push_back("DISPLAY");
     std::ofstream(log).close();
@@ -86,19 +86,19 @@ testing::ProgramRun runUnderWine(const fs::path& program, const std::vector<std:
 
 void waitForWine()
 {
-    testing::ChildProcess waiting;
+    support::ChildProcess waiting;
     if (waiting.start({{VELLMAR_WINESERVER, "-w"}, wineEnvironment(), ""}))
         waiting.waitForExit(std::chrono::minutes(2));
 }
 
 void endWine()
 {
-    testing::ChildProcess server;
+    support::ChildProcess server;
     std::vector<std::string> environment = wineEnvironment();
     if (!server.start({{VELLMAR_WINESERVER, "-k"}, environment, ""}))
         return;
     server.waitForExit(std::chrono::seconds(30));
-    testing::ChildProcess waiting;
+    support::ChildProcess waiting;
     if (waiting.start({{VELLMAR_WINESERVER, "-w"}, environment, ""}))
         waiting.waitForExit(std::chrono::seconds(30));
 }

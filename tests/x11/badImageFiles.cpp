@@ -57,7 +57,7 @@ std::vector<std::uint8_t> randomBytes(std::size_t length, std::uint32_t seed)
 
 bool writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    return testing::writePlainFile(path, {}, bytes);
+    return support::writePlainFile(path, {}, bytes);
 }
 
 std::vector<std::uint8_t> fileBytes(const fs::path& path)
@@ -68,7 +68,7 @@ std::vector<std::uint8_t> fileBytes(const fs::path& path)
 
 bool makeGood(const fs::path& path, const MapImage& image)
 {
-    return testing::writeGzipFile(path, testing::imageHeader(image.bytesPerPixel), stripedPixels(image));
+    return support::writeGzipFile(path, support::imageHeader(image.bytesPerPixel), stripedPixels(image));
 }
 
 bool makeEmpty(const fs::path& path, const MapImage&)
@@ -118,19 +118,19 @@ bool makeTruncated(const fs::path& path, const MapImage& image)
 // says the stream is wrong.
 bool makeFailingItsCheck(const fs::path& path, const MapImage& image)
 {
-    return testing::writeGzipFileFailingItsCheck(path, testing::imageHeader(image.bytesPerPixel),
+    return support::writeGzipFileFailingItsCheck(path, support::imageHeader(image.bytesPerPixel),
                                                  stripedPixels(image));
 }
 
 bool makeTooSmall(const fs::path& path, const MapImage& image)
 {
-    return testing::writeGzipFile(path, testing::imageHeader(image.bytesPerPixel),
+    return support::writeGzipFile(path, support::imageHeader(image.bytesPerPixel),
                                   stripedPixels(image, image.pixelBytes() / 2));
 }
 
 bool makeTooLarge(const fs::path& path, const MapImage& image)
 {
-    return testing::writeGzipFile(path, testing::imageHeader(image.bytesPerPixel),
+    return support::writeGzipFile(path, support::imageHeader(image.bytesPerPixel),
                                   stripedPixels(image, image.pixelBytes() * 2));
 }
 
@@ -141,7 +141,7 @@ bool makeOversized(const fs::path& path, const MapImage& image)
     gzFile file = gzopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    const std::vector<std::uint8_t> header = testing::imageHeader(image.bytesPerPixel);
+    const std::vector<std::uint8_t> header = support::imageHeader(image.bytesPerPixel);
     const std::vector<std::uint8_t> pixels = stripedPixels(image);
     bool written = gzwrite(file, header.data(), unsigned(header.size())) == int(header.size()) &&
                    gzwrite(file, pixels.data(), unsigned(pixels.size())) == int(pixels.size()) &&

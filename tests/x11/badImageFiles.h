@@ -89,7 +89,7 @@ public:
                                    bool (*make)(const std::filesystem::path&, const MapImage&));
 
 private:
-    vellmar::testing::TemporaryDirectory directory{"vellmar-bad-floor"};
+    vellmar::support::TemporaryDirectory directory{"vellmar-bad-floor"};
 };
 
 } // namespace vellmar::x11

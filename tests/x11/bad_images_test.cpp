@@ -6,6 +6,7 @@
 #include "x11/demoSession.h"
 #include "x11/pictureMeasures.h"
 #include "x11/processChecks.h"
+#include "x11/timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,6 @@ namespace {
 const std::string program = VELLMAR_PROGRAM;
 
 // Generous: the first frame comes after a pause of five seconds, on a shared machine.
-constexpr auto startTimeout = std::chrono::milliseconds(60s);
-constexpr auto changeTimeout = std::chrono::milliseconds(30s);
-constexpr auto exitTimeout = std::chrono::milliseconds(20s);
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 constexpr int leftButton = 1;
@@ -35,7 +33,7 @@ constexpr double mostlyPlane = 0.01; // black share of a window the plane fills
 constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
 constexpr long memoryMarginKiB = 32 << 10;
 
-class BadImages : public ::testing::Test {
+class BadImages : public testing::Test {
 protected:
     // The demo's working directory: the test's maps, one of them replaced.
     fs::path mapsWith(const char* name, const MapImage& image, bool (*make)(const fs::path&, const MapImage&))
@@ -71,7 +69,7 @@ protected:
     Picture firstPicture;
 };
 
-class BadImageTest : public BadImages, public ::testing::WithParamInterface<BadImageCase> {};
+class BadImageTest : public BadImages, public testing::WithParamInterface<BadImageCase> {};
 
 TEST_P(BadImageTest, ReportsTheFileAndKeepsDrawingTheWater)
 {
@@ -101,8 +99,8 @@ TEST_P(BadImageTest, ReportsTheFileAndKeepsDrawingTheWater)
     EXPECT_TRUE(loaderLinesMatch(session.demo().outputLines(), badCase, explanation)) << explanation;
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, BadImageTest, ::testing::ValuesIn(badImageCases()),
-                         [](const ::testing::TestParamInfo<BadImageCase>& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Images, BadImageTest, testing::ValuesIn(badImageCases()),
+                         [](const testing::TestParamInfo<BadImageCase>& info) { return caseName(info.param); });
 
 // The oversized floor against a good one with the same pixels, each measured once the first
 // frame is drawn and loading is long over: the first has read what the second has plus zlib's

@@ -5,6 +5,7 @@
 #include "support/childProcess.h"
 #include "x11/demoSession.h"
 #include "x11/pictureMeasures.h"
+#include "x11/timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,8 @@ const fs::path sourceDirectory = VELLMAR_SOURCE_DIR;
 const fs::path binaryDirectory = VELLMAR_BINARY_DIR;
 
 // scripts/run checks the build first, then the demo pauses five seconds after its report.
-constexpr auto startTimeout = std::chrono::milliseconds(120s);
-constexpr auto changeTimeout = std::chrono::milliseconds(30s);
-constexpr auto exitTimeout = std::chrono::milliseconds(20s);
+// scripts/run checks the build before it starts the demo.
+constexpr auto scriptStartTimeout = std::chrono::milliseconds(120s);
 constexpr auto clipTimeout = std::chrono::milliseconds(240s);
 constexpr int leftButton = 1;
 
@@ -114,7 +114,7 @@ double movedShare(const Picture& picture, const Picture& still, const Box& box)
     return double(moved) / double(box.width * box.height);
 }
 
-class DefaultLook : public ::testing::Test {
+class DefaultLook : public testing::Test {
 protected:
     // The script runs from the root it lies in and builds in root/build. That is the source tree
     // when this build tree is its build/; otherwise a stand-in root links the source tree's
@@ -150,9 +150,9 @@ TEST_F(DefaultLook, RunScriptOpensARichWindowWhoseFloorBendsUnderADrag)
 {
     DemoSession session;
     ASSERT_TRUE(session.startServer(1024, 768)) << session.failure();
-    ASSERT_TRUE(session.startDemo({script(), "window"}, windowTitle, {}, root.string(), startTimeout))
+    ASSERT_TRUE(session.startDemo({script(), "window"}, windowTitle, {}, root.string(), scriptStartTimeout))
         << session.failure();
-    const auto first = session.waitUntilDrawn(startTimeout);
+    const auto first = session.waitUntilDrawn(scriptStartTimeout);
     ASSERT_TRUE(first) << session.failure();
     const auto box = windowBox(session.server(), session.window());
     ASSERT_TRUE(box);
@@ -236,7 +236,7 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
     // Two steps a frame at 60 steps a second and 30 frames: the tenth frame is the one
     // vellmar-render draws with that rate.
     const fs::path reference = clip / "reference";
-    const auto rendered = vellmar::testing::runProgram(
+    const auto rendered = vellmar::support::runProgram(
         (binaryDirectory / "tools" / "render" / "vellmar-render").string(),
         {"--frames", "10", "--spin", "1", "--rate", "60", "--maps", "run", "--output",
          reference.string(), "--last"},

@@ -9,6 +9,7 @@
 #include "x11/screenshot.h"
 #include "x11/xServer.h"
 #include "x11/xdotool.h"
+#include "x11/timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,6 @@ const std::string program = VELLMAR_PROGRAM;
 
 // Generous: the report comes after a GL context is made, and the first frame after a pause of
 // five seconds, on a machine that other tests share.
-constexpr auto startTimeout = std::chrono::milliseconds(60s);
-constexpr auto changeTimeout = std::chrono::milliseconds(30s);
-constexpr auto exitTimeout = std::chrono::milliseconds(20s);
 
 constexpr int leftButton = 1;
 constexpr int rightButton = 3;
@@ -90,7 +88,7 @@ int blendedBlue(const Colour& floor)
     return (floor.blue * (255 - skyAlpha) + skyBlue * skyAlpha + 127) / 255;
 }
 
-class DemoTest : public ::testing::Test {
+class DemoTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -213,7 +211,7 @@ void PrintTo(const DrawingPath& path, std::ostream* stream)
     *stream << path.name;
 }
 
-class DrawingPathTest : public DemoTest, public ::testing::WithParamInterface<DrawingPath> {};
+class DrawingPathTest : public DemoTest, public testing::WithParamInterface<DrawingPath> {};
 
 // Both paths draw the floor with the sky blended over it by the sky's alpha; the report names
 // the path, on a 1024-wide screen without advice.
@@ -237,12 +235,12 @@ TEST_P(DrawingPathTest, ReportNamesThePathAndThePictureBlendsSkyOverFloor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DrawingPathTest,
-                         ::testing::Values(DrawingPath{"OnePass", {}, biTexturedLine, ""},
+                         testing::Values(DrawingPath{"OnePass", {}, biTexturedLine, ""},
                                            DrawingPath{"TwoPasses",
                                                        {"MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture"},
                                                        singleTexturedLine,
                                                        "Warning: extension 'GL_ARB_multitexture' cannot be disabled"}),
-                         [](const ::testing::TestParamInfo<DrawingPath>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DrawingPath>& info) { return info.param.name; });
 
 TEST_F(DemoTest, WideScreenGetsAdviceAndAnArgumentKeepsAWindow)
 {

@@ -48,8 +48,8 @@ std::vector<std::uint8_t> skyPixels()
 
 bool writeMapFiles(const std::filesystem::path& directory)
 {
-    using vellmar::testing::imageHeader;
-    using vellmar::testing::writeGzipFile;
+    using vellmar::support::imageHeader;
+    using vellmar::support::writeGzipFile;
     return writeGzipFile(directory / "map1.dat", imageHeader(3), floorPixels()) &&
            writeGzipFile(directory / "map2.dat", imageHeader(4), skyPixels());
 }

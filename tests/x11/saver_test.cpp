@@ -9,6 +9,7 @@
 #include "x11/testWindows.h"
 #include "x11/xServer.h"
 #include "x11/xdotool.h"
+#include "x11/timeouts.h"
 
 #include "support/scratchDirectory.h"
 
@@ -37,9 +38,6 @@ const fs::path saverFolder = VELLMAR_SAVER_DESTINATION; // both relative to the 
 const fs::path dataFolder = VELLMAR_DATA_DESTINATION;
 
 // Generous: a GL context, the maps and the first frame, on a machine other tests share.
-constexpr auto startTimeout = std::chrono::milliseconds(60s);
-constexpr auto changeTimeout = std::chrono::milliseconds(30s);
-constexpr auto endTimeout = std::chrono::milliseconds(20s);
 // A screensaver must give way at once: the frame in progress, then the end. The saver built with
 // AddressSanitizer, as the test is then, draws slower and searches its memory for leaks at exit.
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,7 +94,7 @@ std::string hex(WindowId window)
     return text;
 }
 
-class SaverTest : public ::testing::Test {
+class SaverTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -171,7 +169,7 @@ void PrintTo(const NamedWindowCase& named, std::ostream* stream)
     *stream << named.name;
 }
 
-class NamedWindowTest : public SaverTest, public ::testing::WithParamInterface<NamedWindowCase> {};
+class NamedWindowTest : public SaverTest, public testing::WithParamInterface<NamedWindowCase> {};
 
 TEST_P(NamedWindowTest, DrawsMovingWaterIntoTheWindow)
 {
@@ -191,8 +189,8 @@ TEST_P(NamedWindowTest, DrawsMovingWaterIntoTheWindow)
     saver.kill();
 }
 
-INSTANTIATE_TEST_SUITE_P(Saver, NamedWindowTest, ::testing::ValuesIn(namedWindowCases),
-                         [](const ::testing::TestParamInfo<NamedWindowCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Saver, NamedWindowTest, testing::ValuesIn(namedWindowCases),
+                         [](const testing::TestParamInfo<NamedWindowCase>& info) { return info.param.name; });
 
 TEST_F(SaverTest, DrawsOnTheRootWindow)
 {
@@ -278,7 +276,7 @@ void PrintTo(const SignalCase& signal, std::ostream* stream)
     *stream << signal.name;
 }
 
-class StopSignalTest : public SaverTest, public ::testing::WithParamInterface<SignalCase> {};
+class StopSignalTest : public SaverTest, public testing::WithParamInterface<SignalCase> {};
 
 TEST_P(StopSignalTest, EndsAtOnceWithStatusZero)
 {
@@ -290,8 +288,8 @@ TEST_P(StopSignalTest, EndsAtOnceWithStatusZero)
     expectQuietEnd(signalTimeout);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saver, StopSignalTest, ::testing::ValuesIn(signalCases),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Saver, StopSignalTest, testing::ValuesIn(signalCases),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
 // Unpaced, the saver is always inside a frame or just after one when the window goes.
 TEST_F(SaverTest, EndsQuietlyWhenItsWindowIsDestroyed)
@@ -303,7 +301,7 @@ TEST_F(SaverTest, EndsQuietlyWhenItsWindowIsDestroyed)
         waitForWater(window);
         ASSERT_FALSE(HasFailure());
         destroyTestWindow(server, window);
-        expectQuietEnd(endTimeout);
+        expectQuietEnd(exitTimeout);
     }
 }
 
@@ -315,7 +313,7 @@ TEST_F(SaverTest, OwnWindowShowsTheWaterAndClosesWithStatusZero)
     waitForWater(*window);
     ASSERT_FALSE(HasFailure());
     sendDeleteWindow(server, *window);
-    expectQuietEnd(endTimeout);
+    expectQuietEnd(exitTimeout);
 }
 
 TEST_F(SaverTest, FpsShowsTheReadoutInTheCorner)
@@ -375,7 +373,7 @@ void PrintTo(const RefusalCase& refusal, std::ostream* stream)
     *stream << refusal.name;
 }
 
-class RefusalTest : public SaverTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusalTest : public SaverTest, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, SaysWhyInOneLine)
 {
@@ -400,7 +398,7 @@ TEST_P(RefusalTest, SaysWhyInOneLine)
     std::transform(refusal.environment.begin(), refusal.environment.end(), std::back_inserter(environment), substitute);
     ASSERT_TRUE(saver.start({program, arguments, environment, {}})) << saver.failure();
 
-    const auto termination = saver.waitForExit(endTimeout);
+    const auto termination = saver.waitForExit(exitTimeout);
     ASSERT_TRUE(termination) << "still running";
     EXPECT_TRUE(termination->exited && termination->status == refusal.status) << describe(*termination);
     const std::string error = saver.errorOutput();
@@ -411,8 +409,8 @@ TEST_P(RefusalTest, SaysWhyInOneLine)
     EXPECT_EQ(saver.output(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Saver, RefusalTest, ::testing::ValuesIn(refusalCases),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Saver, RefusalTest, testing::ValuesIn(refusalCases),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // An installed saver whose maps cannot be read whole draws nothing: a floor it could not read would
 // hide a broken installation behind black water. One line names the folder, the file and why.
@@ -435,7 +433,7 @@ TEST_F(SaverTest, RefusesInstalledMapsItCannotReadWhole)
          ": map1.dat cannot be read: invalid block type"},
         {"Directory", [](const fs::path& map1) { fs::create_directory(map1); }, ""},
     };
-    const vellmar::testing::TemporaryDirectory scratch{"vellmar-saver-maps"};
+    const vellmar::support::TemporaryDirectory scratch{"vellmar-saver-maps"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // An installation under its own prefix, as cmake --install lays it out.

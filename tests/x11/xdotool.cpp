@@ -13,11 +13,11 @@
 
 namespace vellmar::x11 {
 
-using testing::ChildProcess;
-using testing::describe;
-using testing::Launch;
-using testing::programOnPath;
-using testing::Termination;
+using support::ChildProcess;
+using support::describe;
+using support::Launch;
+using support::programOnPath;
+using support::Termination;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "x11/processChecks.h"
 #include "x11/screenshot.h"
 #include "x11/xServer.h"
+#include "x11/timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ const fs::path buildMaps = VELLMAR_BUILD_DATA_DIR;
 const fs::path saverFolder = VELLMAR_SAVER_DESTINATION; // both relative to the prefix
 const fs::path dataFolder = VELLMAR_DATA_DESTINATION;
 
-constexpr auto startTimeout = std::chrono::milliseconds(60s);
+// xscreensaver's own deactivation comes before the saver's end.
 constexpr auto endTimeout = std::chrono::milliseconds(30s);
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
@@ -84,7 +85,7 @@ std::optional<pid_t> processRunning(const fs::path& program)
     return std::nullopt;
 }
 
-class XscreensaverTest : public ::testing::Test {
+class XscreensaverTest : public testing::Test {
 protected:
     void SetUp() override
     {
