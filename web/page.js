@@ -1,11 +1,11 @@
-// The page around the water: fetches the program once (it makes its two maps itself, or the page
-// fetches them once from the folder ?maps= names), keeps the canvas the size of the page, shows
-// the start-up report, offers fullscreen, and after ESC starts the water again from the bytes it
-// already holds, so it runs on with the network gone. The rate field and ?rate set the
-// simulation's steps per second; the frame-rate readout shows in the panel. The program is
-// vellmar.js, a classic script that defines createVellmar. The panel folds (panel.js), the water
-// pauses (pause.js) and comes back after a lost GL context (contextLoss.js); a browser with no
-// WebGL is told so, with its reason.
+// The page around the water: takes the program, which index.html fetches once (it makes its two
+// maps itself, or the page fetches them once from the folder ?maps= names), keeps the canvas the
+// size of the page, shows the start-up report, offers fullscreen, and after ESC starts the water
+// again from the bytes it already holds, so it runs on with the network gone. The rate field and
+// ?rate set the simulation's steps per second; the frame-rate readout shows in the panel. The
+// program is vellmar.js, a classic script that defines createVellmar. The panel folds
+// (panel.js), the water pauses (pause.js) and comes back after a lost GL context
+// (contextLoss.js); a browser with no WebGL is told so, with its reason.
 import { forgetLosses, watchContext } from './contextLoss.js';
 import { setUpPanel } from './panel.js';
 import { followPause, setUpPause, startsPaused } from './pause.js';
@@ -34,7 +34,9 @@ async function fetchBytes(name) {
 }
 
 const mapNames = mapsFolder === null ? [] : ['map1.dat', 'map2.dat'];
-const downloads = Promise.all(['vellmar.wasm', ...mapNames.map((name) => `${mapsFolder}/${name}`)].map(fetchBytes));
+// The program as index.html asked for it.
+const programBytes = window.vellmarProgram.then((bytes) => new Uint8Array(bytes));
+const downloads = Promise.all([programBytes, ...mapNames.map((name) => fetchBytes(`${mapsFolder}/${name}`))]);
 
 function say(line) {
   if (line || report.textContent) report.append(`${line}\n`); // no blank lines above the banner
