@@ -18,9 +18,10 @@ import { Builder, By, Key } from 'selenium-webdriver';
 
 const engineTitles = { chromium: 'Chromium', firefox: 'Firefox ESR', webkit: 'WebKitGTK' };
 
+// A program CMake found (VARIABLE-NOTFOUND where it found none).
 function programPath(variable, what) {
   const path = process.env[variable];
-  if (!path) throw new Error(`${variable} does not name ${what} (scripts/install-deps web)`);
+  if (!path || path.endsWith('-NOTFOUND')) throw new Error(`${variable} does not name ${what} (scripts/install-deps web)`);
   return path;
 }
 
