@@ -1,10 +1,11 @@
-// The page around the water: fetches the program once (it makes its two maps itself, or the page
-// fetches them once from the folder ?maps= names), keeps the canvas the size of the page, shows
-// the start-up report, offers fullscreen, and after ESC starts the water again from the bytes it
-// already holds, so it runs on with the network gone. The rate field and ?rate set the
-// simulation's steps per second; the frame-rate readout shows in the panel. The program is
-// vellmar.js, a classic script that defines createVellmar. The panel folds (panel.js), the water
-// pauses (pause.js) and comes back after a lost GL context (contextLoss.js).
+// The page around the water: takes the program, which index.html fetches once (it makes its two
+// maps itself, or the page fetches them once from the folder ?maps= names), keeps the canvas the
+// size of the page, shows the start-up report, offers fullscreen, and after ESC starts the water
+// again from the bytes it already holds, so it runs on with the network gone. The rate field and
+// ?rate set the simulation's steps per second; the frame-rate readout shows in the panel. The
+// program is vellmar.js, a classic script that defines createVellmar. The panel folds
+// (panel.js), the water pauses (pause.js) and comes back after a lost GL context
+// (contextLoss.js); a browser with no WebGL is told so, with its reason.
 import { forgetLosses, watchContext } from './contextLoss.js';
 import { setUpPanel } from './panel.js';
 import { followPause, setUpPause, startsPaused } from './pause.js';
@@ -33,7 +34,9 @@ async function fetchBytes(name) {
 }
 
 const mapNames = mapsFolder === null ? [] : ['map1.dat', 'map2.dat'];
-const downloads = Promise.all(['vellmar.wasm', ...mapNames.map((name) => `${mapsFolder}/${name}`)].map(fetchBytes));
+// The program as index.html asked for it.
+const programBytes = window.vellmarProgram.then((bytes) => new Uint8Array(bytes));
+const downloads = Promise.all([programBytes, ...mapNames.map((name) => fetchBytes(`${mapsFolder}/${name}`))]);
 
 function say(line) {
   if (line || report.textContent) report.append(`${line}\n`); // no blank lines above the banner
@@ -77,10 +80,49 @@ function showReadout(line) {
   readoutButton.setAttribute('aria-pressed', String(line !== null));
 }
 
-function showStopped(text) {
+// The overlay over the water, in view whether the panel is open or folded; with Start again
+// where starting again can help.
+function showStopped(text, { canRestart = true } = {}) {
+  const restart = document.getElementById('restart');
   document.getElementById('stopped-text').textContent = text;
+  restart.hidden = !canRestart;
   stopped.hidden = false;
-  document.getElementById('restart').focus();
+  if (canRestart) restart.focus();
+}
+
+// The browser's reason, where it gives one, when it gives a canvas no WebGL context: WebGL is
+// off, its GPU or driver is blocked, or there is no GL to draw with (headless Firefox).
+function watchWebGlRefusal(canvas) {
+  const refusal = { reason: '' };
+  canvas.addEventListener('webglcontextcreationerror', (event) => {
+    refusal.reason = event.statusMessage ?? '';
+  });
+  return refusal;
+}
+
+function showNoWebGl(reason) {
+  const text = `This browser could not give the page WebGL, which the water is drawn with${
+    reason ? `. The browser says: ${reason}` : '.'}`;
+  say(text);
+  showStopped(text, { canRestart: false });
+}
+
+// What the tests reach: the program, its canvas, its frames, and the last drawn frame as RGBA
+// rows, bottom row first, valid in the task that drew it (no pixels without a GL context).
+function testHooks(program, canvas) {
+  return {
+    program,
+    canvas,
+    frames: () => program?.frameCount ?? 0,
+    runFrames: (count) => program?.runFrames(count) ?? 0,
+    pixels: () => {
+      const gl = program?.ctx;
+      if (!gl) return { width: 0, height: 0, pixels: new Uint8Array(0) };
+      const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+      gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+      return { width: gl.drawingBufferWidth, height: gl.drawingBufferHeight, pixels };
+    },
+  };
 }
 
 function failed(error) {
@@ -94,8 +136,18 @@ async function start(kept = null) {
   let endedByPage = false;
   stopped.hidden = true;
   report.textContent = '';
+  // WebGL switched off altogether (WebKit's setting): the toolkit's context code would stop on
+  // the missing name instead of finding no context.
+  if (typeof WebGLRenderingContext === 'undefined') {
+    window.vellmar = testHooks(null, null);
+    showNoWebGl('');
+    return;
+  }
   const canvas = freshCanvas();
-  const program = await globalThis.createVellmar({
+  const refusal = watchWebGlRefusal(canvas);
+  let started = false; // the program's start has returned
+  let exited = false;
+  const settings = {
     canvas,
     wasmBinary,
     arguments: ['window'], // the demo's "keep the window": a page goes fullscreen only on a click
@@ -113,13 +165,21 @@ async function start(kept = null) {
     },
     preRun: [(module) => mapNames.forEach((name, i) => module.FS.writeFile(name, maps[i]))],
     onExit: (status) => {
+      exited = true;
       running = null;
       dispatchEvent(new CustomEvent('vellmar-stop'));
       showReadout(null);
       resizeWatch?.disconnect();
-      if (!endedByPage) showStopped(`The water has stopped (ESC, status ${status}).`);
+      // The program is its settings object and ctx its GL context, made with its window: ended
+      // in its start without one, it had no WebGL. (ESC destroys the window, and ctx with it.)
+      if (!started && !settings.ctx) showNoWebGl(refusal.reason);
+      else if (!endedByPage) showStopped(`The water has stopped (ESC, status ${status}).`);
     },
-  });
+  };
+  const program = await globalThis.createVellmar(settings);
+  started = true;
+  window.vellmar = testHooks(program, canvas);
+  if (exited) return; // it ended as it started: no window, no WebGL
   resizeWatch?.disconnect();
   resizeWatch = new ResizeObserver(() => {
     if (fitCanvas(canvas)) program.reshape();
@@ -142,19 +202,6 @@ async function start(kept = null) {
     giveUp: showStopped,
   });
   if (!params.has('embed')) canvas.focus(); // embedded, the host page keeps its focus
-  window.vellmar = {
-    program,
-    canvas,
-    frames: () => program.frameCount,
-    runFrames: (count) => program.runFrames(count),
-    // The last drawn frame as RGBA rows, bottom row first; valid in the task that drew it.
-    pixels: () => {
-      const gl = program.ctx;
-      const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
-      gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-      return { width: gl.drawingBufferWidth, height: gl.drawingBufferHeight, pixels };
-    },
-  };
 }
 
 function toggleFullscreen() {

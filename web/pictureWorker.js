@@ -1,9 +1,11 @@
 // The page's picture worker: a visitor's picture becomes the bytes of a map file here, off the
 // frame loop. The browser decodes it (createImageBitmap) with neither premultiplied alpha nor
-// colour conversion, so its pixels are the stored ones, as stb reads them, and the converter,
-// vellmar-maps convert's own C++ (vellmar-pictures.wasm), resizes, turns and encodes it. Each
-// picture gets a fresh instance of the converter, so its memory goes when the picture is done.
+// colour conversion, so its pixels are the stored ones, as stb reads them (a translucent PNG in a
+// browser that premultiplies anyway is read by pngPixels.js), and the converter, vellmar-maps
+// convert's own C++ (vellmar-pictures.wasm), resizes, turns and encodes it. Each picture gets a
+// fresh instance of the converter, so its memory goes when the picture is done.
 import { readHeader } from './pictureHeaders.js';
+import { readPngPixels } from './pngPixels.js';
 
 let converter = null; // the compiled vellmar-pictures.wasm, sent by the page
 
@@ -36,18 +38,33 @@ function checkSize(exports, width, height) {
 
 // The bitmap's RGBA rows, top row first, into target (the converter's memory) as a video frame
 // copies them: in one step, in this worker, away from the GPU process that draws the water.
-// False where the browser cannot (no WebCodecs, or no conversion to RGBA).
+// Copied in the frame's own layout, which the frame names: WebKit hands over its BGRA bytes even
+// when asked for RGBA. False where the browser cannot (no WebCodecs, or a layout of another kind).
 async function readPixelsAsVideoFrame(bitmap, target) {
   if (typeof VideoFrame !== 'function') return false;
   let frame;
   try {
     frame = new VideoFrame(bitmap, { timestamp: 0 });
-    await frame.copyTo(target, { format: 'RGBA' });
+    if (!fourByteLayouts.has(frame.format)) return false;
+    await frame.copyTo(target);
+    if (frame.format.startsWith('BGR')) swapRedAndBlue(target);
+    if (frame.format.endsWith('X')) for (let i = 3; i < target.length; i += 4) target[i] = 255;
     return true;
   } catch {
     return false;
   } finally {
     frame?.close();
+  }
+}
+
+// The frame layouts of four bytes a pixel; X: no alpha, its byte undefined.
+const fourByteLayouts = new Set(['RGBA', 'RGBX', 'BGRA', 'BGRX']);
+
+function swapRedAndBlue(pixels) {
+  for (let i = 0; i < pixels.length; i += 4) {
+    const blue = pixels[i];
+    pixels[i] = pixels[i + 2];
+    pixels[i + 2] = blue;
   }
 }
 
@@ -61,9 +78,10 @@ function readPixelsWithCanvas(bitmap, target) {
 
 // The same through a WebGL texture, which keeps the colour of translucent pixels as stored, as
 // stb reads them. Bitmaps larger than the GL's textures go up in tiles cut from the bitmap.
+// False where the worker has no WebGL 2 (WebKit's).
 async function readPixelsWithWebGl(bitmap, target) {
   const gl = new OffscreenCanvas(1, 1).getContext('webgl2', { antialias: false, depth: false });
-  if (!gl) return;
+  if (!gl) return false;
   const tileSide = Math.min(gl.getParameter(gl.MAX_TEXTURE_SIZE), gl.getParameter(gl.MAX_RENDERBUFFER_SIZE));
   const texture = gl.createTexture();
   gl.bindTexture(gl.TEXTURE_2D, texture);
@@ -87,6 +105,7 @@ async function readPixelsWithWebGl(bitmap, target) {
     }
   }
   gl.getExtension('WEBGL_lose_context')?.loseContext();
+  return true;
 }
 
 function hasTranslucentPixel(pixels) {
@@ -120,7 +139,11 @@ async function convert({ picture, sky, alpha }) {
     const pixels = () => new Uint8Array(exports.memory.buffer, pointer, bitmap.width * bitmap.height * 4);
     if (!(await readPixelsAsVideoFrame(bitmap, pixels()))) readPixelsWithCanvas(bitmap, pixels());
     const translucent = hasTranslucentPixel(pixels());
-    if (translucent) await readPixelsWithWebGl(bitmap, pixels());
+    // The browser's pixels lose the colour of translucent ones; a PNG is then read here, as stb
+    // reads it, where no WebGL in the worker can keep them. Other formats keep the browser's.
+    if (translucent && !(await readPixelsWithWebGl(bitmap, pixels())) && header.format === 'PNG') {
+      await readPngPixels(new Uint8Array(await picture.arrayBuffer()), pixels());
+    }
     const hasAlpha = header.alpha ?? translucent;
     lap('pixels');
     const size = exports.vellmarConvertPicture(bitmap.width, bitmap.height, hasAlpha ? 1 : 0, sky ? 1 : 0,

@@ -1,7 +1,9 @@
 // Taking the water away: "Save picture" downloads the next frame's pixels as a PNG, the canvas
 // alone without the panel; "Record" a WebM clip of the canvas as the visitor sees it, through
 // the browser's MediaRecorder, until the button is pressed again or for at most ten seconds.
-// A browser without MediaRecorder gets no Record button.
+// A browser without MediaRecorder, or whose recorder makes none of the WebM types below (WebKit's),
+// gets no Record button; a recorder that will not start leaves the button as it was and the
+// panel says why.
 const recordLimitSeconds = 10;
 // VP8 first: the lightest of the encoders on the machine that also draws the water.
 const clipTypes = ['video/webm;codecs=vp8', 'video/webm;codecs=vp9', 'video/webm'];
@@ -10,6 +12,7 @@ const clipBitsPerSecond = 8_000_000;
 
 const saveButton = document.getElementById('save-picture');
 const recordButton = document.getElementById('record');
+const recordStatus = document.getElementById('record-status');
 let program = null; // the running program, between vellmar-start and vellmar-stop
 let recording = null; // { recorder, stream, chunks, secondsLeft, ticker }
 
@@ -63,12 +66,22 @@ function stopRecording() {
   if (recording?.recorder.state === 'recording') recording.recorder.stop();
 }
 
+// The first of the clip types the browser records, or undefined.
+const clipType = typeof MediaRecorder === 'function'
+  ? clipTypes.find((type) => MediaRecorder.isTypeSupported(type)) : undefined;
+
 function startRecording() {
   const stream = program.canvas.captureStream();
-  const recorder = new MediaRecorder(stream, {
-    mimeType: clipTypes.find((type) => MediaRecorder.isTypeSupported(type)),
-    videoBitsPerSecond: clipBitsPerSecond,
-  });
+  let recorder;
+  try {
+    recorder = new MediaRecorder(stream, { mimeType: clipType, videoBitsPerSecond: clipBitsPerSecond });
+    recorder.start();
+  } catch (error) {
+    for (const track of stream.getTracks()) track.stop();
+    recordStatus.textContent = `Recording could not start: ${error.message}`;
+    return;
+  }
+  recordStatus.textContent = '';
   const chunks = [];
   recorder.ondataavailable = (event) => chunks.push(event.data);
   recorder.onstop = () => {
@@ -83,12 +96,11 @@ function startRecording() {
     if (--recording.secondsLeft <= 0) stopRecording();
     else showRecording();
   }, 1000);
-  recorder.start();
   showRecording();
 }
 
 saveButton.addEventListener('click', savePicture);
-recordButton.hidden = typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream;
+recordButton.hidden = clipType === undefined || !HTMLCanvasElement.prototype.captureStream;
 recordButton.addEventListener('click', () => {
   if (recording) stopRecording();
   else if (program) startRecording();

@@ -4,7 +4,9 @@
 // measured side by side, and the share of a browser frame spent in WebAssembly and the
 // emulation's JavaScript; last, what a large picture chosen as the floor costs
 // (pictureBenchmark.mjs). Prints figures; asserts nothing. `start`, `frames` or `pictures` as
-// argument runs those parts only.
+// argument runs those parts only. VELLMAR_ENGINE (firefox, webkit) measures the frames in that
+// engine instead (engines.mjs: on a private Xvfb); the start and the pictures read Chromium's
+// DevTools.
 // VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose start is measured
 // in turns with this one's, load for load, so both meet the same machine, and whose frames are
 // measured beside this one's.
@@ -13,7 +15,8 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { defaultMaps, launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { launchEngine } from './engines.mjs';
+import { defaultMaps, engineName, launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
 import { pictureFigures } from './pictureBenchmark.mjs';
 
 const width = 1024;
@@ -36,7 +39,7 @@ async function nativeRate(passes) {
   return Number(rate[1]);
 }
 
-// The page's own loop, unheld: frames as fast as Chromium draws them. The page's work in a frame
+// The page's own loop, unheld: frames as fast as the browser draws them. The page's work in a frame
 // is given as the mean over the frames and as the median, which a busy machine moves less.
 async function browserRate(browser, address, query) {
   const page = await openPage(browser, address, { width, height, query });
@@ -124,6 +127,7 @@ if (baselineSite) {
 }
 const server = await serveSite(variants, { isolated: true });
 const chromium = await launchBrowser();
+const framesEngine = engineName === 'chromium' ? chromium : await launchEngine(engineName);
 try {
   const programs = ['vellmar.js', 'vellmar.wasm', 'vellmar-pictures.wasm'].map((name) => [name, statSync(join(site, name)).size]);
   console.log(`${programs.map(([name, bytes]) => `${name} ${bytes} bytes`).join(' + ')} = `
@@ -131,13 +135,14 @@ try {
   if (wanted('start')) await startFigures(server.address);
   for (const passes of wanted('frames') ? [1, 2] : []) {
     const before = await nativeRate(passes);
-    const web = await browserRate(chromium.browser, server.address, `?passes=${passes}`);
-    const baseline = baselineSite && await browserRate(chromium.browser, `${server.address}baseline/`, `?passes=${passes}`);
+    const web = await browserRate(framesEngine.browser, server.address, `?passes=${passes}`);
+    const baseline = baselineSite
+      && await browserRate(framesEngine.browser, `${server.address}baseline/`, `?passes=${passes}`);
     const afterwards = await nativeRate(passes);
     const native = (before + afterwards) / 2;
     console.log(`${width}x${height}, dense mesh, ${passes === 1 ? 'one pass' : 'two passes'}:`);
     console.log(`  native vellmar-render ${native.toFixed(1)} fps (${before.toFixed(1)} before, ` +
-      `${afterwards.toFixed(1)} after); headless Chromium ${web.rate.toFixed(1)} fps ` +
+      `${afterwards.toFixed(1)} after); ${framesEngine.title} ${framesEngine.version} ${web.rate.toFixed(1)} fps ` +
       `(${(web.rate / native).toFixed(2)} of native)`);
     const busy = (run) => `${run.busyMs.toFixed(2)} ms a frame (median ${run.busyMedianMs.toFixed(2)}), ` +
       `${(100 * run.busyShare).toFixed(1)} % of a ${run.frameMs.toFixed(1)} ms frame`;
@@ -146,6 +151,7 @@ try {
   }
   if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
 } finally {
+  if (framesEngine !== chromium) await framesEngine.close();
   await chromium.close();
   server.close();
 }

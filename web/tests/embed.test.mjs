@@ -1,7 +1,6 @@
-// ?embed in headless Chromium: the page in an iframe of a host page on another origin draws the
-// water, takes a drag as vellmar-render does, covers nothing of the water with its panel, leaves
-// the host's focus and keys alone, and gives the host no errors; alone, it takes no keys until
-// the water is clicked.
+// ?embed: the page in an iframe of a host page on another origin draws the water, takes a drag
+// as vellmar-render does, covers nothing of the water with its panel, leaves the host's focus and
+// keys alone, and gives the host no errors; alone, it takes no keys until the water is clicked.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
@@ -69,7 +68,7 @@ describe('the water in another origin\'s page', () => {
     await page.mouse.up({ button: 'left' });
     const native = await nativeFrame({ frames: drag.last, ...frameSize, extra: ['--drag', `${drag.first}-${drag.last}:${drag.x},${drag.y}`] });
     assertSamePicture(dragged, native, `frame ${drag.last} of the drag`);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -90,7 +89,7 @@ describe('the water in another origin\'s page', () => {
     assert.ok(await frame.$eval('#floor-picture', (chooser) => chooser.checkVisibility()), 'the opened panel');
     await frame.click('#panelToggle');
     assert.equal(await frame.$eval('#panel', (element) => element.classList.contains('folded')), true);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -102,7 +101,7 @@ describe('the water in another origin\'s page', () => {
     assert.equal(await page.$eval('#host-field', (field) => field.value), 'fs');
     await runFrames(frame, 1);
     assert.equal(await frame.$eval('#readout', (readout) => readout.hidden), true, 'the F was the host\'s');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });
@@ -117,7 +116,7 @@ describe('?embed on its own', () => {
     await page.keyboard.press('f');
     await runFrames(page, 1);
     assert.equal(await page.$eval('#readout', (readout) => readout.hidden), false, 'F after a click on the water');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });

@@ -1,7 +1,7 @@
-// What the browser tests share: the built site served from a local port, Debian's Chromium
-// headless through puppeteer-core, the page opened at a given size, vellmar-render's frames read
-// back from PNG (drawn with vellmar-maps generate's maps), and the picture comparison with its
-// tolerance.
+// What the browser tests share: the built site served from a local port, the browser engine the
+// test runs in (VELLMAR_ENGINE: chromium, firefox or webkit; engines.mjs), the page opened at a
+// given size, vellmar-render's frames read back from PNG (drawn with vellmar-maps generate's
+// maps), and the picture comparison with its tolerance.
 import { execFile } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -9,17 +9,18 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { promisify } from 'node:util';
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
+import { after, afterEach, before } from 'node:test';
 
 import { PNG } from 'pngjs';
-import puppeteer from 'puppeteer-core';
+
+import { launchEngine, problemWatch } from './engines.mjs';
 
 // Set by CTest (web/tests/CMakeLists.txt); each names what is missing when it is.
 export const site = requiredPath('VELLMAR_SITE', 'index.html', 'the built site (scripts/web build)');
 export const renderTool = requiredPath('VELLMAR_RENDER', '', 'the native vellmar-render (cmake --build build)');
 export const defaultMaps = requiredPath('VELLMAR_DEFAULT_MAPS', 'map1.dat',
   "the native vellmar-maps generate's maps (scripts/web build)");
-const chromium = requiredPath('VELLMAR_CHROMIUM', '', "Debian's chromium (apt-get install chromium)");
+export const engineName = process.env.VELLMAR_ENGINE || 'chromium';
 
 function requiredPath(variable, inside, what) {
   const path = process.env[variable];
@@ -43,11 +44,29 @@ const contentTypes = {
 // The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
 // the site again under /NAME/, with some of its files (a map, say) taken from elsewhere. Served
 // isolated (cross-origin isolation's two headers), the page's clock reads to a few microseconds
-// instead of a tenth of a millisecond.
-export async function serveSite(variants = {}, { isolated = false } = {}) {
+// instead of a tenth of a millisecond. watchProblems puts engines.mjs's problemWatch first in
+// every page, for an engine whose driver hears no console. Offline (setOffline(true)), the server
+// drops every connection and request: to the page the network is gone. networkIdle(names, since)
+// waits until those files were asked for after since (a Date.now()) and no request came for
+// idleTime milliseconds.
+export async function serveSite(variants = {}, { isolated = false, watchProblems = false } = {}) {
   const isolation = isolated
     ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
+  let offline = false;
+  let lastRequestAt = Date.now();
+  let inFlight = 0;
+  const served = new Map(); // file name -> when it was last asked for
   const server = createServer((request, response) => {
+    if (offline) {
+      request.socket.destroy();
+      return;
+    }
+    lastRequestAt = Date.now();
+    ++inFlight;
+    response.on('close', () => {
+      --inFlight;
+      lastRequestAt = Date.now();
+    });
     const path = new URL(request.url, 'http://localhost').pathname;
     let [, variant, name] = /^\/([^/]+)\/(.*)$/.exec(path) ?? [];
     if (!(variant in variants)) [variant, name] = [undefined, path.slice(1)];
@@ -58,55 +77,46 @@ export async function serveSite(variants = {}, { isolated = false } = {}) {
       response.writeHead(404).end();
       return;
     }
+    served.set(name, Date.now());
     response.writeHead(200, { 'Content-Type': contentTypes[extname(file)], ...isolation });
-    createReadStream(file).pipe(response);
+    if (watchProblems && extname(file) === '.html') {
+      response.end(readFileSync(file, 'utf8').replace('<head>', `<head><script>(${problemWatch})();</script>`));
+    } else {
+      createReadStream(file).pipe(response);
+    }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { address: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
-}
-
-// A headless Chromium drawing WebGL with SwiftShader, in a profile of its own, never reaching
-// out to the network by itself.
-export async function launchBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'vellmar-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    args: [
-      '--no-sandbox', // root in a container has no user namespaces for Chromium's sandbox
-      '--use-angle=swiftshader',
-      '--enable-unsafe-swiftshader',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
   return {
-    browser,
-    close: async () => {
-      await browser.close();
-      rmSync(profile, { recursive: true, force: true });
+    address: `http://127.0.0.1:${server.address().port}/`,
+    close: () => {
+      server.closeAllConnections();
+      server.close();
+    },
+    setOffline: (value) => {
+      offline = value;
+      if (offline) server.closeAllConnections();
+    },
+    networkIdle: async (names, since, idleTime = 200) => {
+      const asked = () => names.every((name) => served.get(name) >= since);
+      while (!asked() || inFlight > 0 || Date.now() - lastRequestAt < idleTime) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
     },
   };
 }
 
+// Chromium through puppeteer-core, for the benchmark and the soak, which read its DevTools.
+export function launchBrowser() {
+  return launchEngine('chromium');
+}
+
 // Opens the page at width x height CSS pixels (one device pixel each) and waits for the water's
-// start (unless the page is another, a host of the water, say); collects every console error and
-// uncaught exception into page.problems. media: CSS media features the page sees, as puppeteer's
-// emulateMediaFeatures takes them; prepare(page), if given, runs before the page loads.
+// start (unless the page is another, a host of the water, say); page.problems() gives every
+// console error and uncaught exception since. prepare(page), if given, runs before the page loads.
 export async function openPage(browser, address,
-  { width = 1024, height = 768, query = '', touch = false, media = [], prepare = null, waitForWater = true } = {}) {
+  { width = 1024, height = 768, query = '', touch = false, prepare = null, waitForWater = true } = {}) {
   const page = await browser.newPage();
-  page.problems = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.problems.push(`console: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => page.problems.push(`uncaught: ${error.message}`));
-  page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
   await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch });
-  await page.emulateMediaFeatures(media);
   await prepare?.(page);
   await page.goto(`${address}${query}`);
   if (!waitForWater) return page;
@@ -127,15 +137,6 @@ export async function bytesFromPage(page, pageFunction, argument) {
     return btoa(binary);
   }, pageFunction.toString(), argument);
   return Buffer.from(base64, 'base64');
-}
-
-// The network gone for the page itself. puppeteer's setOfflineMode asks the page's workers too,
-// and Chromium refuses network emulation in a dedicated worker (the page's picture worker).
-export async function goOffline(page) {
-  const client = await page.createCDPSession();
-  await client.send('Network.enable');
-  await client.send('Network.emulateNetworkConditions',
-    { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
 }
 
 export function assertSameBytes(actual, expected, what) {
@@ -225,24 +226,29 @@ export function assertDifferentPicture(web, native, what) {
   assert.ok(pixels >= allowed, `${what}: only ${pixels} pixels differ, the pictures should not match`);
 }
 
-export function assertNoProblems(page) {
-  assert.deepEqual(page.problems, [], 'console errors, uncaught exceptions or failed requests');
+export async function assertNoProblems(page) {
+  assert.deepEqual(await page.problems(), [], 'console errors, uncaught exceptions or failed requests');
 }
 
-// The site's server and one Chromium for all the tests of a file.
-export function useBrowser(variants = {}) {
+// The site's server and one browser of the test's engine for the tests of a file, or of a
+// describe block with launch options (engines.mjs's launchEngine). The session holds the
+// server's address, its network switch (goOffline, undone after each test), the browser and the
+// engine with its facts; the output names the engine and its version.
+export function useBrowser(variants = {}, launchOptions = {}) {
   const session = {};
   before(async () => {
-    const server = await serveSite(variants);
+    session.engine = await launchEngine(engineName, launchOptions);
+    session.browser = session.engine.browser;
+    console.log(`in ${session.engine.title} ${session.engine.version}`);
+    const server = await serveSite(variants, { watchProblems: session.engine.injectProblemWatch });
     session.address = server.address;
-    session.closeServer = server.close;
-    const chromium = await launchBrowser();
-    session.browser = chromium.browser;
-    session.closeBrowser = chromium.close;
+    session.server = server;
+    session.goOffline = () => server.setOffline(true);
   });
+  afterEach(() => session.server?.setOffline(false));
   after(async () => {
-    await session.closeBrowser?.();
-    session.closeServer?.();
+    await session.engine?.close();
+    session.server?.close();
   });
   return session;
 }

@@ -65,7 +65,7 @@ describe('the default maps', () => {
     const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
     assert.deepEqual(fetched.filter((name) => name.endsWith('.dat')), []);
     assert.ok(await page.evaluate(() => window.vellmar.program.mapsMilliseconds > 0), 'the making is timed');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });
@@ -88,7 +88,7 @@ describe('broken maps', () => {
       if (!bad.allPixels) {
         assertDifferentPicture(web, await nativeFrame({ frames: 10 }), 'the broken floor against the whole one');
       }
-      assertNoProblems(page);
+      await assertNoProblems(page);
       await page.close();
     });
   }

@@ -1,13 +1,12 @@
-// The page's controls and its look, driven by real input events in headless Chromium; where a
-// control changes the picture, against vellmar-render's frame with the same effect.
+// The page's controls and its look, driven by real input events; where a control changes the
+// picture, against vellmar-render's frame with the same effect.
 import assert from 'node:assert/strict';
 import { mkdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, goOffline, nativeFrame, openPage, runFrames,
-  site,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, runFrames, site,
   useBrowser,
 } from './harness.mjs';
 
@@ -29,6 +28,12 @@ function assertMoving({ first, second }, what) {
   assertDifferentPicture(first, second, `${what}: two frames in a row`);
 }
 
+// The rate field's text selected, as a triple click selects it, so that what is typed replaces it.
+async function selectRate(page) {
+  await page.click('#rate');
+  await page.$eval('#rate', (field) => field.select());
+}
+
 const refused = (text) => `rate: expected steps per second, a number from 0.001 to 1000, got '${text}'; `
   + 'the water takes one step per frame';
 
@@ -46,7 +51,7 @@ describe('the controls', () => {
     await page.keyboard.press('s');
     const reset = await runFrames(page, 30);
     assertSamePicture(reset, await nativeFrame({ frames: 60 }), 'frame 60 after S');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -61,7 +66,7 @@ describe('the controls', () => {
     const web = await runFrames(page, 30);
     assert.deepEqual([web.width, web.height], [800, 600]);
     assertSamePicture(web, await nativeFrame({ frames: 60, width: 800, height: 600 }), 'frame 60 at 800x600');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -73,16 +78,16 @@ describe('the controls', () => {
     assert.match(await page.$eval('#stopped-text', (text) => text.textContent), /stopped/);
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
-    await goOffline(page);
-    assert.equal(await page.evaluate(() => navigator.onLine), false, 'the page is offline');
-    const first = await page.evaluateHandle(() => window.vellmar.program);
+    session.goOffline();
+    await assert.rejects(fetch(session.address), 'the site cannot be reached');
+    await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
     await page.click('#restart');
-    await page.waitForFunction((old) => window.vellmar.program !== old && window.vellmar.frames() === 0,
-      { polling: 50 }, first);
+    await page.waitForFunction(() => window.vellmar.program !== window.stoppedProgram && window.vellmar.frames() === 0,
+      { polling: 50 });
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);
     assertSamePicture(web, await nativeFrame({ frames: 60 }), 'frame 60 after starting again');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });
@@ -105,7 +110,7 @@ describe('the page as a visitor sees it', () => {
     assert.ok(fetched.some((file) => file.name.endsWith('/vellmar.wasm')), 'the program is among them');
     const bytes = fetched.reduce((sum, file) => sum + file.bytes, 0);
     assert.ok(bytes < 500_000, `${bytes} bytes: ${JSON.stringify(fetched)}`);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -118,7 +123,7 @@ describe('the page as a visitor sees it', () => {
     }));
     assert.equal(await page.evaluate(() => window.vellmar.frames()), 0);
     assert.equal((await runFrames(page, 3)).frames, 3);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -134,7 +139,7 @@ describe('the page as a visitor sees it', () => {
     await page.waitForFunction(() => !document.fullscreenElement, { polling: 50 });
     await nextAnimationFrame();
     assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Fullscreen');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -149,7 +154,7 @@ describe('the page as a visitor sees it', () => {
     assert.ok(await page.$('#fullscreen'));
     mkdirSync('screenshots', { recursive: true });
     await page.screenshot({ path: 'screenshots/page.png' });
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });
@@ -161,14 +166,14 @@ describe('the simulation rate and the frame-rate readout', () => {
     await page.keyboard.press('f');
     assertStill(await nextTwoFrames(page), 'at 0.001 steps per second, the readout shown');
     assert.match(await panelText(page, '#readout'), /^\d+\.\d frames\/s {2}\d+\.\d steps\/s$/);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
   test('the panel says the rate in the demo\'s own words, rounded as the demo prints it', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold&rate=123.456789' });
     assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 123.457 steps per second');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -178,7 +183,7 @@ describe('the simulation rate and the frame-rate readout', () => {
       assert.equal(await panelText(page, '#rate-status'), refused(text));
       if (text === 'abc') assertSamePicture(await runFrames(page, 60), await nativeFrame({ frames: 60 }), 'frame 60');
       else assertMoving(await nextTwoFrames(page), text);
-      assertNoProblems(page);
+      await assertNoProblems(page);
       await page.close();
     }
   });
@@ -192,20 +197,20 @@ describe('the simulation rate and the frame-rate readout', () => {
     await runFrames(page, 1);
     assert.equal(await panelText(page, '#readout'), null, 'the F typed into the field is no F key');
 
-    await page.click('#rate', { clickCount: 3 });
+    await selectRate(page);
     await page.keyboard.type('0.001');
     await page.keyboard.press('Enter');
     assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 0.001 steps per second');
     assert.equal(await page.evaluate(() => location.search), '?hold=&rate=0.001');
     assertStill(await nextTwoFrames(page), 'at 0.001 steps per second');
 
-    await page.click('#rate', { clickCount: 3 });
+    await selectRate(page);
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Enter');
     assert.equal(await panelText(page, '#rate-status'), '');
     assert.equal(await page.evaluate(() => location.search), '?hold=');
     assertMoving(await nextTwoFrames(page), 'one step per frame again');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -228,7 +233,7 @@ describe('the simulation rate and the frame-rate readout', () => {
     await page.keyboard.press('f');
     await runFrames(page, 1);
     assert.equal(await panelText(page, '#readout'), null, 'F hides it again');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });

@@ -1,5 +1,6 @@
 // Picture files for the page's tests, written here so each test knows every byte: PNGs of every
-// colour type the converter treats apart (grey, RGB, palette, with alpha, with transparency).
+// colour type the converter treats apart (grey, RGB, palette, with alpha, with transparency),
+// filtered and interlaced; an animated GIF; a lossless WebP.
 import { deflateSync } from 'node:zlib';
 
 const crcTable = Array.from({ length: 256 }, (_, n) => {
@@ -26,26 +27,59 @@ function chunk(type, body) {
 export const colourTypes = { grey: 0, rgb: 2, palette: 3, greyAlpha: 4, rgba: 6 };
 const samplesPerPixel = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
 
+// Adam7's passes: first column, first row, column step and row step of each.
+const adam7 = [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]];
+
+// A row filtered with PNG's filter type (0 none, 1 sub, 2 up, 3 average, 4 Paeth).
+function filterRow(type, row, above, pixelBytes) {
+  const out = Buffer.alloc(row.length);
+  for (let i = 0; i < row.length; ++i) {
+    const left = i >= pixelBytes ? row[i - pixelBytes] : 0;
+    const up = above ? above[i] : 0;
+    const upLeft = above && i >= pixelBytes ? above[i - pixelBytes] : 0;
+    const estimate = left + up - upLeft;
+    const paeth = [left, up, upLeft].reduce((best, value) =>
+      (Math.abs(estimate - value) < Math.abs(estimate - best) ? value : best));
+    const predicted = [0, left, up, (left + up) >> 1, paeth][type];
+    out[i] = (row[i] - predicted) & 0xff;
+  }
+  return out;
+}
+
 // samples: one number per sample, row after row, top row first, in the colour type's order
-// (palette: indices); 16-bit samples as 0..65535. Every row is stored with filter 0.
-export function encodePng({ width, height, colourType, bitDepth = 8, samples, palette, transparency }) {
-  const perRow = Math.ceil((width * samplesPerPixel[colourType] * bitDepth) / 8);
-  const raw = Buffer.alloc((perRow + 1) * height);
+// (palette: indices); 16-bit samples as 0..65535. Every row is stored with filter 0, or with
+// filters 0 to 4 in turn (filtered); interlaced: in Adam7's seven passes.
+export function encodePng({
+  width, height, colourType, bitDepth = 8, samples, palette, transparency, filtered = false, interlaced = false,
+}) {
   const perPixel = samplesPerPixel[colourType];
-  for (let y = 0; y < height; ++y) {
-    const row = raw.subarray(y * (perRow + 1) + 1, (y + 1) * (perRow + 1));
-    for (let i = 0; i < width * perPixel; ++i) {
-      const value = samples[y * width * perPixel + i];
-      if (bitDepth === 16) row.writeUInt16BE(value, i * 2);
-      else if (bitDepth === 8) row[i] = value;
-      else row[(i * bitDepth) >> 3] |= value << (8 - bitDepth - ((i * bitDepth) & 7));
+  const pixelBytes = Math.max(1, (perPixel * bitDepth) >> 3);
+  const rows = [];
+  for (const [x0, y0, dx, dy] of interlaced ? adam7 : [[0, 0, 1, 1]]) {
+    const columns = Math.max(0, Math.ceil((width - x0) / dx));
+    const count = columns === 0 ? 0 : Math.max(0, Math.ceil((height - y0) / dy));
+    let above = null;
+    for (let j = 0; j < count; ++j) {
+      const row = Buffer.alloc(Math.ceil((columns * perPixel * bitDepth) / 8));
+      for (let i = 0; i < columns * perPixel; ++i) {
+        const pixel = (y0 + j * dy) * width + x0 + Math.floor(i / perPixel) * dx;
+        const value = samples[pixel * perPixel + (i % perPixel)];
+        if (bitDepth === 16) row.writeUInt16BE(value, i * 2);
+        else if (bitDepth === 8) row[i] = value;
+        else row[(i * bitDepth) >> 3] |= value << (8 - bitDepth - ((i * bitDepth) & 7));
+      }
+      const type = filtered ? rows.length % 5 : 0;
+      rows.push(Buffer.from([type]), filterRow(type, row, above, pixelBytes));
+      above = row;
     }
   }
+  const raw = Buffer.concat(rows);
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header[8] = bitDepth;
   header[9] = colourType;
+  header[12] = interlaced ? 1 : 0;
   const parts = [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header)];
   if (palette) parts.push(chunk('PLTE', Buffer.from(palette.flat())));
   if (transparency) parts.push(chunk('tRNS', Buffer.from(transparency)));
@@ -120,6 +154,65 @@ export function encodeGif({ width, height, palette, frames }) {
   }
   parts.push(Buffer.from([0x3b]));
   return Buffer.concat(parts);
+}
+
+// A WebP in its lossless coding (VP8L) of RGBA rows, top row first: no transforms, no colour
+// cache, no backward references; every channel a prefix code of 256 symbols of 8 bits, so each
+// symbol's code is its value, sent from its highest bit. Large, but every byte known.
+export function encodeLosslessWebp({ width, height, rgba }) {
+  const data = Buffer.alloc(1024 + width * height * 4); // the codes take under 200 bytes
+  let length = 0;
+  let pending = 0;
+  let pendingBits = 0;
+  const write = (value, bits) => { // least significant bit first
+    pending |= value << pendingBits;
+    pendingBits += bits;
+    while (pendingBits >= 8) {
+      data[length++] = pending & 0xff;
+      pending >>>= 8;
+      pendingBits -= 8;
+    }
+  };
+  const reversed = Array.from({ length: 256 },
+    (_, value) => parseInt([...value.toString(2).padStart(8, '0')].reverse().join(''), 2));
+  // The lengths of the code-length code's symbols come in this order; symbols 0 and 8 get a
+  // 1-bit code each (0 and 1), the symbols' own lengths then take a bit apiece.
+  const codeLengthOrder = [17, 18, 0, 1, 2, 3, 4, 5, 16, 6, 7, 8];
+  const writeEightBitCode = (alphabetSize) => {
+    write(0, 1); // a normal prefix code
+    write(codeLengthOrder.length - 4, 4);
+    for (const symbol of codeLengthOrder) write(symbol === 0 || symbol === 8 ? 1 : 0, 3);
+    write(0, 1); // lengths for the whole alphabet
+    for (let symbol = 0; symbol < alphabetSize; ++symbol) write(symbol < 256 ? 1 : 0, 1);
+  };
+  data[length++] = 0x2f; // the VP8L signature
+  write(width - 1, 14);
+  write(height - 1, 14);
+  write(1, 1); // alpha is used
+  write(0, 3); // version
+  write(0, 1); // no transform
+  write(0, 1); // no colour cache
+  write(0, 1); // one prefix code group
+  writeEightBitCode(256 + 24); // green, with the backward-reference lengths no pixel uses
+  writeEightBitCode(256); // red
+  writeEightBitCode(256); // blue
+  writeEightBitCode(256); // alpha
+  write(1, 1); // distance: a simple code of one 1-bit symbol, 0, which no pixel uses
+  write(0, 1);
+  write(0, 1);
+  write(0, 1);
+  for (let p = 0; p < width * height * 4; p += 4) {
+    for (const channel of [1, 0, 2, 3]) write(reversed[rgba[p + channel]], 8); // green, red, blue, alpha
+  }
+  write(0, 7); // the last bits out
+  const body = data.subarray(0, length);
+  const padded = Buffer.concat([body, Buffer.alloc(body.length % 2)]);
+  const header = Buffer.alloc(20);
+  header.write('RIFF', 0, 'latin1');
+  header.writeUInt32LE(12 + padded.length, 4);
+  header.write('WEBPVP8L', 8, 'latin1');
+  header.writeUInt32LE(body.length, 16);
+  return Buffer.concat([header, padded]);
 }
 
 // Runs in the page (bytesFromPage): a photograph's kind of picture, smooth light under many discs

@@ -1,7 +1,7 @@
-// The visitor's own pictures in headless Chromium: the map the page makes from a PNG is, byte for
-// byte, the one vellmar-maps convert writes; the floor from the chooser, a dropped file or an
-// address is drawn as vellmar-render draws that map; every refusal is one line in the panel and
-// the water keeps the pictures it had.
+// The visitor's own pictures: the map the page makes from a PNG is, byte for byte, the one
+// vellmar-maps convert writes; the floor from the chooser, a dropped file or an address is drawn
+// as vellmar-render draws that map; every refusal is one line in the panel and the water keeps the
+// pictures it had.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -12,11 +12,15 @@ import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { gunzipSync } from 'node:zlib';
 
+import { PNG } from 'pngjs';
+
 import {
-  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, goOffline,
-  nativeFrame, openPage, runFrames, site, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, nativeFrame,
+  openPage, runFrames, site, useBrowser,
 } from './harness.mjs';
-import { colourTypes, drawPhotograph, encodeGif, encodePng, oversizedPng, patternSamples } from './pictureFiles.mjs';
+import {
+  colourTypes, drawPhotograph, encodeGif, encodeLosslessWebp, encodePng, oversizedPng, patternSamples,
+} from './pictureFiles.mjs';
 
 const mapsTool = process.env.VELLMAR_MAPS;
 if (!mapsTool || !existsSync(mapsTool)) {
@@ -36,6 +40,21 @@ function png(width, height, colourType, extra = {}) {
 const palette = Array.from({ length: 16 }, (_, i) => [i * 16, 255 - i * 12, (i * 85) % 256]);
 const paletteIndices = (width, height) => patternSamples(width, height, 1).map((value) => value >> 4);
 
+// Stripes of pure red, green and blue, each darker down the picture: a channel that lands in
+// another's place (red for blue, say) shows in every stripe.
+function primaryStripes(width, height, channels) {
+  const samples = [];
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const level = 255 - 2 * y;
+      const pixel = [0, 0, 0, 160].slice(0, channels);
+      pixel[Math.floor(x / 10) % 3] = level;
+      samples.push(...pixel);
+    }
+  }
+  return samples;
+}
+
 // Each PNG once through the page's chooser and once through vellmar-maps convert.
 const conversions = [
   { name: 'RGB, larger than the floor', slot: 'floor', png: png(1500, 1100, colourTypes.rgb) },
@@ -52,6 +71,15 @@ const conversions = [
     png: png(90, 90, colourTypes.rgb, { transparency: [0, 0, 0, 0, 0, 0] }) },
   { name: 'RGB, the rim-strong default', slot: 'sky', png: png(400, 300, colourTypes.rgb) },
   { name: 'RGBA with a constant strength', slot: 'sky', alpha: '0.4', png: png(300, 200, colourTypes.rgba) },
+  { name: 'RGB stripes of red, green and blue, each channel its own', slot: 'floor',
+    png: png(90, 60, colourTypes.rgb, { samples: primaryStripes(90, 60, 3) }) },
+  { name: 'RGBA stripes of red, green and blue, translucent', slot: 'sky',
+    png: png(90, 60, colourTypes.rgba, { samples: primaryStripes(90, 60, 4) }) },
+  { name: 'RGBA interlaced, its rows in every filter', slot: 'sky',
+    png: png(97, 61, colourTypes.rgba, { interlaced: true, filtered: true }) },
+  { name: 'palette of 4 bits with transparency, its rows in every filter', slot: 'sky',
+    png: png(130, 70, colourTypes.palette,
+      { bitDepth: 4, samples: paletteIndices(130, 70), palette, transparency: [0, 64, 128, 200], filtered: true }) },
 ];
 
 const floorFile = 'map1.dat';
@@ -85,8 +113,9 @@ const pictureHost = createServer((request, response) => {
   const [, access, name] = /^\/(open|closed)\/(.*)$/.exec(request.url) ?? [];
   const headers = access === 'open' ? { 'Access-Control-Allow-Origin': '*' } : {};
   if (name === 'huge.png') {
+    // Its first bytes, and no more: Firefox's fetch answers once the body has begun.
     response.writeHead(200, { ...headers, 'Content-Type': 'image/png', 'Content-Length': '60000000' });
-    response.flushHeaders();
+    response.write(readFileSync(floorPicture).subarray(0, 1024));
     request.on('close', () => response.destroy());
     return;
   }
@@ -154,7 +183,7 @@ describe('the map the page makes', () => {
       const line = await choosePicture(page, conversion.slot, conversion.file);
       assert.match(line, /^(Floor|Sky) picture: picture-\d+\.png \(\d+ x \d+ PNG\)$/);
       assertSameBytes(await mapInPage(page, mapFileOf[conversion.slot]), native, 'the map');
-      assertNoProblems(page);
+      await assertNoProblems(page);
       await page.close();
     });
   }
@@ -188,7 +217,7 @@ describe('other formats the browser reads', () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
     assert.equal(await choosePicture(page, 'floor', gif), 'Floor picture: animated.gif (150 x 100 GIF)');
     assertSameBytes(await mapInPage(page, floorFile), native, 'the map');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -200,22 +229,30 @@ describe('other formats the browser reads', () => {
       const photograph = { width: 1600, height: 1200, discs: 1000, type: mime, quality: 0.92 };
       writeFileSync(files[extension], await bytesFromPage(page, drawPhotograph, photograph));
     }
+    // Where the browser's canvas writes no WebP (WebKitGTK's writes a PNG instead), the WebP is the
+    // same photograph in WebP's lossless coding, made here: its map is then the PNG's exactly.
+    const lossless = readFileSync(files.webp).subarray(8, 12).toString('latin1') !== 'WEBP';
+    if (lossless) {
+      const { width, height, data } = PNG.sync.read(readFileSync(files.png));
+      writeFileSync(files.webp, encodeLosslessWebp({ width, height, rgba: data }));
+    }
     const native = async (file) => gunzipSync(readFileSync(await convertNatively(file, 'floor')));
     const fromPng = await native(files.png);
     const fromJpeg = await native(files.jpg);
     assert.ok(mapDistance(fromJpeg, fromPng).mean > 0.5, 'the JPEG loses something to compare with');
 
     assert.match(await choosePicture(page, 'floor', files.jpg), /^Floor picture: drawn\.jpg \(1600 x 1200 JPEG\)$/);
-    // The same file through Chromium's decoder and stb's: their upsampling of the colour differs.
+    // The same file through the browser's decoder and stb's: their upsampling of the colour differs.
     const jpeg = mapDistance(await mapInPage(page, floorFile), fromJpeg);
     assert.ok(jpeg.mean < 0.1 && jpeg.largest <= 4, `the JPEG's map lies ${jpeg.mean} (at most ${jpeg.largest}) levels off`);
 
     assert.match(await choosePicture(page, 'floor', files.webp), /^Floor picture: drawn\.webp \(1600 x 1200 WebP\)$/);
     const webp = mapDistance(await mapInPage(page, floorFile), fromPng);
-    assert.ok(webp.mean < 2, `the WebP's map lies ${webp.mean} levels off the PNG's on average`);
+    if (lossless) assert.equal(webp.largest, 0, 'the lossless WebP\'s map is the PNG\'s');
+    else assert.ok(webp.mean < 2, `the WebP's map lies ${webp.mean} levels off the PNG's on average`);
     assert.ok(mapDistance(gunzipSync(readFileSync(join(defaultMaps, floorFile))), fromPng).mean > 20,
       'the comparison tells floors apart');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });
@@ -232,20 +269,23 @@ describe('the floor in the water', () => {
 
     await page.keyboard.press('Escape');
     await page.waitForSelector('#stopped:not([hidden])', { polling: 50 });
-    const first = await page.evaluate(() => window.vellmar.program);
+    await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
     await page.click('#restart');
-    await page.waitForFunction((old) => window.vellmar.program !== old, { polling: 50 }, first);
+    await page.waitForFunction(() => window.vellmar.program !== window.stoppedProgram, { polling: 50 });
     assertSameBytes(await mapInPage(page, floorFile), gunzipSync(readFileSync(join(floorMaps, floorFile))),
       'the floor after the restart');
     assertSamePicture(await runFrames(page, 10), native, 'frame 10 after the restart');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
   test('a picture file dropped on the page becomes the floor, with the network gone', async () => {
+    const opened = Date.now();
     const page = await openPage(session.browser, session.address, { query: '?hold' });
-    await page.waitForNetworkIdle({ idleTime: 200 }); // the worker and its converter are in
-    await goOffline(page);
+    // The worker and its converter are in.
+    await session.server.networkIdle(['pictureWorker.js', 'pictureHeaders.js', 'pngPixels.js', 'vellmar-pictures.wasm'],
+      opened);
+    session.goOffline();
     await page.evaluate((base64) => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const files = new DataTransfer();
@@ -258,7 +298,7 @@ describe('the floor in the water', () => {
     assert.equal(await pictureSettled(page, 'floor'), 'Floor picture: dropped.png (640 x 480 PNG)');
     assertSameBytes(await mapInPage(page, floorFile), gunzipSync(readFileSync(join(floorMaps, floorFile))), 'the floor');
     assertSamePicture(await runFrames(page, 10), await nativeFrame({ frames: 10, maps: floorMaps }), 'frame 10');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -270,7 +310,7 @@ describe('the floor in the water', () => {
       assert.match(await pictureSettled(page, 'floor'), /^Floor picture: .*floor\.png \(640 x 480 PNG\)$/);
       assertSameBytes(await mapInPage(page, floorFile), expected, `the floor of ${where}${query}`);
       assertSamePicture(await runFrames(page, 10), await nativeFrame({ frames: 10, maps: floorMaps }), 'frame 10');
-      assertNoProblems(page);
+      await assertNoProblems(page);
       await page.close();
     }
   });
@@ -302,10 +342,12 @@ describe('pictures the page refuses', () => {
       assert.match(line, refusal.line);
       assertSameBytes(await mapInPage(page, floorFile), defaultMap(floorFile), 'the floor');
       assertSamePicture(await runFrames(page, 10), await nativeFrame({ frames: 10 }), 'frame 10');
-      // The browser itself reports a refused or cancelled request in the console; nothing else may appear.
+      // The browser itself reports a refused or cancelled request in the console, in its own words
+      // (Chromium's, Firefox's); nothing else may appear.
+      const corsWords = /^(console: Access to fetch at .* has been blocked by CORS policy|uncaught: Cross-Origin Request Blocked: )/;
       const expected = (problem) => (refusal.failedRequest && /^(request failed|console: Failed to load resource)/.test(problem))
-        || (refusal.corsError && /^console: Access to fetch at .* has been blocked by CORS policy/.test(problem));
-      assert.deepEqual(page.problems.filter((problem) => !expected(problem)), []);
+        || (refusal.corsError && corsWords.test(problem));
+      assert.deepEqual((await page.problems()).filter((problem) => !expected(problem)), []);
       await page.close();
     });
   }
@@ -318,7 +360,7 @@ describe('pictures the page refuses', () => {
     const line = await choosePicture(page, 'sky', conversions[5].file);
     assert.match(line, /^Sky picture picture-5\.png: the reflection strength must be one number from 0 to 1, got '1\.5'$/);
     assertSameBytes(await mapInPage(page, skyFile), defaultMap(skyFile), 'the sky');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });

@@ -98,7 +98,8 @@ try {
     if (Date.now() >= end) break;
     await new Promise((resolve) => setTimeout(resolve, Math.min(sampleSeconds * 1000, end - Date.now())));
   }
-  if (visit.problems.length) console.log(`problems: ${visit.problems.join('; ')}`);
+  const problems = await visit.problems();
+  if (problems.length) console.log(`problems: ${problems.join('; ')}`);
   printDrift(samples);
 } finally {
   await chromium.close();

@@ -1,16 +1,17 @@
-// Save picture and Record in headless Chromium, their downloads read back: the PNG holds the
-// canvas's pixels exactly; the WebM, read by the tests' FFmpeg reader (vellmar-clip-probe), has
-// frames of the canvas's size and a first frame that is the water. At a rate of 0.001 steps a
-// second the water holds still, so every frame is the same picture.
+// Save picture and Record, their downloads read back: the PNG holds the canvas's pixels exactly;
+// the WebM, read by the tests' FFmpeg reader (vellmar-clip-probe), has frames of the canvas's size
+// and a first frame that is the water. At a rate of 0.001 steps a second the water holds still,
+// so every frame is the same picture. An engine that records no WebM (WebKitGTK here) shows no
+// Record button; a recorder that will not start leaves the button as it was.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { assertNoProblems, difference, openPage, readPng, useBrowser } from './harness.mjs';
+import { assertNoProblems, difference, openPage, readPng, site, useBrowser } from './harness.mjs';
 import { colourTypes, encodePng, patternSamples } from './pictureFiles.mjs';
 
 const clipProbe = process.env.VELLMAR_CLIP_PROBE;
@@ -18,9 +19,25 @@ if (!clipProbe || !existsSync(clipProbe)) {
   throw new Error(`VELLMAR_CLIP_PROBE=${clipProbe ?? ''} does not name the native vellmar-clip-probe (cmake --build build)`);
 }
 
-const session = useBrowser();
 const scratch = mkdtempSync(join(tmpdir(), 'vellmar-take-away-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
+
+// The site again with a script run before the page's own: /noRecorder/ in a browser without
+// MediaRecorder, /refusing/ with a recorder that takes every type and will not start (WebKitGTK's
+// own refuses to be made for a type it does not record, which the page then meets first).
+function withScript(name, script) {
+  const page = join(scratch, `${name}.html`);
+  const html = readFileSync(join(site, 'index.html'), 'utf8');
+  writeFileSync(page, html.replace('<head>', `<head><script>${script}</script>`));
+  return { 'index.html': page };
+}
+const session = useBrowser({
+  noRecorder: withScript('noRecorder', 'delete window.MediaRecorder;'),
+  refusing: withScript('refusing', `MediaRecorder.isTypeSupported = () => true;
+    MediaRecorder.prototype.start = () => {
+      throw new DOMException('this recorder does not start', 'NotSupportedError');
+    };`),
+});
 
 const stillWater = '?rate=0.001';
 const floorPicture = join(scratch, 'ramps.png');
@@ -31,27 +48,36 @@ const clipSize = { width: 320, height: 240 }; // small, so that frames come fast
 // fine rings of the floor below lands about 6.5 from the canvas, the picture upside down over 40.
 const tolerance = 10;
 
-// The page, its panel open (a small one starts folded), with its downloads going to a directory
-// of their own.
-async function openWithDownloads(name, options = {}) {
+// The browser's downloads folder, emptied.
+function emptiedDownloads() {
+  const folder = session.engine.downloads;
+  for (const name of readdirSync(folder)) rmSync(join(folder, name), { recursive: true });
+  return folder;
+}
+
+// The page, its panel open (a small one starts folded), its downloads to come in page.downloads.
+async function openWithDownloads(options = {}) {
   const page = await openPage(session.browser, session.address, { query: stillWater, ...options });
-  const directory = join(scratch, name);
-  const client = await page.createCDPSession();
-  await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: directory });
-  page.downloads = directory;
+  page.downloads = emptiedDownloads();
   if (await page.$eval('#panel', (panel) => panel.classList.contains('folded'))) await page.click('#panelToggle');
   await page.waitForFunction(() => window.vellmar.frames() >= 3, { polling: 50 });
   return page;
 }
 
-// The one file the page downloads, once it is complete.
+// The one file the page downloads, once it is complete: Chromium's and Firefox's partial files
+// end in .crdownload and .part; WebKitGTK writes under the final name, so the file's size must
+// also hold still.
 async function downloaded(page, timeout = 60_000) {
   const start = Date.now();
+  let last = null;
   for (;;) {
     const names = existsSync(page.downloads) ? readdirSync(page.downloads) : [];
-    if (names.length === 1 && !names[0].endsWith('.crdownload')) return names[0];
+    const seen = names.length === 1 && !/\.(crdownload|part)$/.test(names[0])
+      ? `${names[0]} ${statSync(join(page.downloads, names[0])).size}` : null;
+    if (seen !== null && seen === last && !seen.endsWith(' 0')) return names[0];
+    last = seen;
     if (Date.now() - start > timeout) throw new Error(`no download after ${timeout} ms: ${names}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await new Promise((resolve) => setTimeout(resolve, 250));
   }
 }
 
@@ -106,7 +132,7 @@ const datedName = (extension) => new RegExp(`^vellmar-\\d{4}-\\d{2}-\\d{2}-\\d{6
 
 describe('Save picture', () => {
   test('downloads the canvas\'s pixels as a PNG, the panel not in it', async () => {
-    const page = await openWithDownloads('picture');
+    const page = await openWithDownloads();
     const canvas = await canvasPixels(page);
     await page.click('#save-picture');
     const name = await downloaded(page);
@@ -114,14 +140,25 @@ describe('Save picture', () => {
     const saved = readPng(join(page.downloads, name));
     assert.deepEqual([saved.width, saved.height], [1024, 768]);
     assert.equal(difference(saved, canvas, 0).pixels, 0, 'the PNG holds the canvas\'s pixels');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });
 
+// An engine that records no WebM shows no Record button, and keeps Save picture.
+async function assertNoRecord(page) {
+  assert.equal((await recordButton(page)).shown, false, 'no Record button');
+  assert.ok(await page.$eval('#save-picture', (button) => button.checkVisibility()), 'Save picture stays');
+}
+
 describe('Record', () => {
   test('records the water as a WebM until the button is pressed again', async () => {
-    const page = await openWithDownloads('clip', clipSize);
+    const page = await openWithDownloads(clipSize);
+    if (!session.engine.recordsClips) {
+      await assertNoRecord(page);
+      await page.close();
+      return;
+    }
     // A floor with nothing mirrored in it, so that a clip upside down cannot pass for it.
     await (await page.$('#floor-picture')).uploadFile(floorPicture);
     await page.waitForFunction(() => document.getElementById('floor-status').textContent.startsWith('Floor picture:'),
@@ -146,12 +183,17 @@ describe('Record', () => {
     assert.ok(clip.frames >= 2, `${clip.frames} frames`);
     assert.ok(clip.fromCanvas <= tolerance, `the first frame is ${clip.fromCanvas} levels from the canvas`);
     assert.ok(clip.fromTurned > 3 * tolerance, `the comparison must tell pictures apart (${clip.fromTurned})`);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
   test('stops by itself after ten seconds', async () => {
-    const page = await openWithDownloads('limit', clipSize);
+    const page = await openWithDownloads(clipSize);
+    if (!session.engine.recordsClips) {
+      await assertNoRecord(page);
+      await page.close();
+      return;
+    }
     const started = Date.now();
     await page.click('#record');
     const name = await downloaded(page, 120_000);
@@ -159,19 +201,31 @@ describe('Record', () => {
     assert.deepEqual(await recordButton(page), { text: 'Record', pressed: 'false', shown: true });
     const clip = await probeClip(join(page.downloads, name), await canvasPixels(page));
     assert.deepEqual([clip.width, clip.height], [clipSize.width, clipSize.height]);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
   test('a browser without MediaRecorder shows no Record button', async () => {
-    const page = await session.browser.newPage();
-    await page.evaluateOnNewDocument(() => {
-      delete window.MediaRecorder;
-    });
-    await page.goto(`${session.address}${stillWater}`);
-    await page.waitForFunction(() => window.vellmar?.program, { polling: 50 });
-    assert.equal((await recordButton(page)).shown, false);
-    assert.ok(await page.$eval('#save-picture', (button) => button.checkVisibility()), 'Save picture stays');
+    const page = await openPage(session.browser, `${session.address}noRecorder/`, { query: stillWater });
+    assert.equal(await page.evaluate(() => typeof MediaRecorder), 'undefined');
+    await assertNoRecord(page);
+    await page.close();
+  });
+
+  test('a recorder that will not start leaves Record as it was, and the panel says why', async () => {
+    const page = await openPage(session.browser, `${session.address}refusing/`, { query: stillWater });
+    page.downloads = emptiedDownloads();
+    const frames = await page.evaluate(() => window.vellmar.frames());
+    for (let attempt = 1; attempt <= 2; ++attempt) {
+      await page.click('#record');
+      const button = await recordButton(page);
+      assert.deepEqual(button, { text: 'Record', pressed: 'false', shown: true }, `attempt ${attempt}`);
+      assert.match(await page.$eval('#record-status', (line) => line.textContent), /^Recording could not start: \S/);
+    }
+    await page.waitForFunction((n) => window.vellmar.frames() > n + 5, { polling: 50 }, frames);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.deepEqual(readdirSync(page.downloads), [], 'nothing downloaded');
+    await assertNoProblems(page);
     await page.close();
   });
 });

@@ -1,7 +1,7 @@
-// The page for every visitor, in headless Chromium: a phone's touch screen (the folded panel,
-// fingers poking the water, no scrolling), Pause, Play and Space, reduced motion, a hidden tab,
-// and a lost and restored WebGL context. Where the water is shown, against vellmar-render's frame
-// of the same input.
+// The page for every visitor: a phone's touch screen (the folded panel, fingers poking the water,
+// no scrolling), Pause, Play and Space, reduced motion, a hidden tab, a lost and restored WebGL
+// context, and a browser with no WebGL at all. Where the water is shown, against vellmar-render's
+// frame of the same input.
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { describe, test } from 'node:test';
@@ -14,7 +14,6 @@ import {
 const session = useBrowser();
 
 const phone = { width: 390, height: 844, touch: true };
-const reducedMotion = [{ name: 'prefers-reduced-motion', value: 'reduce' }];
 
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 
@@ -68,9 +67,24 @@ describe('a phone', () => {
     }
     await page.tap('#panelToggle');
     assert.equal(await page.$eval('#panel', (panel) => panel.classList.contains('folded')), true);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
+
+  // The report's line of dashes is one long word: a browser that breaks no line inside it
+  // (Firefox) would make the panel scroll sideways.
+  for (const screen of [{ name: 'a phone', ...phone }, { name: 'a desktop', width: 1024, height: 768 }]) {
+    test(`on ${screen.name} the open panel, report and all, fits its width: it never scrolls sideways`, async () => {
+      const page = await openPage(session.browser, session.address, { ...screen, query: '?hold' });
+      if (await page.$eval('#panel', (panel) => panel.classList.contains('folded'))) await page.tap('#panelToggle');
+      assert.match(await text(page, '#report'), /^-{20,}/, 'the report, with its dashes, is shown');
+      const widths = await page.$eval('#panel', (panel) => ({ scroll: panel.scrollWidth, client: panel.clientWidth }));
+      assert.ok(widths.scroll <= widths.client, `the panel's content is ${widths.scroll} px wide in ${widths.client} px`);
+      assert.equal((await coverage(page, '#panel')).inView, true, 'the panel lies within the screen');
+      await assertNoProblems(page);
+      await page.close();
+    });
+  }
 
   test('a wide screen opens with the panel open', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
@@ -78,31 +92,44 @@ describe('a phone', () => {
     await page.click('#panelToggle');
     assert.equal(await page.$eval('#panel', (panel) => panel.classList.contains('folded')), true);
     assert.equal(await text(page, '#panelToggle'), 'Show panel');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
+  // Where the engine takes no touches here (WebKitGTK), its visitor pokes one place with the mouse.
   test('two fingers poke two places, as vellmar-render --finger, and the page does not scroll', async () => {
     const page = await openPage(session.browser, session.address, { ...phone, query: '?hold' });
     const fingers = [{ x: 100, y: 300 }, { x: 290, y: 620 }];
     const script = fingers.flatMap(({ x, y }) => ['--finger', `20-40:${x},${y}`]);
     await runFrames(page, 19);
     const touches = [];
-    for (const { x, y } of fingers) {
-      const touch = await page.touchscreen.touchStart(x - 15, y + 15);
-      await touch.move(x, y);
-      touches.push(touch);
+    if (session.engine.touch) {
+      for (const { x, y } of fingers) {
+        const touch = await page.touchscreen.touchStart(x - 15, y + 15);
+        await touch.move(x, y);
+        touches.push(touch);
+      }
+    } else {
+      assert.equal(await page.evaluate(() => navigator.maxTouchPoints), 0, 'the engine offers no touch');
+      await page.mouse.move(fingers[0].x - 15, fingers[0].y + 15);
+      await page.mouse.down({ button: 'left' });
+      await page.mouse.move(fingers[0].x, fingers[0].y);
     }
     await runFrames(page, 21);
     for (const touch of touches) await touch.end();
+    if (!session.engine.touch) {
+      await page.mouse.up({ button: 'left' });
+      await page.mouse.move(fingers[0].x + 15, fingers[0].y); // no button: ends the drag
+    }
     const web = await runFrames(page, 20);
     assert.equal(web.frames, 60);
-    assertSamePicture(web, await nativeFrame({ frames: 60, ...phone, extra: script }), 'frame 60 after two fingers');
-    assertDifferentPicture(web, await nativeFrame({ frames: 60, ...phone, extra: script.slice(0, 2) }),
-      'two fingers against the first alone');
+    const poked = session.engine.touch ? script : script.slice(0, 2);
+    assertSamePicture(web, await nativeFrame({ frames: 60, ...phone, extra: poked }), 'frame 60 after the pokes');
+    assertDifferentPicture(web, await nativeFrame({ frames: 60, ...phone, extra: poked.slice(0, -2) }),
+      'the pokes against one fewer');
     const scrolled = await page.evaluate(() => [scrollX, scrollY, visualViewport.scale, document.scrollingElement.scrollTop]);
     assert.deepEqual(scrolled, [0, 0, 1, 0], 'no scroll, no zoom');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });
@@ -119,19 +146,19 @@ describe('pause and play', () => {
     assert.equal((await runFrames(page, 10)).frames, 30);
 
     await page.focus('#water');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' '); // Space, by the name every driver knows
     assert.equal(await text(page, '#pause'), 'Play');
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 30, 'no frame after Space');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     assert.equal((await runFrames(page, 15)).frames, 45);
     await page.focus('#pause');
-    await page.keyboard.press('Space'); // the focused button's own Space: one toggle, not two
+    await page.keyboard.press(' '); // the focused button's own Space: one toggle, not two
     assert.equal(await text(page, '#pause'), 'Play');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     const web = await runFrames(page, 15);
     assert.equal(web.frames, 60);
     assertSamePicture(web, await nativeFrame({ frames: 60 }), 'frame 60 after pauses');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -143,7 +170,7 @@ describe('pause and play', () => {
     assert.deepEqual(await afterAnimationFrames(page, 30), paused, 'frames and busy time held still');
     await page.click('#pause');
     await page.waitForFunction((n) => window.vellmar.frames() >= n + 5, { polling: 50 }, paused.frames);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
@@ -154,12 +181,17 @@ describe('pause and play', () => {
     await sleep(awayMilliseconds);
     await page.click('#pause');
     assertSameFrame(before, await runFrames(page, 1), 'the first frame after Play');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
+});
+
+// The system's own setting for reduced motion, in a browser started with it.
+describe('reduced motion', () => {
+  const reduced = useBrowser({}, { reducedMotion: true });
 
   test('reduced motion starts paused on the first frame, Play in view on a phone, with a line saying why', async () => {
-    const page = await openPage(session.browser, session.address, { ...phone, query: '?hold', media: reducedMotion });
+    const page = await openPage(reduced.browser, reduced.address, { ...phone, query: '?hold' });
     const first = await runFrames(page, 10);
     assert.equal(first.frames, 1, 'the first frame only');
     assertSamePicture(first, await nativeFrame({ frames: 1, ...phone }), 'frame 1');
@@ -172,27 +204,27 @@ describe('pause and play', () => {
     const web = await runFrames(page, 59);
     assert.equal(web.frames, 60);
     assertSamePicture(web, await nativeFrame({ frames: 60, ...phone }), 'frame 60 after Play');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
   test('embedded with reduced motion, Play stays beside the folded panel\'s toggle until pressed', async () => {
-    const page = await openPage(session.browser, session.address, { query: '?hold&embed', media: reducedMotion });
+    const page = await openPage(reduced.browser, reduced.address, { query: '?hold&embed' });
     assert.equal((await coverage(page, '#pause')).inView, true);
     await page.click('#pause');
     assert.equal((await coverage(page, '#pause')).inView, false, 'then the toggle is alone again');
     assert.equal((await runFrames(page, 5)).frames, 5);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
   test('unheld with reduced motion, no frame follows the first until Play', async () => {
-    const page = await openPage(session.browser, session.address, { media: reducedMotion });
+    const page = await openPage(reduced.browser, reduced.address);
     await page.waitForFunction(() => window.vellmar.frames() === 1, { polling: 50 });
     assert.equal((await afterAnimationFrames(page, 30)).frames, 1);
     await page.click('#pause');
     await page.waitForFunction(() => window.vellmar.frames() >= 10, { polling: 50 });
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 });
@@ -209,7 +241,7 @@ describe('a hidden tab', () => {
     assert.equal(await page.evaluate(() => window.vellmar.frames()), hidden, 'no frame while hidden');
     await page.bringToFront();
     await page.waitForFunction((n) => window.vellmar.frames() >= n + 5, { polling: 50 }, hidden);
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
 
     const held = await openPage(session.browser, session.address, { query: `?hold&rate=${slowRate}` });
@@ -219,7 +251,7 @@ describe('a hidden tab', () => {
     await sleep(awayMilliseconds);
     await held.bringToFront();
     assertSameFrame(before, await runFrames(held, 1), 'the first frame back');
-    assertNoProblems(held);
+    await assertNoProblems(held);
     await held.close();
     await other.close();
   });
@@ -227,13 +259,14 @@ describe('a hidden tab', () => {
 
 describe('a lost WebGL context', () => {
   // Loses the context of the running program's canvas through WEBGL_lose_context, which then
-  // stays at window.lostContext to restore it. Returns a handle on the program that lost it.
-  const loseContext = (page) => page.evaluateHandle(() => {
+  // stays at window.lostContext to restore it; the program that lost it, at window.lostProgram.
+  const loseContext = (page) => page.evaluate(() => {
     window.lostContext = window.vellmar.program.ctx.getExtension('WEBGL_lose_context');
+    window.lostProgram = window.vellmar.program;
     window.lostContext.loseContext();
-    return window.vellmar.program;
   });
-  const newProgram = (page, old) => page.waitForFunction((lost) => window.vellmar.program !== lost, { polling: 50 }, old);
+  const newProgram = (page) => page.waitForFunction(() => window.vellmar.program !== window.lostProgram,
+    { polling: 50 });
   const noteShown = (page) => page.waitForFunction(() => document.getElementById('context-note').textContent !== '',
     { polling: 50 });
 
@@ -252,14 +285,14 @@ describe('a lost WebGL context', () => {
     await page.keyboard.type('0.001');
     await page.keyboard.press('Enter');
 
-    const lost = await loseContext(page);
+    await loseContext(page);
     await noteShown(page);
     assert.match(await text(page, '#context-note'), /context/);
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(5)), 30, 'no frame without a context');
     assert.equal(await page.$eval('#stopped', (section) => section.hidden), true, 'no stop for one loss');
 
     await page.evaluate(() => window.lostContext.restoreContext());
-    await newProgram(page, lost);
+    await newProgram(page);
     assert.equal(await text(page, '#context-note'), '');
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);
@@ -267,32 +300,69 @@ describe('a lost WebGL context', () => {
     assertSamePicture(web, native, 'frame 60 after the restore');
     assertDifferentPicture(web, await nativeFrame({ frames: 60, extra: ['--rate', '0.001'] }), 'the view unturned');
     assert.match(await text(page, '#readout'), /frames\/s/, 'the readout stays shown');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
 
   test('lost three times within a minute, the water stops and a button starts it again', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
-    let lost = null;
     for (let loss = 1; loss <= 3; ++loss) {
       await runFrames(page, 2);
-      lost = await loseContext(page);
+      await loseContext(page);
       if (loss === 3) break;
       await noteShown(page);
       await page.evaluate(() => window.lostContext.restoreContext());
-      await newProgram(page, lost);
+      await newProgram(page);
     }
     await page.waitForSelector('#stopped:not([hidden])', { polling: 50 });
     assert.match(await text(page, '#stopped-text'), /3 times within a minute/);
     await page.evaluate(() => window.lostContext.restoreContext());
     await sleep(500);
-    assert.equal(await page.evaluate((old) => window.vellmar.program === old, lost), true,
+    assert.equal(await page.evaluate(() => window.vellmar.program === window.lostProgram), true,
       'no restart by itself after three losses');
 
     await page.click('#restart');
-    await newProgram(page, lost);
+    await newProgram(page);
     assertSamePicture(await runFrames(page, 60), await nativeFrame({ frames: 60 }), 'frame 60 after Start again');
-    assertNoProblems(page);
+    await assertNoProblems(page);
     await page.close();
   });
+});
+
+// A browser that gives the page no WebGL context: Chromium with WebGL off, Firefox headless with
+// no display (no GL to draw with), WebKitGTK with WebGL off in its settings.
+describe('a browser with no WebGL', () => {
+  const noWebGl = useBrowser({}, { webgl: false });
+
+  // The browser's own reason, asked of it the way the page asks for its context.
+  const browserReason = (page) => page.evaluate(() => {
+    const canvas = document.createElement('canvas');
+    let reason = null;
+    canvas.addEventListener('webglcontextcreationerror', (event) => { reason = event.statusMessage; });
+    const context = canvas.getContext('webgl');
+    return { context: context !== null, reason };
+  });
+
+  const screens = [{ name: 'a phone, the panel folded', ...phone }, { name: 'a desktop', width: 1024, height: 768 }];
+  for (const screen of screens) {
+    test(`on ${screen.name}: the overlay and the panel say so, with the browser's reason, no Start again`, async () => {
+      const page = await openPage(noWebGl.browser, noWebGl.address,
+        { width: screen.width, height: screen.height, touch: screen.touch, query: '?hold', waitForWater: false });
+      await page.waitForSelector('#stopped:not([hidden])', { polling: 50 });
+      const asked = await browserReason(page);
+      assert.equal(asked.context, false, 'the browser gives no WebGL context');
+      const overlay = await text(page, '#stopped-text');
+      const said = 'This browser could not give the page WebGL, which the water is drawn with';
+      assert.equal(overlay, asked.reason ? `${said}. The browser says: ${asked.reason}` : `${said}.`);
+      assert.equal((await coverage(page, '#stopped-text')).inView, true, 'the overlay is in view');
+      assert.equal(await page.$eval('#restart', (button) => button.checkVisibility()), false, 'no Start again');
+      assert.ok((await text(page, '#report')).includes(overlay), 'the panel says it too');
+      assert.equal(await page.$eval('#panel', (panel) => panel.classList.contains('folded')), screen.width < 640);
+      // The tests' hooks answer without a GL context: no frames, no pixels.
+      assert.deepEqual(await page.evaluate(() => [window.vellmar.frames(), window.vellmar.runFrames(5),
+        window.vellmar.pixels().pixels.length]), [0, 0, 0]);
+      await assertNoProblems(page);
+      await page.close();
+    });
+  }
 });
