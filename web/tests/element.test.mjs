@@ -423,15 +423,20 @@ async function collectGarbage(page) {
   });
 }
 
-// Chromium's JS heap after a collection; the other engines tell none.
+// Chromium's JS heap after a collection; the other engines tell none. The console's messages,
+// which DevTools keeps while a client listens (as puppeteer does), are let go of first: each run
+// prints its banner, and the page would let go of them with no DevTools open.
 async function jsHeap(page) {
   if (session.engine.name !== 'chromium') return null;
   const client = await page.createCDPSession();
+  await client.send('Runtime.discardConsoleEntries');
   await client.send('HeapProfiler.collectGarbage');
   const { usedSize } = await client.send('Runtime.getHeapUsage');
   await client.detach();
   return usedSize;
 }
+
+const warmUpCycles = 8;
 
 describe('removal', () => {
   test('twenty elements added and removed leave contexts, WebAssembly memory and JS heap where they were', async () => {
@@ -458,12 +463,14 @@ describe('removal', () => {
     });
     const contextsBefore = await page.evaluate(() => window.liveContexts());
     assert.equal(contextsBefore, 1, 'the kept element\'s context');
-    await page.evaluate(() => window.cycle()); // the first brings in what every later one shares
+    // The first cycles bring in what every later one shares: the program's code, compiled and
+    // then optimised by the engine as it runs again.
+    for (let i = 0; i < warmUpCycles; ++i) await page.evaluate(() => window.cycle());
     await collectGarbage(page);
     const heapBefore = await jsHeap(page);
     const liveDuring = [];
-    for (let i = 1; i < 20; ++i) liveDuring.push(await page.evaluate(() => window.cycle()));
-    assert.deepEqual(liveDuring, Array(19).fill(2), 'the kept context and the one being removed');
+    for (let i = 0; i < 20; ++i) liveDuring.push(await page.evaluate(() => window.cycle()));
+    assert.deepEqual(liveDuring, Array(20).fill(2), 'the kept context and the one being removed');
     assert.equal(await page.evaluate(() => window.liveContexts()), contextsBefore, 'live contexts after removing');
     await collectGarbage(page);
     const held = await page.evaluate(() => window.endedMemories.filter((memory) => memory.deref()).length);
