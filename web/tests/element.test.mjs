@@ -94,8 +94,13 @@ before(async () => {
 
 const session = useBrowser({}, {}, { root: host });
 
-const open = (name, options = {}) => openPage(session.browser, `${session.address}${name}`, { ...size, waitForWater: false,
-  ...options });
+// Opens a page of the scratch site once the element is defined: WebKit's driver may hand the page
+// over before its module has run.
+async function open(name, options = {}) {
+  const page = await openPage(session.browser, `${session.address}${name}`, { ...size, waitForWater: false, ...options });
+  await page.waitForFunction(() => customElements.get('vellmar-water') !== undefined, { polling: 50 });
+  return page;
+}
 
 // Waits until the element's program has started (or the page failed).
 const started = (page, id) => page.waitForFunction((element) => document.getElementById(element).testHooks.program,
@@ -333,6 +338,10 @@ describe('attributes and methods', () => {
   });
 });
 
+// The events a page heard, as JSON: WebKit's driver refuses to hand over this array as it stands
+// ("cannot serialize cyclic structures", though it holds no cycle).
+const heardEvents = async (page) => JSON.parse(await page.evaluate(() => JSON.stringify(window.heard)));
+
 describe('events', () => {
   test('vellmar-ready, vellmar-error for a refused picture, vellmar-contextlost and vellmar-contextrestored', async () => {
     const page = await open('one.html');
@@ -347,7 +356,7 @@ describe('events', () => {
     await page.waitForFunction(() => window.heard.some(({ type }) => type === 'vellmar-contextlost'), { polling: 50 });
     await page.evaluate(() => window.lostContext.restoreContext());
     await page.waitForFunction(() => window.heard.some(({ type }) => type === 'vellmar-contextrestored'), { polling: 50 });
-    const heard = await page.evaluate(() => window.heard);
+    const heard = await heardEvents(page);
     assert.deepEqual(heard.map(({ type, id }) => `${id} ${type}`), ['a vellmar-ready', 'a vellmar-error',
       'a vellmar-contextlost', 'a vellmar-ready', 'a vellmar-contextrestored']);
     assert.deepEqual(heard[1].detail, { reason: 'picture', slot: 'floor', message: '404 Not Found' });
@@ -375,7 +384,7 @@ describe('events', () => {
     test('vellmar-error says so, with the browser\'s reason where it gives one', async () => {
       const page = await openPage(noWebGl.browser, `${noWebGl.address}running.html`, { ...size, waitForWater: false });
       await page.waitForFunction(() => window.heard.length === 2, { polling: 50, timeout: 60_000 });
-      const heard = await page.evaluate(() => window.heard);
+      const heard = await heardEvents(page);
       assert.deepEqual(heard.map(({ type, id }) => `${id} ${type}`).sort(), ['a vellmar-error', 'b vellmar-error']);
       for (const { detail } of heard) {
         assert.equal(detail.reason, 'webgl');
@@ -405,7 +414,10 @@ describe('out of view', () => {
 });
 
 // What the engine lets the page's collector be asked for: Chromium's DevTools collects at once;
-// elsewhere the page allocates until the collector has run and let go of the ended runs' memory.
+// elsewhere the page allocates and idles until the collector has run and let go of the ended
+// runs' memory. Firefox lets go of memory held through the page's nodes (a canvas and its
+// context) only in its cycle collector, which runs when the page idles after a collection; so
+// the page is given up to a minute.
 async function collectGarbage(page) {
   if (session.engine.name === 'chromium') {
     const client = await page.createCDPSession();
@@ -414,11 +426,13 @@ async function collectGarbage(page) {
     return;
   }
   await page.evaluate(async () => {
-    for (let round = 0; round < 40 && window.endedMemories.some((memory) => memory.deref()); ++round) {
+    const until = performance.now() + 60_000;
+    while (window.endedMemories.some((memory) => memory.deref()) && performance.now() < until) {
       let filler = [];
-      for (let i = 0; i < 16; ++i) filler.push(new ArrayBuffer(16 << 20));
+      for (let i = 0; i < 16; ++i) filler.push(new ArrayBuffer(16 << 20), Array.from({ length: 10_000 }, () => ({})));
       filler = null;
-      await new Promise((resolve) => setTimeout(resolve, 100));
+      await new Promise((resolve) => setTimeout(resolve, 250));
+      await new Promise((resolve) => requestAnimationFrame(resolve));
     }
   });
 }

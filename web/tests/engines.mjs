@@ -439,7 +439,7 @@ class WebKitPage {
       const done = arguments[arguments.length - 1];
       Promise.resolve().then(() => (${source}).apply(null, args)).then(
         (value) => done({ value: value === undefined ? null : value }),
-        (error) => done({ error: String((error && error.stack) || error) }));`;
+        (error) => done({ error: error && error.stack ? error + '\\n' + error.stack : String(error) }));`;
     const result = await this.#run((driver) => driver.executeAsyncScript(script, ...args));
     if (result.error !== undefined) throw new Error(`in the page: ${result.error}`);
     return result.value;
