@@ -129,7 +129,8 @@ input {
   position: absolute;
   inset: 0;
   display: grid;
-  place-content: center;
+  grid-template-columns: minmax(0, 1fr); /* the element's width: the text's percentage below is of it */
+  align-content: center;
   justify-items: center;
   gap: 12px;
   background: rgb(0 0 0 / 70%);
