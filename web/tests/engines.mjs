@@ -504,11 +504,20 @@ class WebKitPage {
     };
   }
 
-  // WebDriver's element click: a left press and release, which this driver gives right.
+  // WebDriver's element click: a left press and release, which this driver gives right. Its check
+  // that nothing lies over the element asks the document what is at the point, which names a
+  // shadow root's host instead of what lies inside: there the press and release go to the
+  // element's middle as actions, which the driver does not check.
   click(selector, { clickCount = 1 } = {}) {
     return this.#run(async (driver) => {
       const element = await WebKitPage.element(driver, selector);
-      if (clickCount === 1) return element.click();
+      if (clickCount === 1) {
+        try {
+          return await element.click();
+        } catch (error) {
+          if (error.name !== 'ElementClickInterceptedError' || !selector.includes('>>>')) throw error;
+        }
+      }
       const actions = driver.actions().move({ origin: element });
       for (let i = 0; i < clickCount; ++i) actions.press().release();
       return actions.perform();
