@@ -33,7 +33,18 @@ new MutationObserver((changes) => {
 
 water.addEventListener('vellmar-ready', () => {
   if (!embedded) water.focus(); // embedded, the host page keeps its focus
+  keepForOffline();
 });
+
+// The page opens offline once visited (offline.js). Registered once the water runs, so that
+// nothing of it competes with the start; a browser without service workers, or one that refuses
+// this one, has the page online only.
+let registered = false;
+function keepForOffline() {
+  if (registered || !('serviceWorker' in navigator)) return;
+  registered = true;
+  requestAnimationFrame(() => setTimeout(() => navigator.serviceWorker.register('offline.js').catch(() => {})));
+}
 water.addEventListener('vellmar-error', ({ detail }) => {
   if (detail.reason === 'program') document.body.dataset.failed = 'true';
 });

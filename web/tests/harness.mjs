@@ -40,6 +40,7 @@ const contentTypes = {
   '.jpg': 'image/jpeg',
   '.txt': 'text/plain',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // The site (or another folder, root) as any static web server would serve it, at

@@ -1,13 +1,14 @@
 // The page's controls and its look, driven by real input events; where a control changes the
-// picture, against vellmar-render's frame with the same effect.
+// picture, against vellmar-render's frame with the same effect. And the page as an app: its
+// manifest and icons, and its start with the server gone once it was visited.
 import assert from 'node:assert/strict';
-import { mkdirSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, inWater, nativeFrame, openPage, runFrames,
-  site, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, inWater, nativeFrame, openPage, readPng,
+  runFrames, site, useBrowser,
 } from './harness.mjs';
 
 const session = useBrowser();
@@ -87,6 +88,35 @@ describe('the controls', () => {
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);
     assertSamePicture(web, await nativeFrame({ frames: 60 }), 'frame 60 after starting again');
+    await assertNoProblems(page);
+    await page.close();
+  });
+});
+
+describe('the page as an app', () => {
+  test('the manifest names the page and its icons, which the site serves', async () => {
+    const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
+    assert.equal(manifest.name, 'Vellmar');
+    assert.equal(manifest.start_url, './');
+    for (const { src, sizes } of manifest.icons) {
+      const { width, height } = readPng(join(site, src));
+      assert.equal(`${width}x${height}`, sizes, src);
+    }
+    assert.deepEqual(manifest.icons.map(({ sizes }) => sizes), ['192x192', '512x512']);
+  });
+
+  test('visited once, the page opens with the server gone and its water runs', async () => {
+    const first = await openPage(session.browser, session.address, { query: '?rate=60' });
+    // The service worker has kept the site's files once it is active.
+    await first.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+      { polling: 100, timeout: 60_000 });
+    await first.close();
+
+    session.goOffline();
+    await assert.rejects(fetch(session.address), 'the site cannot be reached');
+    const page = await openPage(session.browser, session.address, { query: '?rate=60' });
+    await page.waitForFunction(() => window.vellmar.frames() >= 10, { polling: 100, timeout: 60_000 });
+    assert.equal(await page.evaluate(() => document.querySelector('vellmar-water').rate), '60');
     await assertNoProblems(page);
     await page.close();
   });
