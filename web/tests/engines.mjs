@@ -115,8 +115,9 @@ function watchProblems(page) {
   return page;
 }
 
+// wsEndpoint: where DevTools listens, for a tool of its own (Lighthouse, in the benchmark).
 function puppeteerBrowser(browser) {
-  return { newPage: async () => watchProblems(await browser.newPage()) };
+  return { newPage: async () => watchProblems(await browser.newPage()), wsEndpoint: () => browser.wsEndpoint() };
 }
 
 // Chromium draws WebGL with SwiftShader; with webgl false it offers none (--disable-3d-apis).
