@@ -124,7 +124,7 @@ async function convert({ picture, sky, alpha }) {
     start = now;
   };
   const exports = instantiate();
-  const header = readHeader(await picture.slice(0, 1 << 20).arrayBuffer());
+  const header = await readHeader(picture, exports);
   if (header.width !== undefined) checkSize(exports, header.width, header.height);
   let bitmap;
   try {
