@@ -1,6 +1,6 @@
 // What the page reads from a picture file's header before the browser decodes it: format, size
 // and alpha of small files written here, each known byte for byte, read through the built
-// converter (vellmar-pictures.wasm, instantiated as pictureWorker.js instantiates it) and the
+// converter (vellmar-pictures.wasm, instantiated by pictureWorker.js's own function) and the
 // site's pictureHeaders.js. No browser: it runs under Node alone.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -18,25 +18,15 @@ if (!site || !existsSync(join(site, 'vellmar-pictures.wasm'))) {
 }
 
 let converter; // the compiled module
+let instantiate;
 let readHeader;
 before(async () => {
   converter = await WebAssembly.compile(readFileSync(join(site, 'vellmar-pictures.wasm')));
+  // The worker's module takes its messages on self, here a stand-in.
+  globalThis.self ??= {};
+  ({ instantiate } = await import(pathToFileURL(join(site, 'pictureWorker.js'))));
   ({ readHeader } = await import(pathToFileURL(join(site, 'pictureHeaders.js'))));
 });
-
-// A fresh instance with the imports pictureWorker.js gives it.
-function instantiate() {
-  const instance = new WebAssembly.Instance(converter, {
-    env: { emscripten_notify_memory_growth: () => {} },
-    wasi_snapshot_preview1: {
-      proc_exit: (status) => {
-        throw new Error(`the converter stopped with status ${status}`);
-      },
-    },
-  });
-  instance.exports._initialize();
-  return instance.exports;
-}
 
 function png(width, height, colourType, extra = {}) {
   const channels = { [colourTypes.grey]: 1, [colourTypes.rgb]: 3, [colourTypes.palette]: 1,
@@ -221,7 +211,7 @@ const headers = [
 describe('picture headers', () => {
   for (const { name, file, header } of headers) {
     test(name, async () => {
-      assert.deepEqual(await readHeader(new Blob([file]), instantiate()), header);
+      assert.deepEqual(await readHeader(new Blob([file]), instantiate(converter)), header);
     });
   }
 });
@@ -246,7 +236,7 @@ describe('headers of pictures larger than the page takes', () => {
   ];
   for (const { name, file, size: [width, height] } of cases) {
     test(`${name}: refused with its size before decoding`, async () => {
-      const exports = instantiate();
+      const exports = instantiate(converter);
       const header = await readHeader(new Blob([file]), exports);
       assert.deepEqual([header.width, header.height], [width, height]);
       assert.equal(sizeProblem(exports, header), `the picture is too large (${width} x ${height}), ${limits}`);
