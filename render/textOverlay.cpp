@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstring>
+
 namespace vellmar {
 
 namespace {
@@ -60,6 +62,24 @@ void endTextOverlay()
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glPopAttrib();
+}
+
+void drawGlyphLists(const GlyphLists& glyphs, const char* text, int width, int height)
+{
+    beginTextOverlay(width, height);
+    glListBase(glyphs.listBase - firstGlyph);
+    for (const TextLayer layer : textLayers) {
+        placeTextLayer(layer, height, glyphs.fontHeight);
+        glCallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+    }
+    endTextOverlay();
+}
+
+void freeGlyphLists(GlyphLists& glyphs)
+{
+    if (glyphs.listBase != 0)
+        glDeleteLists(glyphs.listBase, glyphCount);
+    glyphs.listBase = 0;
 }
 
 } // namespace vellmar

@@ -1,7 +1,10 @@
 // One line of bitmap text over the finished picture, in window pixels: flat colour, no texture,
 // no depth test, every GL state it touches given back. The glyphs come from the front end's
-// own font (GLUT's in the demo, the X server's in the screensaver).
+// own font: GLUT's in the demo, a font of the window system turned into display lists in the
+// screensavers (glXUseXFont, wglUseFontBitmaps).
 #pragma once
+
+#include <GL/gl.h>
 
 namespace vellmar {
 
@@ -16,5 +19,18 @@ void beginTextOverlay(int width, int height);
 void placeTextLayer(TextLayer layer, int height, int fontHeight);
 // Gives back everything beginTextOverlay changed.
 void endTextOverlay();
+
+// A font as one display list a printable ASCII character, all the readout writes.
+inline constexpr int firstGlyph = ' ';
+inline constexpr int glyphCount = '~' - ' ' + 1;
+
+struct GlyphLists {
+    GLuint listBase = 0; // the list of firstGlyph, the others after it; 0: none made
+    int fontHeight = 0;  // pixels
+};
+
+// The line in both layers, from the lists; width and height: the drawable.
+void drawGlyphLists(const GlyphLists& glyphs, const char* text, int width, int height);
+void freeGlyphLists(GlyphLists& glyphs);
 
 } // namespace vellmar

@@ -330,6 +330,64 @@ TEST_F(RenderTool, RateKeepsThePaceWhateverTheFrameRate)
     EXPECT_GT(differingPixels(thirty, halfway), std::size_t(100)) << "30 frames of one step are half a second";
 }
 
+// --rate-from VELLMAR_RATE, as scripts/run renders its clip: the demo's rule and its console line.
+// A rate draws as --rate does, at most four steps a frame; a value that is no rate is named and
+// draws one step per frame.
+TEST_F(RenderTool, RateFromTheEnvironmentAsTheDemoTakesIt)
+{
+    struct Case {
+        const char* value; // nullptr: VELLMAR_RATE unset
+        const char* line;  // what the tool must print; nullptr: no line about a rate
+        std::vector<std::string> same; // the options that draw the same last frame
+    };
+    const Case cases[] = {
+        {"60", "fixed simulation rate: 60 steps per second", {"--rate", "60"}},
+        {"abc",
+         "VELLMAR_RATE: expected steps per second, a number from 0.001 to 1000, got 'abc'; the water takes one "
+         "step per frame",
+         {}},
+        // As the demo at 30 frames a second: four steps a frame, the rest dropped.
+        {"1000", "fixed simulation rate: 1000 steps per second", {"--rate", "120"}},
+        {"", nullptr, {}},
+        {nullptr, nullptr, {}},
+    };
+    const std::vector<std::string> common{"--frames", "20", "--drag", "5-10:80,60", "--spin", "2"};
+    const char* before = std::getenv("VELLMAR_RATE");
+    const std::string kept = before != nullptr ? before : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+        if (c.value != nullptr)
+            setenv("VELLMAR_RATE", c.value, 1);
+        else
+            unsetenv("VELLMAR_RATE");
+        const fs::path output = root / "rate-from";
+        fs::remove_all(output);
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), {"--rate-from", "VELLMAR_RATE", "--size", smallSize, "--output",
+                                           output.string(), "--last"});
+        const ToolRun taken = run(arguments);
+        ASSERT_EQ(taken.status, 0) << taken.output;
+        if (c.line != nullptr)
+            EXPECT_NE(taken.output.find(std::string(c.line) + "\n"), std::string::npos) << taken.output;
+        else
+            EXPECT_EQ(taken.output.find("VELLMAR_RATE"), std::string::npos) << taken.output;
+        std::vector<std::string> reference = common;
+        reference.insert(reference.end(), c.same.begin(), c.same.end());
+        const Picture expected = lastFrame("rate-from-reference", reference);
+        EXPECT_EQ(differingPixels(readPng(output / "frame-00020.png"), expected), 0u);
+        fs::remove_all(root / "rate-from-reference");
+    }
+    if (before != nullptr)
+        setenv("VELLMAR_RATE", kept.c_str(), 1);
+    else
+        unsetenv("VELLMAR_RATE");
+
+    // One rate at a time.
+    const ToolRun both = run({"--rate", "60", "--rate-from", "VELLMAR_RATE"});
+    EXPECT_EQ(both.status, 2) << both.output;
+    EXPECT_NE(both.output.find("--rate and --rate-from exclude each other"), std::string::npos) << both.output;
+}
+
 // Every option with a bad value, and the command lines that break the rules between options:
 // each refused before rendering with a message naming what is wrong and the usage status.
 TEST_F(RenderTool, BadArgumentsFailWithAMessage)
@@ -695,9 +753,8 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
     for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--finger F-L:X,Y", "--spin DEG",
                                "--angle DEG", "--maps DIR", "--draw-broken-maps", "--output DIR", "--every N", "--last",
-                               "--video FILE",
-                               "--fps N", "--rate R", "--benchmark", "--adaptive-allocator", "--encode-inline",
-                               "-h,--help"})
+                               "--video FILE", "--fps N", "--rate R", "--rate-from NAME", "--benchmark",
+                               "--adaptive-allocator", "--encode-inline", "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
                                                                                            << help.output;
     EXPECT_NE(help.output.find("../share/vellmar from its folder"), std::string::npos) << "where the maps are looked for";

@@ -55,7 +55,7 @@ std::vector<std::string> underWine(const fs::path& program, const std::vector<st
     return command;
 }
 
-testing::ProgramRun runUnderWine(const fs::path& program, const std::vector<std::string>& arguments,
+support::ProgramRun runUnderWine(const fs::path& program, const std::vector<std::string>& arguments,
                                  std::chrono::milliseconds timeout)
 {
     support::ProgramRun run;

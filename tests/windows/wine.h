@@ -30,7 +30,7 @@ std::vector<std::string> wineEnvironment();
 std::vector<std::string> underWine(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 // Runs a Windows program to its end with no display (the installer, reg), its output in a log.
-testing::ProgramRun runUnderWine(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+support::ProgramRun runUnderWine(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                  std::chrono::milliseconds timeout);
 
 // Waits until every program of the prefix has ended, and ends its wineserver, so that the next

@@ -1,7 +1,8 @@
 // The demo as the README starts it: scripts/run from the source tree, on this build tree, with
 // the default floor and sky the build makes. With a display it opens a window on the test's own
 // Xvfb, and the picture is rich, not a flat field; the water starts still and bends the floor
-// under a left-button drag. Without one it says so and renders a clip where it says it does.
+// under a left-button drag. Without one it says so and renders a clip where it says it does, and
+// the last clip stays until the new one is whole.
 #include "support/childProcess.h"
 #include "x11/demoSession.h"
 #include "x11/pictureMeasures.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -201,7 +205,8 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
         fs::remove(clip / name);
     fs::remove(clip / "water.mp4");
 
-    // The demo's rate is the clip's; its argument (a window) has no use without a display.
+    // The demo's rate is the clip's, named in the demo's words; its argument (a window) has no use
+    // without a display.
     DemoProcess run;
     ASSERT_TRUE(run.start({script(), {"window"}, {"DISPLAY", "VELLMAR_RATE=60"}, root.string()})) << run.failure();
     const auto termination = run.waitForExit(clipTimeout);
@@ -213,7 +218,7 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
     const std::string& errors = run.errorOutput();
     EXPECT_NE(errors.find("No X display"), std::string::npos) << errors;
     EXPECT_NE(errors.find("cannot open its window"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("At VELLMAR_RATE=60 steps per second"), std::string::npos) << errors;
+    EXPECT_NE(run.output().find("fixed simulation rate: 60 steps per second\n"), std::string::npos) << run.output();
     EXPECT_NE(errors.find("Not used without a display: the arguments 'window'"), std::string::npos) << errors;
     const std::string where = "Every 10th frame is in ";
     const std::size_t at = errors.find(where);
@@ -260,6 +265,87 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
             EXPECT_FALSE(samePixels(picture, previous));
         previous = picture;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The running vellmar-render whose parent is the process parent, or -1.
+pid_t renderChildOf(pid_t parent)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...: the command may hold spaces, so read from its closing bracket.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(vellmar-render)") == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            return pid_t(std::stoi(name));
+    }
+    return -1;
+}
+
+// The folders scripts/run renders into beside build/clip.
+std::vector<fs::path> renderingFolders()
+{
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(binaryDirectory))
+        if (entry.path().filename().string().starts_with("clip.rendering-"))
+            folders.push_back(entry.path());
+    return folders;
+}
+
+TEST_F(DefaultLook, RunScriptWithoutADisplayKeepsTheLastClipUntilTheNewOneIsWhole)
+{
+    // The last clip, as far as the script can tell.
+    const fs::path clip = binaryDirectory / "clip";
+    fs::create_directories(clip);
+    const std::vector<std::string> lastClip = {"water.mp4", "frame-00010.png", "frame-00120.png"};
+    for (const std::string& name : lastClip)
+        std::ofstream(clip / name) << "the last clip's " << name;
+    for (const fs::path& folder : renderingFolders())
+        fs::remove_all(folder);
+
+    DemoProcess run;
+    ASSERT_TRUE(run.start({script(), {}, {"DISPLAY"}, root.string()})) << run.failure();
+    // Well into the new render, the last clip is all there.
+    pid_t render = -1;
+    const bool rendering = eventually(
+        [&] {
+            const std::vector<fs::path> folders = renderingFolders();
+            if (folders.size() != 1 || !fs::exists(folders.front() / "frame-00010.png"))
+                return false;
+            render = renderChildOf(run.id());
+            return render > 0;
+        },
+        clipTimeout);
+    ASSERT_TRUE(rendering) << run.output() << run.errorOutput();
+    for (const std::string& name : lastClip)
+        EXPECT_TRUE(fs::exists(clip / name)) << name;
+
+    // A render that does not finish (stopped, as by Ctrl-C) leaves the last clip as it was, and
+    // nothing of its own.
+    ASSERT_EQ(::kill(render, SIGINT), 0);
+    const auto termination = run.waitForExit(exitTimeout);
+    ASSERT_TRUE(termination) << "still running; output:\n" << run.output() << run.errorOutput();
+    EXPECT_FALSE(termination->exited && termination->status == 0) << run.errorOutput();
+    for (const std::string& name : lastClip) {
+        std::ifstream file(clip / name);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "the last clip's " + name);
+    }
+    EXPECT_TRUE(renderingFolders().empty());
+    EXPECT_FALSE(fs::exists(binaryDirectory / "clip.old"));
+    for (const std::string& name : lastClip)
+        fs::remove(clip / name);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace vellmar {
@@ -248,6 +249,23 @@ void declareOptions(CLI::App& app, RenderOptions& options)
                + " steps a frame: --rate 60 --fps 30 takes two steps a frame\n"
                  "(default: one step per frame)")
         ->type_name("R");
+    app.add_option_function<std::string>(
+           "--rate-from",
+           [&options](const std::string& name) {
+               if (name.empty())
+                   throw CLI::ValidationError("--rate-from", "expected the name of an environment variable");
+               // The demo's own rule and console line, so that scripts/run's clip keeps its rate.
+               const char* text = std::getenv(name.c_str());
+               const std::string line = takeRate(name.c_str(), text != nullptr ? text : "", options.stepsPerSecond);
+               if (!line.empty())
+                   std::printf("%s\n", line.c_str());
+           },
+           "the rate from the environment variable NAME, as the demo takes\n"
+           "VELLMAR_RATE: its console line, at most "
+               + std::to_string(maxStepsPerFrame)
+               + " steps a frame, the rest\n"
+                 "dropped; unset, empty or not a rate: one step per frame")
+        ->type_name("NAME");
     app.add_flag("--benchmark", options.benchmark,
                  "time every stage of each frame apart (simulation, mesh update,\n"
                  "drawing, glFinish) and print each stage's share of the frame time")
@@ -303,7 +321,7 @@ bool validateFingers(const RenderOptions& options, std::string& error)
 
 // Checks that need every option: the drags and fingers against the frame count and the picture
 // size, the saving choices against each other.
-bool validate(RenderOptions& options, std::string& error)
+bool validate(RenderOptions& options, bool rateAsTheDemo, std::string& error)
 {
     std::sort(options.drags.begin(), options.drags.end(),
               [](const ScriptedDrag& a, const ScriptedDrag& b) { return a.firstFrame < b.firstFrame; });
@@ -319,8 +337,9 @@ bool validate(RenderOptions& options, std::string& error)
     if (!validateFingers(options, error))
         return false;
     // The clip's clock never stalls: a frame that would take more steps than the demo's cap
-    // is a command-line mistake, not time to drop.
-    if (options.stepsPerSecond > maxStepsPerFrame * double(options.framesPerSecond))
+    // is a command-line mistake, not time to drop. The demo's own rate (--rate-from) keeps the
+    // demo's rule instead: the steps beyond the cap are dropped, as on a slow display.
+    if (!rateAsTheDemo && options.stepsPerSecond > maxStepsPerFrame * double(options.framesPerSecond))
         return fail(error, "--rate " + decimal(options.stepsPerSecond) + " at --fps "
                                + std::to_string(options.framesPerSecond) + " takes more than "
                                + std::to_string(maxStepsPerFrame) + " steps a frame; raise --fps or lower --rate");
@@ -360,7 +379,10 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
     if (!app.remaining().empty())
         return fail(error, unexpected(app.remaining().front()));
-    return validate(options, error);
+    const bool rateFromEnvironment = app.count("--rate-from") > 0;
+    if (rateFromEnvironment && app.count("--rate") > 0)
+        return fail(error, "--rate and --rate-from exclude each other");
+    return validate(options, rateFromEnvironment, error);
 }
 
 std::string renderUsage()

@@ -53,12 +53,12 @@ struct Session {
     SaverWindow window;
     GLXContext context = nullptr;
     std::unique_ptr<WaterSurface> surface;
-    SaverReadout readout;
+    GlyphLists readout;
 
     ~Session()
     {
         if (context != nullptr) {
-            freeSaverReadout(readout);
+            freeGlyphLists(readout);
             surface.reset(); // its textures go while the context is current
             glXMakeCurrent(display, None, nullptr);
             glXDestroyContext(display, context);
@@ -103,7 +103,7 @@ int runFrames(Session& session, FrameState& state, const SaverOptions& options, 
         if (options.showFps && session.readout.listBase != 0) {
             char text[readoutCapacity];
             formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
-            drawSaverReadout(session.readout, text, window.width, window.height);
+            drawGlyphLists(session.readout, text, window.width, window.height);
         }
         glXSwapBuffers(session.display, window.drawable);
 

@@ -2,19 +2,14 @@
 // server font turned into GL display lists, since the saver has no GLUT.
 #pragma once
 
-#include <GL/gl.h>
+#include "render/textOverlay.h"
+
 #include <X11/Xlib.h>
 
 namespace vellmar {
 
-struct SaverReadout {
-    GLuint listBase = 0; // one display list per character, first at listBase + firstCharacter
-    int fontHeight = 0;  // pixels
-};
-
-// Needs the current GL context on display. False when no font could be loaded.
-bool loadSaverReadout(Display* display, SaverReadout& readout);
-void drawSaverReadout(const SaverReadout& readout, const char* text, int width, int height);
-void freeSaverReadout(SaverReadout& readout);
+// Needs the current GL context on display. False when no font could be loaded. Drawn and freed
+// with drawGlyphLists and freeGlyphLists.
+bool loadSaverReadout(Display* display, GlyphLists& readout);
 
 } // namespace vellmar

@@ -61,12 +61,12 @@ ProcAddress wglLookup(const char* name)
 struct Session {
     SaverWindow window;
     std::unique_ptr<WaterSurface> surface;
-    WglReadout readout;
+    GlyphLists readout;
 
     ~Session()
     {
         if (window.context != nullptr) {
-            freeWglReadout(readout);
+            freeGlyphLists(readout);
             surface.reset(); // its textures go while the context is current
         }
         closeSaverWindow(window);
@@ -122,7 +122,7 @@ int runFrames(Session& session, FrameState& state, const WinSaverSettings& setti
         if (settings.showFrameRate && session.readout.listBase != 0) {
             char text[readoutCapacity];
             formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
-            drawWglReadout(session.readout, text, window.width, window.height);
+            drawGlyphLists(session.readout, text, window.width, window.height);
         }
         SwapBuffers(window.deviceContext);
         if (!waitForFrame(start + delay))

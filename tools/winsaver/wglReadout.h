@@ -4,18 +4,12 @@
 
 #include <windows.h>
 
-#include <GL/gl.h>
+#include "render/textOverlay.h"
 
 namespace vellmar {
 
-struct WglReadout {
-    GLuint listBase = 0; // one display list per character, first at listBase + firstCharacter
-    int fontHeight = 0;  // pixels
-};
-
 // Needs the window's GL context current on deviceContext. False when the font gave no glyphs.
-bool loadWglReadout(HDC deviceContext, WglReadout& readout);
-void drawWglReadout(const WglReadout& readout, const char* text, int width, int height);
-void freeWglReadout(WglReadout& readout);
+// Drawn and freed with drawGlyphLists and freeGlyphLists.
+bool loadWglReadout(HDC deviceContext, GlyphLists& readout);
 
 } // namespace vellmar
