@@ -1,58 +1,30 @@
-// What a picture file's first bytes say before it is decoded: its size, so that a picture too
-// large for the page is refused before the browser spends memory on it, and for PNG whether it
-// has alpha, by the rule of stb's reader in vellmar-maps convert (colour types with alpha, or a
-// palette with transparency; a colour key on grey or RGB is not alpha there). Formats read here
-// only for their size leave alpha to the decoded pixels.
+// What a picture file's first bytes say before it is decoded: its format and size, so that a
+// picture too large for the page is refused before the browser spends memory on it, and whether
+// it has alpha where the header decides that as vellmar-maps convert does. PNG, JPEG, GIF and BMP
+// are read by stb's own header readers in the picture converter (vellmarPictureHeader); WebP,
+// which stb does not read, here.
 
-const pngSignature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
-const pngGreyAlpha = 4;
-const pngRgbAlpha = 6;
-const pngPalette = 3;
+// How much of the file the headers are read from. JPEG's frame header, which holds the size,
+// comes after the file's other segments (Exif with its thumbnail, XMP, an ICC profile: up to
+// 64 KiB each, a profile or XMP in several): a mebibyte holds fifteen of the largest. A PNG's
+// size lies in its first 33 bytes, but a palette PNG's transparency after its palette and any
+// text or profile before it; GIF's header takes 13 bytes, BMP's at most 138, WebP's size its
+// first 30. A header reaching further is not read: the picture's size is checked once decoded.
+const headerLength = 1 << 20;
+
+// stb's count of channels says whether a PNG has alpha (colour types with alpha, or a palette
+// with transparency; a colour key on grey or RGB is not alpha to stb), and a JPEG has none. stb
+// counts four for every GIF, and for a BMP with an alpha mask even when its alpha is empty:
+// their decoded pixels say instead.
+const alphaFromChannels = new Set(['PNG', 'JPEG']);
 
 function ascii(bytes, at, length) {
   return String.fromCharCode(...bytes.subarray(at, at + length));
 }
 
-function png(bytes, view) {
-  if (bytes.length < 33 || !pngSignature.every((value, i) => bytes[i] === value)) return null;
-  const colourType = bytes[25];
-  let alpha = colourType === pngGreyAlpha || colourType === pngRgbAlpha;
-  if (colourType === pngPalette) {
-    for (let at = 8; at + 8 <= bytes.length;) {
-      const type = ascii(bytes, at + 4, 4);
-      if (type === 'IDAT' || type === 'IEND') break;
-      if (type === 'tRNS') alpha = true;
-      at += 12 + view.getUint32(at);
-    }
-  }
-  return { format: 'PNG', width: view.getUint32(16), height: view.getUint32(20), alpha };
-}
-
-// The frame header (SOF0 to SOF15 but DHT, JPG and DAC) holds the size.
-function jpeg(bytes, view) {
-  if (bytes[0] !== 0xff || bytes[1] !== 0xd8) return null;
-  for (let at = 2; at + 9 <= bytes.length;) {
-    if (bytes[at] !== 0xff) return { format: 'JPEG', alpha: false };
-    const marker = bytes[at + 1];
-    if (marker === 0xff) {
-      at += 1;
-      continue;
-    }
-    if (marker >= 0xc0 && marker <= 0xcf && ![0xc4, 0xc8, 0xcc].includes(marker)) {
-      return { format: 'JPEG', width: view.getUint16(at + 7), height: view.getUint16(at + 5), alpha: false };
-    }
-    at += 2 + view.getUint16(at + 2);
-  }
-  return { format: 'JPEG', alpha: false };
-}
-
-function gif(bytes, view) {
-  if (bytes.length < 10 || !['GIF87a', 'GIF89a'].includes(ascii(bytes, 0, 6))) return null;
-  return { format: 'GIF', width: view.getUint16(6, true), height: view.getUint16(8, true) };
-}
-
-function webp(bytes, view) {
+function webp(bytes) {
   if (bytes.length < 30 || ascii(bytes, 0, 4) !== 'RIFF' || ascii(bytes, 8, 4) !== 'WEBP') return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const chunk = ascii(bytes, 12, 4);
   const threeBytes = (at) => bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16;
   if (chunk === 'VP8X') {
@@ -70,24 +42,25 @@ function webp(bytes, view) {
   return { format: 'WebP' };
 }
 
-function bmp(bytes, view) {
-  if (bytes.length < 26 || ascii(bytes, 0, 2) !== 'BM') return null;
-  return { format: 'BMP', width: Math.abs(view.getInt32(18, true)), height: Math.abs(view.getInt32(22, true)) };
+// stb's reading of the bytes, in the converter's memory: its PictureHeader is four 32-bit words,
+// the format's name (a C string) or 0, the width, the height and the channels, 0 where not told.
+function stb(converter, bytes) {
+  new Uint8Array(converter.memory.buffer, converter.vellmarHeaderBuffer(bytes.length), bytes.length).set(bytes);
+  const at = converter.vellmarPictureHeader();
+  const [name, width, height, channels] = new Int32Array(converter.memory.buffer, at, 4);
+  if (name === 0) return {};
+  const characters = new Uint8Array(converter.memory.buffer, name);
+  const format = ascii(characters, 0, characters.indexOf(0));
+  const header = { format };
+  if (width > 0) Object.assign(header, { width, height });
+  if (alphaFromChannels.has(format) && channels > 0) header.alpha = channels === 2 || channels === 4;
+  return header;
 }
 
-// { format, width, height, alpha } as far as the header tells; {} for a file it does not know
-// (AVIF, say), which the decoder then judges alone.
-export function readHeader(buffer) {
-  const bytes = new Uint8Array(buffer);
-  const view = new DataView(buffer);
-  for (const reader of [png, jpeg, gif, webp, bmp]) {
-    try {
-      const header = reader(bytes, view);
-      if (header) return header;
-    } catch (error) {
-      if (!(error instanceof RangeError)) throw error; // a header cut short says no more
-      return {};
-    }
-  }
-  return {};
+// { format, width, height, alpha } of the picture (a Blob) as far as its header tells, read with
+// the converter (an instance's exports); {} for a file neither reader knows (AVIF, say), which the
+// decoder then judges alone.
+export async function readHeader(picture, converter) {
+  const bytes = new Uint8Array(await picture.slice(0, headerLength).arrayBuffer());
+  return webp(bytes) ?? stb(converter, bytes);
 }

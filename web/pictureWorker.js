@@ -13,8 +13,10 @@ const decodeOptions = { premultiplyAlpha: 'none', colorSpaceConversion: 'none' }
 
 class Refusal extends Error {}
 
-function instantiate() {
-  const instance = new WebAssembly.Instance(converter, {
+// A fresh instance of the converter (a compiled module) with the few imports it has: here for
+// each picture, and in the header tests under Node.
+export function instantiate(module) {
+  const instance = new WebAssembly.Instance(module, {
     env: { emscripten_notify_memory_growth: () => {} },
     wasi_snapshot_preview1: {
       proc_exit: (status) => {
@@ -123,8 +125,8 @@ async function convert({ picture, sky, alpha }) {
     milliseconds[stage] = now - start;
     start = now;
   };
-  const exports = instantiate();
-  const header = readHeader(await picture.slice(0, 1 << 20).arrayBuffer());
+  const exports = instantiate(converter);
+  const header = await readHeader(picture, exports);
   if (header.width !== undefined) checkSize(exports, header.width, header.height);
   let bitmap;
   try {

@@ -1,6 +1,7 @@
 // Reading and checking a common picture file for vellmar-maps convert; pictureMap.cpp makes the
 // floor or sky image from its pixels.
 #include "tools/maps/convert.h"
+#include "tools/maps/jpegTables.h"
 
 #include <stb_image.h>
 
@@ -56,43 +57,6 @@ std::unique_ptr<std::FILE, FileCloser> openPicture(const std::filesystem::path& 
     if (!file)
         throw MapError(quoted(input) + ": " + std::strerror(errno));
     return file;
-}
-
-// Debian's stb_image (2.27) writes past its Huffman tables when a JPEG table lists more than
-// 256 codes (fixed upstream in 2.28). Every table stb could read starts after a 0xFF 0xC4 pair,
-// so each such place in a JPEG is checked, wherever it lies.
-constexpr std::size_t jpegMaximumCodes = 256;
-constexpr unsigned char jpegMarker = 0xFF;
-constexpr unsigned char jpegStartOfImage = 0xD8;
-constexpr unsigned char jpegHuffmanTables = 0xC4;
-constexpr std::size_t jpegTableHeader = 17; // class and number, then 16 code counts
-
-bool huffmanTablesFit(const std::vector<unsigned char>& bytes)
-{
-    std::size_t start = 0;
-    while (start < bytes.size() && bytes[start] == jpegMarker)
-        ++start;
-    if (start == 0 || start >= bytes.size() || bytes[start] != jpegStartOfImage)
-        return true; // not a JPEG to stb
-    // stb reads zeros past the end of the file.
-    const auto at = [&bytes](std::size_t i) -> std::size_t { return i < bytes.size() ? bytes[i] : 0; };
-    for (std::size_t marker = 0; marker + 1 < bytes.size(); ++marker) {
-        if (bytes[marker] != jpegMarker || bytes[marker + 1] != jpegHuffmanTables)
-            continue;
-        std::size_t p = marker + 2;
-        long long left = (long long)(at(p) << 8 | at(p + 1)) - 2;
-        p += 2;
-        while (left > 0 && p < bytes.size()) {
-            std::size_t codes = 0;
-            for (std::size_t i = 1; i < jpegTableHeader; ++i)
-                codes += at(p + i);
-            if (codes > jpegMaximumCodes)
-                return false;
-            p += jpegTableHeader + codes;
-            left -= (long long)(jpegTableHeader + codes);
-        }
-    }
-    return true;
 }
 
 std::vector<unsigned char> contentOf(std::FILE* file)

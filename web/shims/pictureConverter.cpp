@@ -2,23 +2,113 @@
 // the frame loop: a picture the browser decoded, as RGBA rows, becomes a map file by vellmar-maps
 // convert's own rules (pictureMap.cpp) and layout (mapFile.cpp), left uncompressed: the program's
 // reader takes it so, and compressing it would take longer than the rest. The page tests compare
-// it with the tool's file, inflated, for the same PNG.
+// it with the tool's file, inflated, for the same PNG. Before the browser decodes a picture, stb's
+// header readers say its format and size, so that one too large is refused first.
+#include "tools/maps/jpegTables.h"
 #include "tools/maps/mapFile.h"
 #include "tools/maps/pictureMap.h"
 
 #include <emscripten/emscripten.h>
 
+// stb's readers of the formats the page takes, for their headers alone: the browser decodes.
+// TGA, which no browser decodes, stays out with the rest: its loose test takes many files for one.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#include <stb_image.h>
+
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::uint8_t> picture; // the decoded picture, RGBA, top row first
-std::vector<std::uint8_t> map;     // the last map file made
-std::string problem;               // why the last call refused, or empty
+std::vector<std::uint8_t> fileStart; // a picture file's first bytes, for its header
+std::vector<std::uint8_t> picture;   // the decoded picture, RGBA, top row first
+std::vector<std::uint8_t> map;       // the last map file made
+std::string problem;                 // why the last call refused, or empty
+
+// What a picture file's header says, as pictureHeaders.js reads it from the module's memory.
+struct PictureHeader {
+    const char* format = nullptr; // "PNG", "JPEG", "GIF" or "BMP"; null for a file stb takes for none
+    int width = 0;                // pixels; 0 where the header does not tell
+    int height = 0;
+    int channels = 0; // stb's count (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA); 0 where not told
+};
+static_assert(sizeof(PictureHeader) == 16, "pictureHeaders.js reads four 32-bit words");
+PictureHeader header; // the last header read
+
+// One of stb's readers: its test of the first bytes, then its reading of the header, the steps
+// stbi_info_from_memory takes for each format in turn, here one format at a time so that the
+// format is known.
+struct HeaderReader {
+    const char* format;
+    int (*test)(stbi__context*);
+    int (*info)(stbi__context*, int* width, int* height, int* channels);
+    bool (*readable)(std::span<const std::uint8_t> bytes); // a check before info, or null
+    bool signedHeight; // a negative height stands for rows stored top row first
+};
+
+const HeaderReader headerReaders[] = {
+    {"PNG", stbi__png_test, stbi__png_info, nullptr, false},
+    // Debian's stb writes past its tables when a JPEG's Huffman table is too long, even for the
+    // header: the tables may come before the frame header that holds the size.
+    {"JPEG", stbi__jpeg_test, stbi__jpeg_info, vellmar::maps::huffmanTablesFit, false},
+    {"GIF", stbi__gif_test, stbi__gif_info, nullptr, false},
+    {"BMP", stbi__bmp_test, stbi__bmp_info, nullptr, true},
+};
+
+// A side as the header stores it, in pixels (stb's BMP loader takes the magnitude of a negative
+// height too); one past int's range is no real picture's and counts as the most an int holds.
+int sideOf(std::uint32_t stored, bool isSigned)
+{
+    const std::int64_t side = isSigned ? std::int64_t(std::int32_t(stored)) : std::int64_t(stored);
+    return int(std::min<std::int64_t>(side < 0 ? -side : side, INT_MAX));
+}
+
+PictureHeader readHeader(std::span<const std::uint8_t> bytes)
+{
+    for (const HeaderReader& reader : headerReaders) {
+        stbi__context context{};
+        stbi__start_mem(&context, bytes.data(), int(bytes.size()));
+        if (!reader.test(&context))
+            continue;
+        PictureHeader found{reader.format};
+        if (reader.readable && !reader.readable(bytes))
+            return found;
+        int width = 0;
+        int height = 0;
+        std::uint32_t storedWidth = 0;
+        std::uint32_t storedHeight = 0;
+        if (reader.info(&context, &width, &height, &found.channels)) {
+            storedWidth = std::uint32_t(width);
+            storedHeight = std::uint32_t(height);
+        } else {
+            // stb reads the size into its context before it refuses one beyond its own limits (a
+            // PNG of more than a gigabyte decoded, say: beyond the page's too) or a header it does
+            // not take (a BMP coded in runs, which browsers decode): the page judges that size.
+            found.channels = 0;
+            storedWidth = context.img_x;
+            storedHeight = context.img_y;
+        }
+        found.width = sideOf(storedWidth, false);
+        found.height = sideOf(storedHeight, reader.signedHeight);
+        // A side of 0 is a header cut short (stb reads zeros past the end) or no picture's.
+        if (found.width == 0 || found.height == 0)
+            found.width = found.height = 0;
+        return found;
+    }
+    return {};
+}
 
 // A picture whose alpha stays out of the map goes to the resizer as RGB, as stb hands it over.
 void dropAlpha(std::size_t pixelCount)
@@ -31,6 +121,21 @@ void dropAlpha(std::size_t pixelCount)
 } // namespace
 
 extern "C" {
+
+// Room for a picture file's first length bytes, which vellmarPictureHeader reads.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vellmarHeaderBuffer(int length)
+{
+    fileStart.assign(std::size_t(std::max(length, 0)), 0);
+    return fileStart.data();
+}
+
+// The format, size and channels stb's readers find in the bytes in the header buffer, which go.
+EMSCRIPTEN_KEEPALIVE const PictureHeader* vellmarPictureHeader()
+{
+    header = readHeader(fileStart);
+    std::vector<std::uint8_t>().swap(fileStart);
+    return &header;
+}
 
 // Why a picture of this size is not taken, or "".
 EMSCRIPTEN_KEEPALIVE const char* vellmarPictureSizeProblem(int width, int height)
