@@ -1,20 +1,208 @@
-// The panel gives way to the water: on a narrow or short screen (a phone) it starts folded to
-// its bar, and its toggle folds and opens it at a touch. Folded is the class `folded` on the
-// panel, whoever sets it (?embed does too); the toggle's label and state follow the class.
-const panel = document.getElementById('panel');
-const toggle = document.getElementById('panelToggle');
+// An element's panel and overlay in its shadow root: what the water says (the start-up report,
+// the rate, the readout, the pictures, a lost context, why it stopped) and the controls that
+// reach it, each through the element's own properties and methods. The panel gives way to the
+// water: on a small element (a phone's screen) it starts folded to its bar, and its toggle folds
+// and opens it at a touch; controls="folded" folds it to the toggle alone, in the corner.
+import { download, fileName, recordsClips } from './takeAway.js';
+
 // Below these the open panel would cover a large part of the water.
-const smallScreen = matchMedia('(max-width: 640px), (max-height: 480px)');
+const smallWidth = 640;
+const smallHeight = 480;
 
-function showState() {
-  const folded = panel.classList.contains('folded');
-  toggle.textContent = folded ? 'Show panel' : 'Hide panel';
-  toggle.setAttribute('aria-expanded', String(!folded));
-}
+export class Panel {
+  #root;
+  #element;
+  #actions;
+  #sizeDecided = false;
+  #readoutLine = null; // the readout's line of the last frame, or null when the frame drew none
+  #ui = {};
 
-export function setUpPanel() {
-  if (smallScreen.matches) panel.classList.add('folded');
-  new MutationObserver(showState).observe(panel, { attributes: true, attributeFilter: ['class'] });
-  toggle.addEventListener('click', () => panel.classList.toggle('folded'));
-  showState();
+  // actions: { restart, choosePicture(slot, file), toggleReadout, toggleRecording, say(line) }
+  constructor(root, element, actions) {
+    this.#root = root;
+    this.#element = element;
+    this.#actions = actions;
+    for (const id of ['panel', 'panelToggle', 'pause', 'motion-note', 'context-note', 'fullscreen', 'readout-toggle',
+      'report-toggle', 'rate', 'rate-status', 'floor-picture', 'floor-status', 'sky-picture', 'sky-alpha', 'sky-status',
+      'save-picture', 'record', 'record-status', 'readout', 'report', 'stopped', 'stopped-text', 'restart']) {
+      this.#ui[id] = root.getElementById(id);
+    }
+    this.#wire();
+    this.#showFolded();
+  }
+
+  #wire() {
+    const ui = this.#ui;
+    const element = this.#element;
+    new MutationObserver(() => this.#showFolded()).observe(ui.panel, { attributes: true, attributeFilter: ['class'] });
+    ui.panelToggle.addEventListener('click', () => ui.panel.classList.toggle('folded'));
+    ui.pause.addEventListener('click', () => { element.paused = !element.paused; });
+    ui.fullscreen.addEventListener('click', () => element.toggleFullscreen());
+    ui['readout-toggle'].addEventListener('click', () => this.#actions.toggleReadout());
+    ui['report-toggle'].addEventListener('click', (event) => {
+      ui.report.hidden = !ui.report.hidden;
+      event.currentTarget.textContent = ui.report.hidden ? 'Show report' : 'Hide report';
+      event.currentTarget.setAttribute('aria-expanded', String(!ui.report.hidden));
+    });
+    // A field's new text takes effect at once; Enter gives the keys back to the water.
+    const field = (input, apply) => {
+      input.addEventListener('change', () => apply(input.value.trim()));
+      input.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') input.blur();
+      });
+    };
+    field(ui.rate, (text) => { element.rate = text; });
+    field(ui['sky-alpha'], (text) => { element.skyStrength = text; });
+    for (const slot of ['floor', 'sky']) {
+      const chooser = ui[`${slot}-picture`];
+      chooser.addEventListener('change', () => {
+        if (chooser.files[0]) this.#actions.choosePicture(slot, chooser.files[0]);
+        chooser.value = ''; // the same file chosen again is a new choice
+      });
+    }
+    ui['save-picture'].addEventListener('click', () => {
+      element.savePicture().then((picture) => download(picture, fileName('png')), (error) => this.report(error.message));
+    });
+    ui.record.hidden = !recordsClips;
+    ui.record.addEventListener('click', () => {
+      let clip;
+      try {
+        clip = this.#actions.toggleRecording();
+      } catch (error) {
+        clip = Promise.reject(error);
+      }
+      clip?.then((recorded) => download(recorded, fileName('webm')), (error) => {
+        ui['record-status'].textContent = `Recording could not start: ${error.message}`;
+      });
+    });
+    ui.restart.addEventListener('click', () => this.#actions.restart());
+  }
+
+  #showFolded() {
+    const folded = this.#ui.panel.classList.contains('folded');
+    this.#ui.panelToggle.textContent = folded ? 'Show panel' : 'Hide panel';
+    this.#ui.panelToggle.setAttribute('aria-expanded', String(!folded));
+  }
+
+  // controls: 'open', 'folded' (to the toggle alone, in the corner) or 'none'.
+  showControls(controls) {
+    const panel = this.#ui.panel;
+    panel.hidden = controls === 'none';
+    panel.classList.toggle('corner', controls === 'folded');
+    if (controls === 'folded') panel.classList.add('folded');
+    else if (controls === 'open' && !this.#sizeDecided) panel.classList.remove('folded');
+  }
+
+  // Once, when the element is first laid out: an open panel starts folded on a small element.
+  foldIfSmall({ width, height }) {
+    if (this.#sizeDecided || width === 0) return;
+    this.#sizeDecided = true;
+    if (this.#element.controls === 'open' && (width <= smallWidth || height <= smallHeight)) {
+      this.#ui.panel.classList.add('folded');
+    }
+  }
+
+  showInteractive(interactive) {
+    const water = this.#root.getElementById('water');
+    if (interactive === 'none') {
+      water.removeAttribute('tabindex');
+      water.setAttribute('aria-label', 'Rippling water');
+    } else {
+      water.setAttribute('tabindex', '0');
+      water.setAttribute('aria-label', 'The water: drag to poke it or spin it');
+    }
+  }
+
+  // A fresh canvas for a new run: the one an ended run leaves behind is spent.
+  freshCanvas() {
+    const old = this.#root.getElementById('water');
+    const canvas = old.cloneNode(false);
+    old.replaceWith(canvas);
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault()); // right drag spins
+    this.fitCanvas(canvas);
+    return canvas;
+  }
+
+  // The drawing buffer follows the canvas's size on the page, in device pixels.
+  fitCanvas(canvas) {
+    const width = Math.max(1, Math.round(canvas.clientWidth * devicePixelRatio));
+    const height = Math.max(1, Math.round(canvas.clientHeight * devicePixelRatio));
+    if (canvas.width === width && canvas.height === height) return false;
+    canvas.width = width;
+    canvas.height = height;
+    return true;
+  }
+
+  showStarting() {
+    this.#ui.stopped.hidden = true;
+    this.#ui.report.textContent = '';
+  }
+
+  report(line) {
+    if (line || this.#ui.report.textContent) this.#ui.report.append(`${line}\n`); // no blank lines above the banner
+  }
+
+  showReadout(line) {
+    if (line === this.#readoutLine) return;
+    this.#readoutLine = line;
+    this.#ui.readout.textContent = line ?? '';
+    this.#ui.readout.hidden = line === null;
+    this.#ui['readout-toggle'].setAttribute('aria-pressed', String(line !== null));
+  }
+
+  showRate(text) {
+    if (this.#ui.rate.value.trim() !== text.trim()) this.#ui.rate.value = text;
+  }
+
+  showRateStatus(line) {
+    this.#ui['rate-status'].textContent = line;
+  }
+
+  showSkyStrength(text) {
+    if (this.#ui['sky-alpha'].value.trim() !== text.trim()) this.#ui['sky-alpha'].value = text;
+  }
+
+  showPictureLine(slot, line) {
+    this.#ui[slot.sky ? 'sky-status' : 'floor-status'].textContent = line;
+  }
+
+  showPaused(paused) {
+    this.#ui.pause.textContent = paused ? 'Play' : 'Pause';
+    if (!paused) {
+      this.#ui['motion-note'].textContent = '';
+      delete this.#ui.pause.dataset.reducedMotion;
+    }
+  }
+
+  // Paused because the system asks for reduced motion: a line says why, and Play stays in view.
+  showReducedMotion() {
+    this.#ui['motion-note'].textContent = 'Paused: your system asks for reduced motion. Play starts the water.';
+    this.#ui.pause.dataset.reducedMotion = '';
+  }
+
+  showContextNote(shown) {
+    this.#ui['context-note'].textContent = shown
+      ? 'The GPU dropped the water\'s drawing context; the water comes back once the browser restores it.' : '';
+  }
+
+  // The overlay over the water, in view whether the panel is open or folded; with Start again
+  // where starting again can help.
+  showStopped(text, { canRestart = true } = {}) {
+    this.#ui['stopped-text'].textContent = text;
+    this.#ui.restart.hidden = !canRestart;
+    this.#ui.stopped.hidden = false;
+    if (canRestart && this.#element.controls !== 'none') this.#ui.restart.focus();
+  }
+
+  showFullscreen(fullscreen) {
+    this.#ui.fullscreen.textContent = fullscreen ? 'Leave fullscreen' : 'Fullscreen';
+  }
+
+  // secondsLeft of a recording under way, or null when none is.
+  showRecording(secondsLeft) {
+    const recording = secondsLeft !== null;
+    if (recording) this.#ui['record-status'].textContent = '';
+    this.#ui.record.setAttribute('aria-pressed', String(recording));
+    this.#ui.record.textContent = recording ? `Stop recording (${secondsLeft} s left)` : 'Record';
+  }
 }

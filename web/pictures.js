@@ -1,41 +1,37 @@
-// The visitor's own pictures as the floor and the sky: from the panel's choosers, a file dropped
-// anywhere on the page (the floor), or ?floor= and ?sky= addresses. The worker turns a picture
-// into a map file by vellmar-maps convert's rules; the map then replaces map1.dat or map2.dat in
-// the program's file system and the water reloads its images as at start-up. A chosen picture
-// stays through ESC and the restart. Whatever is refused is named in the panel, one line, and the
-// water keeps the pictures it had.
+// An element's own pictures as the floor and the sky: from its floor and sky addresses, its
+// setPicture(), the panel's choosers or a file dropped on it. The page's one picture worker turns
+// a picture into a map file by vellmar-maps convert's rules; the map then replaces map1.dat or
+// map2.dat in the element's program and its water reloads its images as at start-up. A picture
+// taken stays through ESC, a restart and a lost context. Whatever is refused is named, one line,
+// and the water keeps the pictures it had.
 //
 // Addresses: those of the page's own origin, and of the origins listed in the page's
 // <meta name="vellmar-picture-origins">, which must allow the page by CORS.
 
-const maximumFileBytes = 50_000_000; // a picture file the page reads whole; the decoded one is capped by the converter
+const maximumFileBytes = 50_000_000; // a picture file read whole; the decoded one is capped by the converter
 const maximumFileText = '50 MB';
 
-const slots = {
-  floor: { file: 'map1.dat', label: 'Floor picture', chooser: 'floor-picture', status: 'floor-status', sky: false },
-  sky: { file: 'map2.dat', label: 'Sky picture', chooser: 'sky-picture', status: 'sky-status', sky: true },
+export const slots = {
+  floor: { file: 'map1.dat', label: 'Floor picture', sky: false },
+  sky: { file: 'map2.dat', label: 'Sky picture', sky: true },
 };
 
-const chosenMaps = new Map(); // map file name -> the bytes that replace the site's
-const latestRequest = new Map(); // slot -> the id of its newest picture; older ones are dropped
-let lastSkyPicture = null; // { picture, name }: made again when the sky's strength changes
-let program = null; // the running program, between vellmar-start and vellmar-stop
+export class Refusal extends Error {}
+
+// The page's picture worker and its converter, shared by every element. They load once a first
+// element's water is drawn (or at the first picture, if that comes sooner), so that pictures are
+// taken with the network gone, and nothing of theirs is fetched, compiled or started while the
+// page makes its first frame.
+let converter = null; // { worker, ready }
 let nextId = 1;
 const pending = new Map(); // id -> resolve
 
-class Refusal extends Error {}
-
-const alphaField = document.getElementById('sky-alpha');
-
-// The worker and its converter load once the water is drawn (or at the first picture, if that
-// comes sooner), so that pictures are taken with the network gone, and nothing of theirs is
-// fetched, compiled or started while the page makes its first frame.
-let converter = null; // { worker, ready }
-function pictureConverter() {
+export function pictureConverter() {
   if (converter) return converter;
   const worker = new Worker(new URL('./pictureWorker.js', import.meta.url), { type: 'module' });
   // Read as bytes, as the program is: any server's type for .wasm will do.
-  const ready = fetch('vellmar-pictures.wasm')
+  const address = new URL('vellmar-pictures.wasm', import.meta.url);
+  const ready = fetch(address)
     .then((response) => {
       if (!response.ok) throw new Error(`vellmar-pictures.wasm: ${response.status} ${response.statusText}`);
       return response.arrayBuffer();
@@ -56,72 +52,25 @@ function pictureConverter() {
   return converter;
 }
 
-function say(slot, line) {
-  document.getElementById(slot.status).textContent = line;
+function convert(request) {
+  const { worker, ready } = pictureConverter();
+  return ready.then(() => new Promise((resolve) => {
+    const id = nextId++;
+    pending.set(id, resolve);
+    worker.postMessage({ id, ...request });
+  }), (error) => {
+    throw new Refusal(`the picture converter did not load (${error.message})`);
+  });
 }
 
-// What became of a picture, with its times (performance.now) and the milliseconds of each stage,
-// for scripts/web bench.
-function announce(detail) {
-  dispatchEvent(new CustomEvent('vellmar-picture', { detail }));
-}
-
-// The map goes where the program reads its images, and the program reads them again.
-function install(slot, bytes) {
-  chosenMaps.set(slot.file, bytes);
-  if (!program) return;
-  program.FS.writeFile(slot.file, bytes);
-  program._vellmarReloadImages();
-}
-
-// The sky's constant reflection strength, as vellmar-maps convert --alpha takes it; undefined
-// when the field is empty (the picture's own alpha, or the rim-strong default).
-function constantAlpha() {
-  const text = alphaField.value.trim();
-  if (!text) return undefined;
-  const value = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text) ? Number(text) : NaN;
-  if (!(value >= 0 && value <= 1)) throw new Refusal(`the reflection strength must be one number from 0 to 1, got '${text}'`);
+// The constant reflection strength of a sky, as vellmar-maps convert --alpha takes it; undefined
+// for empty text (the picture's own alpha, or the rim-strong default).
+export function constantAlpha(text) {
+  const trimmed = (text ?? '').trim();
+  if (!trimmed) return undefined;
+  const value = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(trimmed) ? Number(trimmed) : NaN;
+  if (!(value >= 0 && value <= 1)) throw new Refusal(`the reflection strength must be one number from 0 to 1, got '${trimmed}'`);
   return value;
-}
-
-// Converts one picture (a Blob, or a promise of one) for the slot and installs it, or names why not.
-async function choose(slotName, source, name) {
-  const slot = slots[slotName];
-  const id = nextId++;
-  latestRequest.set(slotName, id);
-  const chosenAt = performance.now();
-  const current = () => latestRequest.get(slotName) === id;
-  say(slot, `${slot.label} ${name}: reading…`);
-  try {
-    const alpha = slot.sky ? constantAlpha() : undefined;
-    const picture = await source;
-    if (picture.size > maximumFileBytes) {
-      throw new Refusal(`larger than the page takes (${(picture.size / 1e6).toFixed(1)} MB, at most ${maximumFileText})`);
-    }
-    if (slot.sky) lastSkyPicture = { picture, name };
-    const { worker, ready } = pictureConverter();
-    await ready.catch((error) => {
-      throw new Refusal(`the picture converter did not load (${error.message})`);
-    });
-    const result = await new Promise((resolve) => {
-      pending.set(id, resolve);
-      worker.postMessage({ id, picture, sky: slot.sky, alpha });
-    });
-    if (!current()) return;
-    if (result.problem) throw new Refusal(result.problem);
-    const installedAt = performance.now();
-    install(slot, result.map.bytes);
-    const appliedAt = performance.now();
-    const { width, height, format, milliseconds } = result.map;
-    say(slot, `${slot.label}: ${name} (${width} x ${height}${format ? ` ${format}` : ''})`);
-    announce({ slot: slotName, name, chosenAt, installedAt, appliedAt,
-      stages: { ...milliseconds, reload: appliedAt - installedAt } });
-  } catch (error) {
-    if (!current()) return;
-    const reason = error instanceof Refusal ? error.message : `cannot be read (${error.message})`;
-    say(slot, `${slot.label} ${name}: ${reason}`);
-    announce({ slot: slotName, name, chosenAt, problem: reason });
-  }
 }
 
 function allowedOrigins() {
@@ -144,11 +93,11 @@ function refuseUnlisted(address) {
   }
 }
 
-// The picture at a ?floor= or ?sky= address, read up to the size the page takes.
+// The picture at an address, read up to the size the element takes.
 async function fetchPicture(text) {
   let address;
   try {
-    address = new URL(text, location.href);
+    address = new URL(text, document.baseURI);
   } catch {
     throw new Refusal('not an address');
   }
@@ -183,67 +132,119 @@ async function fetchPicture(text) {
   return new Blob(chunks, { type: response.headers.get('Content-Type') ?? '' });
 }
 
-// A chosen file is no address: the slot's parameter leaves the address, which could not bring it back.
-function forgetAddress(slotName) {
-  const address = new URL(location.href);
-  if (!address.searchParams.has(slotName)) return;
-  address.searchParams.delete(slotName);
-  history.replaceState(null, '', address);
-}
+// One element's pictures. say(slot, line) shows a slot's line; announce(detail) tells the element
+// what became of a picture, with its times (performance.now) and the milliseconds of each stage.
+export class Pictures {
+  #say;
+  #announce;
+  #chosenMaps = new Map(); // map file name -> the bytes that replace the made ones
+  #madeMaps = new Map();   // map file name -> the run's own bytes, kept once a picture replaces them
+  #latest = new Map();     // slot -> the id of its newest picture; older ones are dropped
+  #lastSky = null;         // { picture, name }: made again when the sky's strength changes
+  #program = null;         // the running program
+  #skyStrength = '';       // the sky-strength text
+  #nextChoice = 1;
 
-function chooseFile(slotName, file) {
-  forgetAddress(slotName);
-  choose(slotName, Promise.resolve(file), file.name);
-}
+  constructor(say, announce) {
+    this.#say = say;
+    this.#announce = announce;
+  }
 
-for (const [slotName, slot] of Object.entries(slots)) {
-  const chooser = document.getElementById(slot.chooser);
-  chooser.addEventListener('change', () => {
-    if (chooser.files[0]) chooseFile(slotName, chooser.files[0]);
-    chooser.value = ''; // the same file chosen again is a new choice
-  });
-  const address = new URLSearchParams(location.search).get(slotName);
-  if (address) choose(slotName, fetchPicture(address), address);
-}
+  // A new run starts from its own maps: the pictures taken so far replace them before its first frame.
+  attach(program) {
+    this.#program = program;
+    this.#madeMaps.clear();
+    if (this.#chosenMaps.size === 0) return;
+    for (const [file, bytes] of this.#chosenMaps) this.#write(file, bytes);
+    program._vellmarReloadImages();
+  }
 
-alphaField.addEventListener('change', () => {
-  if (lastSkyPicture) choose('sky', Promise.resolve(lastSkyPicture.picture), lastSkyPicture.name);
-  else {
+  detach() {
+    this.#program = null;
+  }
+
+  #write(file, bytes) {
+    if (!this.#madeMaps.has(file)) this.#madeMaps.set(file, this.#program.FS.readFile(file));
+    this.#program.FS.writeFile(file, bytes);
+  }
+
+  // The map goes where the program reads its images, and the program reads them again.
+  #install(slot, bytes) {
+    this.#chosenMaps.set(slot.file, bytes);
+    if (!this.#program) return;
+    this.#write(slot.file, bytes);
+    this.#program._vellmarReloadImages();
+  }
+
+  // The slot's picture goes, and the run's own map is back.
+  clear(slotName) {
+    const slot = slots[slotName];
+    this.#latest.set(slotName, this.#nextChoice++);
+    if (slot.sky) this.#lastSky = null;
+    this.#say(slot, '');
+    if (!this.#chosenMaps.delete(slot.file) || !this.#program) return;
+    const made = this.#madeMaps.get(slot.file);
+    if (!made) return;
+    this.#program.FS.writeFile(slot.file, made);
+    this.#program._vellmarReloadImages();
+  }
+
+  // Converts one picture (a Blob, or a promise of one) for the slot and installs it. Resolves with
+  // what became of it: { width, height, format } or { problem }, or null when a newer choice came.
+  async choose(slotName, source, name) {
+    const slot = slots[slotName];
+    const id = this.#nextChoice++;
+    this.#latest.set(slotName, id);
+    const chosenAt = performance.now();
+    const current = () => this.#latest.get(slotName) === id;
+    this.#say(slot, `${slot.label} ${name}: reading…`);
     try {
-      constantAlpha();
-      say(slots.sky, '');
+      const alpha = slot.sky ? constantAlpha(this.#skyStrength) : undefined;
+      const picture = await source;
+      if (picture.size > maximumFileBytes) {
+        throw new Refusal(`larger than the page takes (${(picture.size / 1e6).toFixed(1)} MB, at most ${maximumFileText})`);
+      }
+      if (slot.sky) this.#lastSky = { picture, name };
+      const result = await convert({ picture, sky: slot.sky, alpha });
+      if (!current()) return null;
+      if (result.problem) throw new Refusal(result.problem);
+      const installedAt = performance.now();
+      this.#install(slot, result.map.bytes);
+      const appliedAt = performance.now();
+      const { width, height, format, milliseconds } = result.map;
+      this.#say(slot, `${slot.label}: ${name} (${width} x ${height}${format ? ` ${format}` : ''})`);
+      this.#announce({ slot: slotName, name, chosenAt, installedAt, appliedAt,
+        stages: { ...milliseconds, reload: appliedAt - installedAt } });
+      return { width, height, format };
     } catch (error) {
-      say(slots.sky, `${slots.sky.label}: ${error.message}`);
+      if (!current()) return null;
+      const reason = error instanceof Refusal ? error.message : `cannot be read (${error.message})`;
+      this.#say(slot, `${slot.label} ${name}: ${reason}`);
+      this.#announce({ slot: slotName, name, chosenAt, problem: reason });
+      return { problem: reason };
     }
   }
-});
-alphaField.addEventListener('keydown', (event) => {
-  if (event.key === 'Enter') alphaField.blur();
-});
 
-// A picture file dropped anywhere on the page becomes the floor.
-const carriesFiles = (event) => event.dataTransfer?.types.includes('Files');
-addEventListener('dragover', (event) => {
-  if (!carriesFiles(event)) return;
-  event.preventDefault();
-  event.dataTransfer.dropEffect = 'copy';
-});
-addEventListener('drop', (event) => {
-  if (!carriesFiles(event)) return;
-  event.preventDefault();
-  const file = event.dataTransfer.files[0];
-  if (file) chooseFile('floor', file);
-});
+  fromAddress(slotName, address) {
+    return this.choose(slotName, fetchPicture(address), address);
+  }
 
-// A new run starts from the site's maps: the pictures taken so far replace them before its first frame.
-addEventListener('vellmar-start', ({ detail }) => {
-  program = detail;
-  // The program's first frame comes with the next animation frame; the converter after it.
-  requestAnimationFrame(() => setTimeout(pictureConverter));
-  if (chosenMaps.size === 0) return;
-  for (const [file, bytes] of chosenMaps) program.FS.writeFile(file, bytes);
-  program._vellmarReloadImages();
-});
-addEventListener('vellmar-stop', () => {
-  program = null;
-});
+  fromFile(slotName, file) {
+    return this.choose(slotName, Promise.resolve(file), file.name ?? 'the picture');
+  }
+
+  // A new sky strength makes the last sky picture again; with none, the text is only checked.
+  setSkyStrength(text) {
+    this.#skyStrength = text ?? '';
+    if (this.#lastSky) {
+      this.choose('sky', Promise.resolve(this.#lastSky.picture), this.#lastSky.name);
+      return;
+    }
+    try {
+      constantAlpha(this.#skyStrength);
+      this.#say(slots.sky, '');
+    } catch (error) {
+      this.#say(slots.sky, `${slots.sky.label}: ${error.message}`);
+    }
+  }
+}

@@ -9,7 +9,8 @@
 // the emulation's JavaScript together, Module.recentFrames holds that time for each of the last
 // frames (frame n at n % its length), and Module.firstFrameAt is when the first frame ended, in
 // performance.now()'s time (from the navigation). After each frame Module.onReadout hears the
-// readout's line of that frame (readout.cpp), or null when the frame drew none.
+// readout's line of that frame (readout.cpp), or null when the frame drew none, and the pokes
+// of Module.poke (fingers.js) are lifted.
 mergeInto(LibraryManager.library, {
   glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
   glutIdleFunc: function(func) {
@@ -73,7 +74,7 @@ mergeInto(LibraryManager.library, {
     Module['readout'] = UTF8ToString(text);
   },
 
-  $vellmarFrame__deps: ['$GLUT', '$Browser'],
+  $vellmarFrame__deps: ['$GLUT', '$Browser', '$vellmarPokesLanded'],
   $vellmarFrame: function() {
     var start = performance.now();
     GLUT.requestedAnimationFrame = false;
@@ -83,6 +84,7 @@ mergeInto(LibraryManager.library, {
       {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
       Module['frameCount']++;
     });
+    vellmarPokesLanded();
     if (Module['onReadout']) Module['onReadout'](Module['readout']);
     var end = performance.now();
     Module['busyMilliseconds'] += end - start;

@@ -14,9 +14,23 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The emulation replaces GL entry points by assignment, and those the program never calls are
+  // declared nowhere in it (Emscripten declares them for its Closure build only): each assignment
+  // made a global of the page, which kept the latest program alive after it ended and chained each
+  // new program's glTexEnvf to the previous one's. Declared here, in the module's own scope,
+  // they stay each program's own; element.test.mjs shows ended programs collected.
+  $vellmarEmulationNames__postset: 'var ' + [
+    'DrawArrays', 'DrawElements', 'ActiveTexture', 'Enable', 'Disable', 'TexEnvf', 'TexEnvi', 'TexEnvfv',
+    'GetIntegerv', 'IsEnabled', 'GetBooleanv', 'GetString', 'CreateShader', 'ShaderSource', 'CompileShader',
+    'AttachShader', 'DetachShader', 'UseProgram', 'DeleteProgram', 'BindAttribLocation', 'LinkProgram', 'BindBuffer',
+    'GetFloatv', 'Hint', 'EnableVertexAttribArray', 'DisableVertexAttribArray', 'VertexAttribPointer',
+  ].map(function(name) { return '_emscripten_gl' + name; }).concat(
+    ['_glTexEnvf', '_glTexEnvi', '_glTexEnvfv', '_glGetTexEnviv', '_glGetTexEnvfv']).join(', ') + ';',
+  $vellmarEmulationNames: {},
+
   // Desktop GL makes a texture object the first time an unused name is bound, and the demo binds
   // the fixed names 1 and 2 so; WebGL has no such names, and the water would be drawn black.
-  glBindTexture__deps: ['$GL'],
+  glBindTexture__deps: ['$GL', '$vellmarEmulationNames'],
   glBindTexture: function(target, name) {
     if (name && !GL.textures[name]) {
       var texture = GLctx.createTexture();

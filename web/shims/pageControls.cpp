@@ -2,9 +2,11 @@
 // the address's ?rate go through the demo's parser and frame clock, and the readout button
 // toggles as F does. page.test.mjs shows both. After Play the frame clock starts again
 // (frameLoop.js); after a lost GL context the new run takes the old one's view (contextLoss.js).
+// Save picture draws the water again without a step (takeAway.js).
 #include "app/appState.h"
 #include "frame/frameClock.h"
 #include "app/handlers.h"
+#include "frame/frame.h"
 #include "frame/view.h"
 
 #include <emscripten/emscripten.h>
@@ -53,6 +55,14 @@ EMSCRIPTEN_KEEPALIVE void vellmarTurnView(float degrees)
     vellmar::appState.rotationStep = degrees;
     vellmar::spinView(vellmar::appState);
     vellmar::appState.rotationStep = spin;
+}
+
+// The water as it stands drawn again, with no step taken: the element's savePicture reads it
+// back in the same task, so a paused water gives its picture too.
+EMSCRIPTEN_KEEPALIVE void vellmarRedraw()
+{
+    if (vellmar::appState.surface != nullptr)
+        vellmar::drawWater(*vellmar::appState.surface);
 }
 
 } // extern "C"

@@ -3,8 +3,9 @@
 // (SwiftShader) against vellmar-render (Mesa's llvmpipe) at the same size and drawing path,
 // measured side by side, and the share of a browser frame spent in WebAssembly and the
 // emulation's JavaScript; last, what a large picture chosen as the floor costs
-// (pictureBenchmark.mjs). Prints figures; asserts nothing. `start`, `frames` or `pictures` as
-// argument runs those parts only. VELLMAR_ENGINE (firefox, webkit) measures the frames in that
+// (pictureBenchmark.mjs); and Lighthouse's mobile run of a host page with one element beside the
+// host page's own first frame (lighthouseBenchmark.mjs). Prints figures; asserts nothing. `start`,
+// `frames`, `pictures` or `lighthouse` as argument runs those parts only. VELLMAR_ENGINE (firefox, webkit) measures the frames in that
 // engine instead (engines.mjs: on a private Xvfb); the start and the pictures read Chromium's
 // DevTools.
 // VELLMAR_BASELINE_SITE names another built site (an earlier version's) whose start is measured
@@ -17,6 +18,7 @@ import { promisify } from 'node:util';
 
 import { launchEngine } from './engines.mjs';
 import { defaultMaps, engineName, launchBrowser, openPage, renderTool, serveSite, site } from './harness.mjs';
+import { hostVariant, lighthouseFigures } from './lighthouseBenchmark.mjs';
 import { pictureFigures } from './pictureBenchmark.mjs';
 
 const width = 1024;
@@ -125,6 +127,8 @@ const variants = {};
 if (baselineSite) {
   variants.baseline = Object.fromEntries(readdirSync(baselineSite).map((name) => [name, join(baselineSite, name)]));
 }
+const host = hostVariant();
+variants.host = host.files;
 const server = await serveSite(variants, { isolated: true });
 const chromium = await launchBrowser();
 const framesEngine = engineName === 'chromium' ? chromium : await launchEngine(engineName);
@@ -150,7 +154,9 @@ try {
     if (baseline) console.log(`  the same, the baseline site (${baseline.rate.toFixed(1)} fps): ${busy(baseline)}`);
   }
   if (wanted('pictures')) await pictureFigures(chromium.browser, server.address);
+  if (wanted('lighthouse')) await lighthouseFigures(chromium.browser, `${server.address}host/`);
 } finally {
+  host.remove();
   if (framesEngine !== chromium) await framesEngine.close();
   await chromium.close();
   server.close();

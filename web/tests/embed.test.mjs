@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
-import { assertNoProblems, assertSamePicture, nativeFrame, openPage, runFrames, useBrowser } from './harness.mjs';
+import { assertNoProblems, assertSamePicture, inWater, nativeFrame, openPage, runFrames, useBrowser } from './harness.mjs';
 
 const session = useBrowser();
 
@@ -41,17 +41,18 @@ async function openHost(query) {
 }
 
 // What lies over the water: every point of a grid over the frame whose topmost element is not
-// the canvas, and the folded panel's box.
+// the canvas, and the folded panel's box. The water's parts lie in its element's shadow root.
 const coverOf = (frame) => frame.evaluate(() => {
-  const canvas = document.getElementById('water');
+  const water = document.querySelector('vellmar-water').shadowRoot;
+  const canvas = water.getElementById('water');
   const covered = [];
   for (let y = 2; y < innerHeight; y += 8) {
     for (let x = 2; x < innerWidth; x += 8) {
-      const top = document.elementFromPoint(x, y);
+      const top = water.elementFromPoint(x, y);
       if (top !== canvas) covered.push({ x, y, element: top?.id || top?.nodeName, inPanel: top?.closest('#panel') !== null });
     }
   }
-  const { left, top, width, height } = document.getElementById('panel').getBoundingClientRect();
+  const { left, top, width, height } = water.getElementById('panel').getBoundingClientRect();
   return { covered, panel: { left, top, width, height } };
 });
 
@@ -79,16 +80,16 @@ describe('the water in another origin\'s page', () => {
     assert.ok(panel.left < 24 && panel.top < 24, `the folded panel is at ${panel.left}, ${panel.top}`);
     assert.deepEqual(covered.filter(({ inPanel }) => !inPanel), [], 'only the folded panel lies over the water');
     assert.ok(covered.some(({ element }) => element === 'panelToggle'), 'the grid finds the button');
-    const shown = await frame.$$eval('#panel *', (elements) => elements.filter((element) => element.checkVisibility())
+    const shown = await frame.$$eval(inWater('#panel *'), (elements) => elements.filter((element) => element.checkVisibility())
       .map((element) => element.id || element.nodeName));
     assert.deepEqual(shown, ['panel-bar', 'panelToggle'], 'the folded panel shows its toggle alone');
-    assert.equal(await frame.$eval('#panelToggle', (button) => button.getAttribute('aria-expanded')), 'false');
+    assert.equal(await frame.$eval(inWater('#panelToggle'), (button) => button.getAttribute('aria-expanded')), 'false');
 
-    await frame.click('#panelToggle');
-    assert.equal(await frame.$eval('#panel', (element) => element.classList.contains('folded')), false);
-    assert.ok(await frame.$eval('#floor-picture', (chooser) => chooser.checkVisibility()), 'the opened panel');
-    await frame.click('#panelToggle');
-    assert.equal(await frame.$eval('#panel', (element) => element.classList.contains('folded')), true);
+    await frame.click(inWater('#panelToggle'));
+    assert.equal(await frame.$eval(inWater('#panel'), (element) => element.classList.contains('folded')), false);
+    assert.ok(await frame.$eval(inWater('#floor-picture'), (chooser) => chooser.checkVisibility()), 'the opened panel');
+    await frame.click(inWater('#panelToggle'));
+    assert.equal(await frame.$eval(inWater('#panel'), (element) => element.classList.contains('folded')), true);
     await assertNoProblems(page);
     await page.close();
   });
@@ -100,7 +101,7 @@ describe('the water in another origin\'s page', () => {
     await page.keyboard.type('fs');
     assert.equal(await page.$eval('#host-field', (field) => field.value), 'fs');
     await runFrames(frame, 1);
-    assert.equal(await frame.$eval('#readout', (readout) => readout.hidden), true, 'the F was the host\'s');
+    assert.equal(await frame.$eval(inWater('#readout'), (readout) => readout.hidden), true, 'the F was the host\'s');
     await assertNoProblems(page);
     await page.close();
   });
@@ -111,11 +112,11 @@ describe('?embed on its own', () => {
     const page = await openPage(session.browser, session.address, { query: '?embed&hold' });
     await page.keyboard.press('f');
     await runFrames(page, 1);
-    assert.equal(await page.$eval('#readout', (readout) => readout.hidden), true, 'F before a click');
+    assert.equal(await page.$eval(inWater('#readout'), (readout) => readout.hidden), true, 'F before a click');
     await page.mouse.click(500, 400);
     await page.keyboard.press('f');
     await runFrames(page, 1);
-    assert.equal(await page.$eval('#readout', (readout) => readout.hidden), false, 'F after a click on the water');
+    assert.equal(await page.$eval(inWater('#readout'), (readout) => readout.hidden), false, 'F after a click on the water');
     await assertNoProblems(page);
     await page.close();
   });

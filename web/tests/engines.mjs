@@ -99,20 +99,25 @@ export async function launchEngine(name, options = {}) {
   };
 }
 
-// Every console error, uncaught exception and failed request of a puppeteer page, for problems().
+// Every console error, uncaught exception and failed request of a puppeteer page, for problems(),
+// and the console's warnings, the browser's own among them, for warnings().
 function watchProblems(page) {
   const problems = [];
+  const warnings = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+    if (/^warn/.test(message.type())) warnings.push(message.text());
   });
   page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
   page.problems = async () => [...problems];
+  page.warnings = async () => [...warnings];
   return page;
 }
 
+// wsEndpoint: where DevTools listens, for a tool of its own (Lighthouse, in the benchmark).
 function puppeteerBrowser(browser) {
-  return { newPage: async () => watchProblems(await browser.newPage()) };
+  return { newPage: async () => watchProblems(await browser.newPage()), wsEndpoint: () => browser.wsEndpoint() };
 }
 
 // Chromium draws WebGL with SwiftShader; with webgl false it offers none (--disable-3d-apis).
@@ -284,7 +289,8 @@ async function launchWebKit(scratch, downloads, { reducedMotion = false, webgl =
 }
 
 // The script the test server puts first in each page for an engine whose driver hears no
-// console: it keeps the page's console errors, uncaught exceptions and unhandled rejections.
+// console: it keeps the page's console errors, uncaught exceptions and unhandled rejections, and
+// the page's own warnings (the browser's own do not pass through the page's console).
 export function problemWatch() {
   const problems = [];
   window.vellmarTestProblems = problems;
@@ -293,8 +299,27 @@ export function problemWatch() {
     problems.push(`console: ${args.map(String).join(' ')}`);
     error(...args);
   };
+  const warnings = [];
+  window.vellmarTestWarnings = warnings;
+  const warn = console.warn.bind(console);
+  console.warn = (...args) => {
+    warnings.push(args.map(String).join(' '));
+    warn(...args);
+  };
   addEventListener('error', (event) => problems.push(`uncaught: ${event.message}`));
   addEventListener('unhandledrejection', (event) => problems.push(`uncaught: ${event.reason}`));
+}
+
+// What a selector names in the page, with puppeteer's deep combinator: 'A >>> B' is B inside the
+// shadow roots of what A names. Run in the page, from its source.
+function deepQuery(selector) {
+  let roots = [document];
+  let found = [];
+  for (const part of selector.split(/\s*>>>\s*/)) {
+    found = roots.flatMap((root) => [...root.querySelectorAll(part)]);
+    roots = found.map((element) => element.shadowRoot).filter(Boolean);
+  }
+  return found;
 }
 
 // WebDriver's names of the keys the suites press by puppeteer's names.
@@ -415,7 +440,7 @@ class WebKitPage {
       const done = arguments[arguments.length - 1];
       Promise.resolve().then(() => (${source}).apply(null, args)).then(
         (value) => done({ value: value === undefined ? null : value }),
-        (error) => done({ error: String((error && error.stack) || error) }));`;
+        (error) => done({ error: error && error.stack ? error + '\\n' + error.stack : String(error) }));`;
     const result = await this.#run((driver) => driver.executeAsyncScript(script, ...args));
     if (result.error !== undefined) throw new Error(`in the page: ${result.error}`);
     return result.value;
@@ -435,14 +460,14 @@ class WebKitPage {
 
   $eval(selector, pageFunction, ...args) {
     return this.#call(`(selector, ...rest) => {
-      const element = document.querySelector(selector);
+      const element = (${deepQuery})(selector)[0];
       if (!element) throw new Error('no element matches ' + selector);
       return (${pageFunction})(element, ...rest);
     }`, [selector, ...args]);
   }
 
   $$eval(selector, pageFunction, ...args) {
-    return this.#call(`(selector, ...rest) => (${pageFunction})([...document.querySelectorAll(selector)], ...rest)`,
+    return this.#call(`(selector, ...rest) => (${pageFunction})((${deepQuery})(selector), ...rest)`,
       [selector, ...args]);
   }
 
@@ -457,14 +482,21 @@ class WebKitPage {
   }
 
   waitForSelector(selector, options = {}) {
-    return this.waitForFunction((s) => document.querySelector(s) !== null, options, selector);
+    return this.waitForFunction(`(s) => (${deepQuery})(s).length > 0`, options, selector);
+  }
+
+  // The WebDriver element a selector names, in the shadow roots its deep combinator reaches too.
+  static async element(driver, selector) {
+    const element = await driver.executeScript(`return (${deepQuery})(arguments[0])[0] ?? null;`, selector);
+    if (!element) throw new Error(`no element matches ${selector}`);
+    return element;
   }
 
   async $(selector) {
-    const found = await this.evaluate((s) => document.querySelector(s) !== null, selector);
+    const found = await this.#call(`(s) => (${deepQuery})(s).length > 0`, [selector]);
     if (!found) return null;
     return {
-      uploadFile: (path) => this.#run(async (driver) => (await driver.findElement(By.css(selector))).sendKeys(path)),
+      uploadFile: (path) => this.#run(async (driver) => (await WebKitPage.element(driver, selector)).sendKeys(path)),
       contentFrame: async () => {
         const frame = new WebKitPage(this.browser, this.handle, selector, this.top);
         this.top.frames.push(frame);
@@ -473,11 +505,20 @@ class WebKitPage {
     };
   }
 
-  // WebDriver's element click: a left press and release, which this driver gives right.
+  // WebDriver's element click: a left press and release, which this driver gives right. Its check
+  // that nothing lies over the element asks the document what is at the point, which names a
+  // shadow root's host instead of what lies inside: there the press and release go to the
+  // element's middle as actions, which the driver does not check.
   click(selector, { clickCount = 1 } = {}) {
     return this.#run(async (driver) => {
-      const element = await driver.findElement(By.css(selector));
-      if (clickCount === 1) return element.click();
+      const element = await WebKitPage.element(driver, selector);
+      if (clickCount === 1) {
+        try {
+          return await element.click();
+        } catch (error) {
+          if (error.name !== 'ElementClickInterceptedError' || !selector.includes('>>>')) throw error;
+        }
+      }
       const actions = driver.actions().move({ origin: element });
       for (let i = 0; i < clickCount; ++i) actions.press().release();
       return actions.perform();
@@ -493,7 +534,7 @@ class WebKitPage {
   }
 
   type(selector, text) {
-    return this.#run(async (driver) => (await driver.findElement(By.css(selector))).sendKeys(text));
+    return this.#run(async (driver) => (await WebKitPage.element(driver, selector)).sendKeys(text));
   }
 
   #keys(keys) {
@@ -537,6 +578,10 @@ class WebKitPage {
       lists.push(...await page.evaluate(() => window.vellmarTestProblems ?? []));
     }
     return lists;
+  }
+
+  warnings() {
+    return this.top.evaluate(() => window.vellmarTestWarnings ?? []);
   }
 
   // How many mouse events each document of the top page has heard, from a listener put there

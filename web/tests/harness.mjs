@@ -3,7 +3,7 @@
 // given size, vellmar-render's frames read back from PNG (drawn with vellmar-maps generate's
 // maps), and the picture comparison with its tolerance.
 import { execFile } from 'node:child_process';
-import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
@@ -39,9 +39,12 @@ const contentTypes = {
   '.png': 'image/png',
   '.jpg': 'image/jpeg',
   '.txt': 'text/plain',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// The site as any static web server would serve it, at http://127.0.0.1:PORT/. Each variant is
+// The site (or another folder, root) as any static web server would serve it, at
+// http://127.0.0.1:PORT/. Each variant is
 // the site again under /NAME/, with some of its files (a map, say) taken from elsewhere. Served
 // isolated (cross-origin isolation's two headers), the page's clock reads to a few microseconds
 // instead of a tenth of a millisecond. watchProblems puts engines.mjs's problemWatch first in
@@ -49,7 +52,7 @@ const contentTypes = {
 // drops every connection and request: to the page the network is gone. networkIdle(names, since)
 // waits until those files were asked for after since (a Date.now()) and no request came for
 // idleTime milliseconds.
-export async function serveSite(variants = {}, { isolated = false, watchProblems = false } = {}) {
+export async function serveSite(variants = {}, { isolated = false, watchProblems = false, root = site } = {}) {
   const isolation = isolated
     ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
   let offline = false;
@@ -72,8 +75,9 @@ export async function serveSite(variants = {}, { isolated = false, watchProblems
     if (!(variant in variants)) [variant, name] = [undefined, path.slice(1)];
     name ||= 'index.html';
     const replaced = variant !== undefined && Object.hasOwn(variants[variant], name);
-    const file = replaced ? variants[variant][name] : normalize(join(site, name));
-    if (!(replaced || file.startsWith(site)) || !existsSync(file) || !contentTypes[extname(file)]) {
+    const file = replaced ? variants[variant][name] : normalize(join(root, name));
+    const servable = existsSync(file) && statSync(file).isFile() && contentTypes[extname(file)];
+    if (!(replaced || file.startsWith(root)) || !servable) {
       response.writeHead(404).end();
       return;
     }
@@ -105,6 +109,10 @@ export async function serveSite(variants = {}, { isolated = false, watchProblems
   };
 }
 
+// A part of the page's water (its panel's controls, its canvas): they lie in the element's shadow
+// root, which puppeteer's deep combinator (and the WebKit adapter's) reaches into.
+export const inWater = (selector) => `vellmar-water >>> ${selector}`;
+
 // Chromium through puppeteer-core, for the benchmark and the soak, which read its DevTools.
 export function launchBrowser() {
   return launchEngine('chromium');
@@ -123,7 +131,7 @@ export async function openPage(browser, address,
   // Polled on an interval: while the loop is held, animation-frame polling would never return.
   await page.waitForFunction(() => window.vellmar?.program || document.body.dataset.failed, { polling: 50 });
   if (await page.evaluate(() => document.body.dataset.failed)) {
-    throw new Error(`the page failed: ${await page.$eval('#report', (report) => report.textContent)}`);
+    throw new Error(`the page failed: ${await page.$eval(inWater('#report'), (report) => report.textContent)}`);
   }
   return page;
 }
@@ -145,15 +153,17 @@ export function assertSameBytes(actual, expected, what) {
   assert.equal(first, -1, `${what}: the first difference is at byte ${first}`);
 }
 
-// Runs count held frames and returns the last one as RGB rows, top row first.
-export async function runFrames(page, count) {
-  const frame = await page.evaluate((n) => {
-    window.vellmar.runFrames(n);
-    const { width, height, pixels } = window.vellmar.pixels();
+// Runs count held frames and returns the last one as RGB rows, top row first: of the page's water
+// (window.vellmar), or of the <vellmar-water> with the given id on a host page.
+export async function runFrames(page, count, id = null) {
+  const frame = await page.evaluate((n, element) => {
+    const water = element === null ? window.vellmar : document.getElementById(element).testHooks;
+    water.runFrames(n);
+    const { width, height, pixels } = water.pixels();
     let binary = '';
     for (let i = 0; i < pixels.length; i += 0x8000) binary += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
-    return { width, height, frames: window.vellmar.frames(), data: btoa(binary) };
-  }, count);
+    return { width, height, frames: water.frames(), data: btoa(binary) };
+  }, count, id);
   const rgba = Buffer.from(frame.data, 'base64');
   const rgb = Buffer.alloc(frame.width * frame.height * 3);
   for (let y = 0; y < frame.height; ++y) {
@@ -231,16 +241,17 @@ export async function assertNoProblems(page) {
 }
 
 // The site's server and one browser of the test's engine for the tests of a file, or of a
-// describe block with launch options (engines.mjs's launchEngine). The session holds the
+// describe block with launch options (engines.mjs's launchEngine), the server with serveSite's
+// options (another root, say). The session holds the
 // server's address, its network switch (goOffline, undone after each test), the browser and the
 // engine with its facts; the output names the engine and its version.
-export function useBrowser(variants = {}, launchOptions = {}) {
+export function useBrowser(variants = {}, launchOptions = {}, serverOptions = {}) {
   const session = {};
   before(async () => {
     session.engine = await launchEngine(engineName, launchOptions);
     session.browser = session.engine.browser;
     console.log(`in ${session.engine.title} ${session.engine.version}`);
-    const server = await serveSite(variants, { watchProblems: session.engine.injectProblemWatch });
+    const server = await serveSite(variants, { watchProblems: session.engine.injectProblemWatch, ...serverOptions });
     session.address = server.address;
     session.server = server;
     session.goOffline = () => server.setOffline(true);

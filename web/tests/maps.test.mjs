@@ -9,8 +9,8 @@ import { after, describe, test } from 'node:test';
 import { constants, deflateRawSync, gunzipSync, gzipSync } from 'node:zlib';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, nativeFrame,
-  openPage, runFrames, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, inWater,
+  nativeFrame, openPage, runFrames, useBrowser,
 } from './harness.mjs';
 
 const floor = gzipSync(gunzipSync(readFileSync(join(defaultMaps, 'map1.dat'))));
@@ -76,7 +76,7 @@ describe('broken maps', () => {
       const native = await nativeFrame({ frames: 10, maps: bad.maps, extra: ['--draw-broken-maps'] });
       assert.equal(/^read error$/m.test(native.stdout), bad.readError, `vellmar-render said: ${native.stdout}`);
       const page = await openPage(session.browser, `${session.address}${bad.name}/`, { query: '?hold&maps=.' });
-      const report = await page.$eval('#report', (element) => element.textContent);
+      const report = await page.$eval(inWater('#report'), (element) => element.textContent);
       assert.equal(/^read error$/m.test(report), bad.readError, `the page said: ${report}`);
       if (bad.line) {
         assert.match(native.stdout, bad.line);

@@ -1,13 +1,14 @@
 // The page's controls and its look, driven by real input events; where a control changes the
-// picture, against vellmar-render's frame with the same effect.
+// picture, against vellmar-render's frame with the same effect. And the page as an app: its
+// manifest and icons, and its start with the server gone once it was visited.
 import assert from 'node:assert/strict';
-import { mkdirSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, runFrames, site,
-  useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, inWater, nativeFrame, openPage, readPng,
+  runFrames, site, useBrowser,
 } from './harness.mjs';
 
 const session = useBrowser();
@@ -30,8 +31,8 @@ function assertMoving({ first, second }, what) {
 
 // The rate field's text selected, as a triple click selects it, so that what is typed replaces it.
 async function selectRate(page) {
-  await page.click('#rate');
-  await page.$eval('#rate', (field) => field.select());
+  await page.click(inWater('#rate'));
+  await page.$eval(inWater('#rate'), (field) => field.select());
 }
 
 const refused = (text) => `rate: expected steps per second, a number from 0.001 to 1000, got '${text}'; `
@@ -74,19 +75,48 @@ describe('the controls', () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
     assert.equal((await runFrames(page, 10)).frames, 10);
     await page.keyboard.press('Escape');
-    await page.waitForSelector('#stopped:not([hidden])', { polling: 50 });
-    assert.match(await page.$eval('#stopped-text', (text) => text.textContent), /stopped/);
+    await page.waitForSelector(inWater('#stopped:not([hidden])'), { polling: 50 });
+    assert.match(await page.$eval(inWater('#stopped-text'), (text) => text.textContent), /stopped/);
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 10, 'no frame after ESC');
 
     session.goOffline();
     await assert.rejects(fetch(session.address), 'the site cannot be reached');
     await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
-    await page.click('#restart');
+    await page.click(inWater('#restart'));
     await page.waitForFunction(() => window.vellmar.program !== window.stoppedProgram && window.vellmar.frames() === 0,
       { polling: 50 });
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);
     assertSamePicture(web, await nativeFrame({ frames: 60 }), 'frame 60 after starting again');
+    await assertNoProblems(page);
+    await page.close();
+  });
+});
+
+describe('the page as an app', () => {
+  test('the manifest names the page and its icons, which the site serves', async () => {
+    const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
+    assert.equal(manifest.name, 'Vellmar');
+    assert.equal(manifest.start_url, './');
+    for (const { src, sizes } of manifest.icons) {
+      const { width, height } = readPng(join(site, src));
+      assert.equal(`${width}x${height}`, sizes, src);
+    }
+    assert.deepEqual(manifest.icons.map(({ sizes }) => sizes), ['192x192', '512x512']);
+  });
+
+  test('visited once, the page opens with the server gone and its water runs', async () => {
+    const first = await openPage(session.browser, session.address, { query: '?rate=60' });
+    // The service worker has kept the site's files once it is active.
+    await first.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+      { polling: 100, timeout: 60_000 });
+    await first.close();
+
+    session.goOffline();
+    await assert.rejects(fetch(session.address), 'the site cannot be reached');
+    const page = await openPage(session.browser, session.address, { query: '?rate=60' });
+    await page.waitForFunction(() => window.vellmar.frames() >= 10, { polling: 100, timeout: 60_000 });
+    assert.equal(await page.evaluate(() => document.querySelector('vellmar-water').rate), '60');
     await assertNoProblems(page);
     await page.close();
   });
@@ -127,18 +157,19 @@ describe('the page as a visitor sees it', () => {
     await page.close();
   });
 
-  test('the fullscreen button enters and leaves fullscreen', async () => {
+  test('the fullscreen button puts the water in fullscreen and takes it out', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
-    await page.click('#fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { polling: 50 });
+    await page.click(inWater('#fullscreen'));
+    await page.waitForFunction(() => document.fullscreenElement === document.querySelector('vellmar-water'),
+      { polling: 50 });
     // fullscreenchange comes with the next rendering update, before its animation frame callbacks.
     const nextAnimationFrame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
     await nextAnimationFrame();
-    assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Leave fullscreen');
-    await page.click('#fullscreen');
+    assert.equal(await page.$eval(inWater('#fullscreen'), (button) => button.textContent), 'Leave fullscreen');
+    await page.click(inWater('#fullscreen'));
     await page.waitForFunction(() => !document.fullscreenElement, { polling: 50 });
     await nextAnimationFrame();
-    assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Fullscreen');
+    assert.equal(await page.$eval(inWater('#fullscreen'), (button) => button.textContent), 'Fullscreen');
     await assertNoProblems(page);
     await page.close();
   });
@@ -146,12 +177,12 @@ describe('the page as a visitor sees it', () => {
   test('frames run by themselves, the report and the controls are shown', async () => {
     const page = await openPage(session.browser, session.address);
     await page.waitForFunction(() => window.vellmar.frames() >= 30, { polling: 100 });
-    const report = await page.$eval('#report', (element) => element.textContent);
+    const report = await page.$eval(inWater('#report'), (element) => element.textContent);
     assert.match(report, /Vellmar 0\.91/);
     assert.match(report, /fluid : 20000 ARB bi-textured triangles/);
     assert.doesNotMatch(report, /WARNING|TODO/, 'Emscripten\'s notes stay in the console');
-    assert.match(await page.$eval('#controls', (element) => element.textContent), /ESC/);
-    assert.ok(await page.$('#fullscreen'));
+    assert.match(await page.$eval(inWater('#controls'), (element) => element.textContent), /ESC/);
+    assert.ok(await page.$(inWater('#fullscreen')));
     mkdirSync('screenshots', { recursive: true });
     await page.screenshot({ path: 'screenshots/page.png' });
     await assertNoProblems(page);
@@ -162,17 +193,17 @@ describe('the page as a visitor sees it', () => {
 describe('the simulation rate and the frame-rate readout', () => {
   test('?rate= fixes the steps per second: at 0.001 the water waits; the readout adds steps per second', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold&rate=0.001' });
-    assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 0.001 steps per second');
+    assert.equal(await panelText(page, inWater('#rate-status')), 'fixed simulation rate: 0.001 steps per second');
     await page.keyboard.press('f');
     assertStill(await nextTwoFrames(page), 'at 0.001 steps per second, the readout shown');
-    assert.match(await panelText(page, '#readout'), /^\d+\.\d frames\/s {2}\d+\.\d steps\/s$/);
+    assert.match(await panelText(page, inWater('#readout')), /^\d+\.\d frames\/s {2}\d+\.\d steps\/s$/);
     await assertNoProblems(page);
     await page.close();
   });
 
   test('the panel says the rate in the demo\'s own words, rounded as the demo prints it', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold&rate=123.456789' });
-    assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 123.457 steps per second');
+    assert.equal(await panelText(page, inWater('#rate-status')), 'fixed simulation rate: 123.457 steps per second');
     await assertNoProblems(page);
     await page.close();
   });
@@ -180,7 +211,7 @@ describe('the simulation rate and the frame-rate readout', () => {
   test('a rate the parser refuses is named in the panel and the water takes one step per frame', async () => {
     for (const text of ['abc', '0']) {
       const page = await openPage(session.browser, session.address, { query: `?hold&rate=${text}` });
-      assert.equal(await panelText(page, '#rate-status'), refused(text));
+      assert.equal(await panelText(page, inWater('#rate-status')), refused(text));
       if (text === 'abc') assertSamePicture(await runFrames(page, 60), await nativeFrame({ frames: 60 }), 'frame 60');
       else assertMoving(await nextTwoFrames(page), text);
       await assertNoProblems(page);
@@ -190,24 +221,24 @@ describe('the simulation rate and the frame-rate readout', () => {
 
   test('the rate field takes a typed rate and puts it in the address; keys typed there are not the water\'s', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
-    await page.click('#rate');
+    await page.click(inWater('#rate'));
     await page.keyboard.type('fs');
     await page.keyboard.press('Enter');
-    assert.equal(await panelText(page, '#rate-status'), refused('fs'));
+    assert.equal(await panelText(page, inWater('#rate-status')), refused('fs'));
     await runFrames(page, 1);
-    assert.equal(await panelText(page, '#readout'), null, 'the F typed into the field is no F key');
+    assert.equal(await panelText(page, inWater('#readout')), null, 'the F typed into the field is no F key');
 
     await selectRate(page);
     await page.keyboard.type('0.001');
     await page.keyboard.press('Enter');
-    assert.equal(await panelText(page, '#rate-status'), 'fixed simulation rate: 0.001 steps per second');
+    assert.equal(await panelText(page, inWater('#rate-status')), 'fixed simulation rate: 0.001 steps per second');
     assert.equal(await page.evaluate(() => location.search), '?hold=&rate=0.001');
     assertStill(await nextTwoFrames(page), 'at 0.001 steps per second');
 
     await selectRate(page);
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Enter');
-    assert.equal(await panelText(page, '#rate-status'), '');
+    assert.equal(await panelText(page, inWater('#rate-status')), '');
     assert.equal(await page.evaluate(() => location.search), '?hold=');
     assertMoving(await nextTwoFrames(page), 'one step per frame again');
     await assertNoProblems(page);
@@ -219,20 +250,20 @@ describe('the simulation rate and the frame-rate readout', () => {
     await runFrames(page, 9);
     await page.keyboard.press('f');
     const shown = await runFrames(page, 1);
-    assert.match(await panelText(page, '#readout'), /^\d+\.\d frames\/s$/);
-    assert.equal(await page.$eval('#readout-toggle', (button) => button.ariaPressed), 'true');
+    assert.match(await panelText(page, inWater('#readout')), /^\d+\.\d frames\/s$/);
+    assert.equal(await page.$eval(inWater('#readout-toggle'), (button) => button.ariaPressed), 'true');
     assertSamePicture(shown, await nativeFrame({ frames: 10 }), 'frame 10 with the readout shown');
     await page.keyboard.press('f');
     await runFrames(page, 1);
-    assert.equal(await panelText(page, '#readout'), null, 'F hides it');
-    assert.equal(await page.$eval('#readout-toggle', (button) => button.ariaPressed), 'false');
+    assert.equal(await panelText(page, inWater('#readout')), null, 'F hides it');
+    assert.equal(await page.$eval(inWater('#readout-toggle'), (button) => button.ariaPressed), 'false');
 
-    await page.click('#readout-toggle');
+    await page.click(inWater('#readout-toggle'));
     await runFrames(page, 1);
-    assert.match(await panelText(page, '#readout'), /frames\/s/, 'the button shows it');
+    assert.match(await panelText(page, inWater('#readout')), /frames\/s/, 'the button shows it');
     await page.keyboard.press('f');
     await runFrames(page, 1);
-    assert.equal(await panelText(page, '#readout'), null, 'F hides it again');
+    assert.equal(await panelText(page, inWater('#readout')), null, 'F hides it again');
     await assertNoProblems(page);
     await page.close();
   });

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { bytesFromPage, openPage, renderTool } from './harness.mjs';
+import { bytesFromPage, inWater, openPage, renderTool } from './harness.mjs';
 import { drawPhotograph } from './pictureFiles.mjs';
 
 const width = 1024;
@@ -37,7 +37,7 @@ async function choose(page, jpeg) {
     }, { once: true });
   });
   await new Promise((resolve) => setTimeout(resolve, quietMilliseconds));
-  await (await page.$('#floor-picture')).uploadFile(jpeg);
+  await (await page.$(inWater('#floor-picture'))).uploadFile(jpeg);
   await page.waitForFunction(() => window.pictureWatch.shownAt || window.pictureWatch.detail?.problem,
     { polling: 100, timeout: 0 });
   return page.evaluate(() => {

@@ -15,8 +15,8 @@ import { gunzipSync } from 'node:zlib';
 import { PNG } from 'pngjs';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, nativeFrame,
-  openPage, runFrames, site, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, inWater,
+  nativeFrame, openPage, runFrames, site, useBrowser,
 } from './harness.mjs';
 import {
   colourTypes, drawPhotograph, encodeGif, encodeLosslessWebp, encodePng, oversizedPng, patternSamples,
@@ -150,12 +150,12 @@ after(() => pictureHost.close());
 
 const session = useBrowser(variants);
 
-const statusOf = (page, slot) => page.$eval(`#${slot}-status`, (element) => element.textContent);
+const statusOf = (page, slot) => page.$eval(inWater(`#${slot}-status`), (element) => element.textContent);
 
 // Waits until the slot's picture is taken or refused; returns the panel's line.
 async function pictureSettled(page, slot) {
   await page.waitForFunction((id) => {
-    const text = document.getElementById(id).textContent;
+    const text = document.querySelector('vellmar-water').shadowRoot.getElementById(id).textContent;
     return text !== '' && !text.endsWith('reading…');
   }, { polling: 50, timeout: 120_000 }, `${slot}-status`);
   return statusOf(page, slot);
@@ -166,7 +166,7 @@ const mapInPage = (page, file) => bytesFromPage(page, (name) => window.vellmar.p
 const defaultMap = (file) => gunzipSync(readFileSync(join(defaultMaps, file)));
 
 async function choosePicture(page, slot, path) {
-  const chooser = await page.$(`#${slot}-picture`);
+  const chooser = await page.$(inWater(`#${slot}-picture`));
   await chooser.uploadFile(path);
   return pictureSettled(page, slot);
 }
@@ -177,7 +177,7 @@ describe('the map the page makes', () => {
       const native = gunzipSync(readFileSync(await convertNatively(conversion.file, conversion.slot, conversion.alpha)));
       const page = await openPage(session.browser, session.address, { query: '?hold' });
       if (conversion.alpha) {
-        await page.type('#sky-alpha', conversion.alpha);
+        await page.type(inWater('#sky-alpha'), conversion.alpha);
         await page.keyboard.press('Enter');
       }
       const line = await choosePicture(page, conversion.slot, conversion.file);
@@ -268,9 +268,9 @@ describe('the floor in the water', () => {
     assertDifferentPicture(chosen, await nativeFrame({ frames: 10 }), 'the chosen floor against the site\'s');
 
     await page.keyboard.press('Escape');
-    await page.waitForSelector('#stopped:not([hidden])', { polling: 50 });
+    await page.waitForSelector(inWater('#stopped:not([hidden])'), { polling: 50 });
     await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
-    await page.click('#restart');
+    await page.click(inWater('#restart'));
     await page.waitForFunction(() => window.vellmar.program !== window.stoppedProgram, { polling: 50 });
     assertSameBytes(await mapInPage(page, floorFile), gunzipSync(readFileSync(join(floorMaps, floorFile))),
       'the floor after the restart');
@@ -290,9 +290,10 @@ describe('the floor in the water', () => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const files = new DataTransfer();
       files.items.add(new File([bytes], 'dropped.png', { type: 'image/png' }));
-      const target = document.getElementById('report');
+      const target = document.querySelector('vellmar-water').shadowRoot.getElementById('report');
       for (const type of ['dragenter', 'dragover', 'drop']) {
-        target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: files }));
+        // composed, as the browser's own drag events are, so they leave the shadow root
+        target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, composed: true, dataTransfer: files }));
       }
     }, readFileSync(floorPicture).toString('base64'));
     assert.equal(await pictureSettled(page, 'floor'), 'Floor picture: dropped.png (640 x 480 PNG)');
@@ -354,7 +355,7 @@ describe('pictures the page refuses', () => {
 
   test('a sky strength out of range is named, the sky picture is not taken', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
-    await page.type('#sky-alpha', '1.5');
+    await page.type(inWater('#sky-alpha'), '1.5');
     await page.keyboard.press('Enter');
     assert.equal(await statusOf(page, 'sky'), 'Sky picture: the reflection strength must be one number from 0 to 1, got \'1.5\'');
     const line = await choosePicture(page, 'sky', conversions[5].file);

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { assertNoProblems, difference, openPage, readPng, site, useBrowser } from './harness.mjs';
+import { assertNoProblems, difference, inWater, openPage, readPng, site, useBrowser } from './harness.mjs';
 import { colourTypes, encodePng, patternSamples } from './pictureFiles.mjs';
 
 const clipProbe = process.env.VELLMAR_CLIP_PROBE;
@@ -59,7 +59,7 @@ function emptiedDownloads() {
 async function openWithDownloads(options = {}) {
   const page = await openPage(session.browser, session.address, { query: stillWater, ...options });
   page.downloads = emptiedDownloads();
-  if (await page.$eval('#panel', (panel) => panel.classList.contains('folded'))) await page.click('#panelToggle');
+  if (await page.$eval(inWater('#panel'), (panel) => panel.classList.contains('folded'))) await page.click(inWater('#panelToggle'));
   await page.waitForFunction(() => window.vellmar.frames() >= 3, { polling: 50 });
   return page;
 }
@@ -124,7 +124,7 @@ async function probeClip(path, canvas) {
     fromCanvas: Number(fromCanvas), fromTurned: Number(fromTurned) };
 }
 
-const recordButton = (page) => page.$eval('#record', (button) => ({
+const recordButton = (page) => page.$eval(inWater('#record'), (button) => ({
   text: button.textContent, pressed: button.getAttribute('aria-pressed'), shown: button.checkVisibility(),
 }));
 
@@ -134,7 +134,7 @@ describe('Save picture', () => {
   test('downloads the canvas\'s pixels as a PNG, the panel not in it', async () => {
     const page = await openWithDownloads();
     const canvas = await canvasPixels(page);
-    await page.click('#save-picture');
+    await page.click(inWater('#save-picture'));
     const name = await downloaded(page);
     assert.match(name, datedName('png'));
     const saved = readPng(join(page.downloads, name));
@@ -148,7 +148,7 @@ describe('Save picture', () => {
 // An engine that records no WebM shows no Record button, and keeps Save picture.
 async function assertNoRecord(page) {
   assert.equal((await recordButton(page)).shown, false, 'no Record button');
-  assert.ok(await page.$eval('#save-picture', (button) => button.checkVisibility()), 'Save picture stays');
+  assert.ok(await page.$eval(inWater('#save-picture'), (button) => button.checkVisibility()), 'Save picture stays');
 }
 
 describe('Record', () => {
@@ -160,11 +160,12 @@ describe('Record', () => {
       return;
     }
     // A floor with nothing mirrored in it, so that a clip upside down cannot pass for it.
-    await (await page.$('#floor-picture')).uploadFile(floorPicture);
-    await page.waitForFunction(() => document.getElementById('floor-status').textContent.startsWith('Floor picture:'),
+    await (await page.$(inWater('#floor-picture'))).uploadFile(floorPicture);
+    await page.waitForFunction(() => document.querySelector('vellmar-water').shadowRoot.getElementById('floor-status')
+      .textContent.startsWith('Floor picture:'),
       { polling: 50, timeout: 120_000 });
     assert.deepEqual(await recordButton(page), { text: 'Record', pressed: 'false', shown: true });
-    await page.click('#record');
+    await page.click(inWater('#record'));
     const recording = await recordButton(page);
     assert.match(recording.text, /^Stop recording \(\d+ s left\)$/);
     assert.equal(recording.pressed, 'true');
@@ -172,7 +173,7 @@ describe('Record', () => {
     // A few frames to record, well inside the ten seconds even on a busy machine.
     const recorded = await page.evaluate(() => window.vellmar.frames());
     await page.waitForFunction((n) => window.vellmar.frames() >= n + 5, { polling: 50 }, recorded);
-    await page.click('#record');
+    await page.click(inWater('#record'));
     const name = await downloaded(page);
     assert.match(name, datedName('webm'));
     assert.deepEqual(await recordButton(page), { text: 'Record', pressed: 'false', shown: true });
@@ -195,7 +196,7 @@ describe('Record', () => {
       return;
     }
     const started = Date.now();
-    await page.click('#record');
+    await page.click(inWater('#record'));
     const name = await downloaded(page, 120_000);
     assert.ok(Date.now() - started >= 10_000, 'not before ten seconds');
     assert.deepEqual(await recordButton(page), { text: 'Record', pressed: 'false', shown: true });
@@ -217,10 +218,10 @@ describe('Record', () => {
     page.downloads = emptiedDownloads();
     const frames = await page.evaluate(() => window.vellmar.frames());
     for (let attempt = 1; attempt <= 2; ++attempt) {
-      await page.click('#record');
+      await page.click(inWater('#record'));
       const button = await recordButton(page);
       assert.deepEqual(button, { text: 'Record', pressed: 'false', shown: true }, `attempt ${attempt}`);
-      assert.match(await page.$eval('#record-status', (line) => line.textContent), /^Recording could not start: \S/);
+      assert.match(await page.$eval(inWater('#record-status'), (line) => line.textContent), /^Recording could not start: \S/);
     }
     await page.waitForFunction((n) => window.vellmar.frames() > n + 5, { polling: 50 }, frames);
     await new Promise((resolve) => setTimeout(resolve, 1000));

@@ -7,7 +7,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, runFrames,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, inWater, nativeFrame, openPage, runFrames,
   useBrowser,
 } from './harness.mjs';
 
@@ -51,22 +51,22 @@ const awayMilliseconds = 5000;
 describe('a phone', () => {
   test('at 390 x 844 the panel starts folded to its bar, at most a fifth of the screen, and opens at a touch', async () => {
     const page = await openPage(session.browser, session.address, { ...phone, query: '?hold' });
-    const folded = await coverage(page, '#panel');
+    const folded = await coverage(page, inWater('#panel'));
     assert.ok(folded.share <= 1 / 5, `the folded panel covers ${(100 * folded.share).toFixed(1)} % of the screen`);
-    assert.equal(await page.$eval('#panel', (panel) => panel.classList.contains('folded')), true);
-    assert.equal(await page.$eval('#panelToggle', (button) => button.ariaExpanded), 'false');
-    assert.equal((await coverage(page, '#pause')).inView, true, 'Pause stays in the folded bar');
+    assert.equal(await page.$eval(inWater('#panel'), (panel) => panel.classList.contains('folded')), true);
+    assert.equal(await page.$eval(inWater('#panelToggle'), (button) => button.ariaExpanded), 'false');
+    assert.equal((await coverage(page, inWater('#pause'))).inView, true, 'Pause stays in the folded bar');
 
-    await page.tap('#panelToggle');
-    assert.equal(await page.$eval('#panelToggle', (button) => button.ariaExpanded), 'true');
-    const open = await coverage(page, '#panel');
+    await page.tap(inWater('#panelToggle'));
+    assert.equal(await page.$eval(inWater('#panelToggle'), (button) => button.ariaExpanded), 'true');
+    const open = await coverage(page, inWater('#panel'));
     assert.ok(open.inView && open.share > folded.share, 'open, the panel shows its controls within the screen');
-    for (const control of ['#fullscreen', '#rate', '#report-toggle']) {
+    for (const control of [inWater('#fullscreen'), inWater('#rate'), inWater('#report-toggle')]) {
       await page.$eval(control, (element) => element.scrollIntoView({ block: 'nearest' }));
       assert.equal((await coverage(page, control)).inView, true, `${control} can be reached`);
     }
-    await page.tap('#panelToggle');
-    assert.equal(await page.$eval('#panel', (panel) => panel.classList.contains('folded')), true);
+    await page.tap(inWater('#panelToggle'));
+    assert.equal(await page.$eval(inWater('#panel'), (panel) => panel.classList.contains('folded')), true);
     await assertNoProblems(page);
     await page.close();
   });
@@ -76,11 +76,11 @@ describe('a phone', () => {
   for (const screen of [{ name: 'a phone', ...phone }, { name: 'a desktop', width: 1024, height: 768 }]) {
     test(`on ${screen.name} the open panel, report and all, fits its width: it never scrolls sideways`, async () => {
       const page = await openPage(session.browser, session.address, { ...screen, query: '?hold' });
-      if (await page.$eval('#panel', (panel) => panel.classList.contains('folded'))) await page.tap('#panelToggle');
-      assert.match(await text(page, '#report'), /^-{20,}/, 'the report, with its dashes, is shown');
-      const widths = await page.$eval('#panel', (panel) => ({ scroll: panel.scrollWidth, client: panel.clientWidth }));
+      if (await page.$eval(inWater('#panel'), (panel) => panel.classList.contains('folded'))) await page.tap(inWater('#panelToggle'));
+      assert.match(await text(page, inWater('#report')), /^-{20,}/, 'the report, with its dashes, is shown');
+      const widths = await page.$eval(inWater('#panel'), (panel) => ({ scroll: panel.scrollWidth, client: panel.clientWidth }));
       assert.ok(widths.scroll <= widths.client, `the panel's content is ${widths.scroll} px wide in ${widths.client} px`);
-      assert.equal((await coverage(page, '#panel')).inView, true, 'the panel lies within the screen');
+      assert.equal((await coverage(page, inWater('#panel'))).inView, true, 'the panel lies within the screen');
       await assertNoProblems(page);
       await page.close();
     });
@@ -88,10 +88,10 @@ describe('a phone', () => {
 
   test('a wide screen opens with the panel open', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
-    assert.equal(await page.$eval('#panel', (panel) => panel.classList.contains('folded')), false);
-    await page.click('#panelToggle');
-    assert.equal(await page.$eval('#panel', (panel) => panel.classList.contains('folded')), true);
-    assert.equal(await text(page, '#panelToggle'), 'Show panel');
+    assert.equal(await page.$eval(inWater('#panel'), (panel) => panel.classList.contains('folded')), false);
+    await page.click(inWater('#panelToggle'));
+    assert.equal(await page.$eval(inWater('#panel'), (panel) => panel.classList.contains('folded')), true);
+    assert.equal(await text(page, inWater('#panelToggle')), 'Show panel');
     await assertNoProblems(page);
     await page.close();
   });
@@ -138,22 +138,22 @@ describe('pause and play', () => {
   test('Pause stops the frames, Play and Space go on from the same water: frame 60 is native frame 60', async () => {
     const page = await openPage(session.browser, session.address, { query: '?hold' });
     await runFrames(page, 20);
-    await page.click('#pause');
-    assert.equal(await text(page, '#pause'), 'Play');
+    await page.click(inWater('#pause'));
+    assert.equal(await text(page, inWater('#pause')), 'Play');
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 20, 'no frame while paused');
-    await page.click('#pause');
-    assert.equal(await text(page, '#pause'), 'Pause');
+    await page.click(inWater('#pause'));
+    assert.equal(await text(page, inWater('#pause')), 'Pause');
     assert.equal((await runFrames(page, 10)).frames, 30);
 
-    await page.focus('#water');
+    await page.focus(inWater('#water'));
     await page.keyboard.press(' '); // Space, by the name every driver knows
-    assert.equal(await text(page, '#pause'), 'Play');
+    assert.equal(await text(page, inWater('#pause')), 'Play');
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(10)), 30, 'no frame after Space');
     await page.keyboard.press(' ');
     assert.equal((await runFrames(page, 15)).frames, 45);
-    await page.focus('#pause');
+    await page.focus(inWater('#pause'));
     await page.keyboard.press(' '); // the focused button's own Space: one toggle, not two
-    assert.equal(await text(page, '#pause'), 'Play');
+    assert.equal(await text(page, inWater('#pause')), 'Play');
     await page.keyboard.press(' ');
     const web = await runFrames(page, 15);
     assert.equal(web.frames, 60);
@@ -165,10 +165,10 @@ describe('pause and play', () => {
   test('paused, the page asks for no animation frame and spends nothing on frames', async () => {
     const page = await openPage(session.browser, session.address);
     await page.waitForFunction(() => window.vellmar.frames() >= 5, { polling: 50 });
-    await page.click('#pause');
+    await page.click(inWater('#pause'));
     const paused = await afterAnimationFrames(page, 2);
     assert.deepEqual(await afterAnimationFrames(page, 30), paused, 'frames and busy time held still');
-    await page.click('#pause');
+    await page.click(inWater('#pause'));
     await page.waitForFunction((n) => window.vellmar.frames() >= n + 5, { polling: 50 }, paused.frames);
     await assertNoProblems(page);
     await page.close();
@@ -177,9 +177,9 @@ describe('pause and play', () => {
   test('with a fixed rate, Play takes no steps for the time paused', async () => {
     const page = await openPage(session.browser, session.address, { query: `?hold&rate=${slowRate}` });
     const before = await runFrames(page, 1);
-    await page.click('#pause');
+    await page.click(inWater('#pause'));
     await sleep(awayMilliseconds);
-    await page.click('#pause');
+    await page.click(inWater('#pause'));
     assertSameFrame(before, await runFrames(page, 1), 'the first frame after Play');
     await assertNoProblems(page);
     await page.close();
@@ -195,12 +195,12 @@ describe('reduced motion', () => {
     const first = await runFrames(page, 10);
     assert.equal(first.frames, 1, 'the first frame only');
     assertSamePicture(first, await nativeFrame({ frames: 1, ...phone }), 'frame 1');
-    assert.equal(await text(page, '#pause'), 'Play');
-    assert.equal((await coverage(page, '#pause')).inView, true);
-    assert.equal((await coverage(page, '#motion-note')).inView, true);
-    assert.match(await text(page, '#motion-note'), /reduced motion/);
-    await page.tap('#pause');
-    assert.equal(await text(page, '#motion-note'), '');
+    assert.equal(await text(page, inWater('#pause')), 'Play');
+    assert.equal((await coverage(page, inWater('#pause'))).inView, true);
+    assert.equal((await coverage(page, inWater('#motion-note'))).inView, true);
+    assert.match(await text(page, inWater('#motion-note')), /reduced motion/);
+    await page.tap(inWater('#pause'));
+    assert.equal(await text(page, inWater('#motion-note')), '');
     const web = await runFrames(page, 59);
     assert.equal(web.frames, 60);
     assertSamePicture(web, await nativeFrame({ frames: 60, ...phone }), 'frame 60 after Play');
@@ -210,9 +210,9 @@ describe('reduced motion', () => {
 
   test('embedded with reduced motion, Play stays beside the folded panel\'s toggle until pressed', async () => {
     const page = await openPage(reduced.browser, reduced.address, { query: '?hold&embed' });
-    assert.equal((await coverage(page, '#pause')).inView, true);
-    await page.click('#pause');
-    assert.equal((await coverage(page, '#pause')).inView, false, 'then the toggle is alone again');
+    assert.equal((await coverage(page, inWater('#pause'))).inView, true);
+    await page.click(inWater('#pause'));
+    assert.equal((await coverage(page, inWater('#pause'))).inView, false, 'then the toggle is alone again');
     assert.equal((await runFrames(page, 5)).frames, 5);
     await assertNoProblems(page);
     await page.close();
@@ -222,7 +222,7 @@ describe('reduced motion', () => {
     const page = await openPage(reduced.browser, reduced.address);
     await page.waitForFunction(() => window.vellmar.frames() === 1, { polling: 50 });
     assert.equal((await afterAnimationFrames(page, 30)).frames, 1);
-    await page.click('#pause');
+    await page.click(inWater('#pause'));
     await page.waitForFunction(() => window.vellmar.frames() >= 10, { polling: 50 });
     await assertNoProblems(page);
     await page.close();
@@ -267,7 +267,8 @@ describe('a lost WebGL context', () => {
   });
   const newProgram = (page) => page.waitForFunction(() => window.vellmar.program !== window.lostProgram,
     { polling: 50 });
-  const noteShown = (page) => page.waitForFunction(() => document.getElementById('context-note').textContent !== '',
+  const noteShown = (page) => page.waitForFunction(
+    () => document.querySelector('vellmar-water').shadowRoot.getElementById('context-note').textContent !== '',
     { polling: 50 });
 
   // The rate is so slow that the water takes no step: still water at the view's angle, unlike
@@ -281,25 +282,25 @@ describe('a lost WebGL context', () => {
     await page.mouse.up({ button: 'right' });
     await page.mouse.move(520, 300); // ends the spin at 30 degrees
     await page.keyboard.press('f');
-    await page.click('#rate');
+    await page.click(inWater('#rate'));
     await page.keyboard.type('0.001');
     await page.keyboard.press('Enter');
 
     await loseContext(page);
     await noteShown(page);
-    assert.match(await text(page, '#context-note'), /context/);
+    assert.match(await text(page, inWater('#context-note')), /context/);
     assert.equal(await page.evaluate(() => window.vellmar.runFrames(5)), 30, 'no frame without a context');
-    assert.equal(await page.$eval('#stopped', (section) => section.hidden), true, 'no stop for one loss');
+    assert.equal(await page.$eval(inWater('#stopped'), (section) => section.hidden), true, 'no stop for one loss');
 
     await page.evaluate(() => window.lostContext.restoreContext());
     await newProgram(page);
-    assert.equal(await text(page, '#context-note'), '');
+    assert.equal(await text(page, inWater('#context-note')), '');
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);
     const native = await nativeFrame({ frames: 60, extra: ['--angle', '30', '--rate', '0.001'] });
     assertSamePicture(web, native, 'frame 60 after the restore');
     assertDifferentPicture(web, await nativeFrame({ frames: 60, extra: ['--rate', '0.001'] }), 'the view unturned');
-    assert.match(await text(page, '#readout'), /frames\/s/, 'the readout stays shown');
+    assert.match(await text(page, inWater('#readout')), /frames\/s/, 'the readout stays shown');
     await assertNoProblems(page);
     await page.close();
   });
@@ -314,14 +315,14 @@ describe('a lost WebGL context', () => {
       await page.evaluate(() => window.lostContext.restoreContext());
       await newProgram(page);
     }
-    await page.waitForSelector('#stopped:not([hidden])', { polling: 50 });
-    assert.match(await text(page, '#stopped-text'), /3 times within a minute/);
+    await page.waitForSelector(inWater('#stopped:not([hidden])'), { polling: 50 });
+    assert.match(await text(page, inWater('#stopped-text')), /3 times within a minute/);
     await page.evaluate(() => window.lostContext.restoreContext());
     await sleep(500);
     assert.equal(await page.evaluate(() => window.vellmar.program === window.lostProgram), true,
       'no restart by itself after three losses');
 
-    await page.click('#restart');
+    await page.click(inWater('#restart'));
     await newProgram(page);
     assertSamePicture(await runFrames(page, 60), await nativeFrame({ frames: 60 }), 'frame 60 after Start again');
     await assertNoProblems(page);
@@ -348,16 +349,16 @@ describe('a browser with no WebGL', () => {
     test(`on ${screen.name}: the overlay and the panel say so, with the browser's reason, no Start again`, async () => {
       const page = await openPage(noWebGl.browser, noWebGl.address,
         { width: screen.width, height: screen.height, touch: screen.touch, query: '?hold', waitForWater: false });
-      await page.waitForSelector('#stopped:not([hidden])', { polling: 50 });
+      await page.waitForSelector(inWater('#stopped:not([hidden])'), { polling: 50 });
       const asked = await browserReason(page);
       assert.equal(asked.context, false, 'the browser gives no WebGL context');
-      const overlay = await text(page, '#stopped-text');
+      const overlay = await text(page, inWater('#stopped-text'));
       const said = 'This browser could not give the page WebGL, which the water is drawn with';
       assert.equal(overlay, asked.reason ? `${said}. The browser says: ${asked.reason}` : `${said}.`);
-      assert.equal((await coverage(page, '#stopped-text')).inView, true, 'the overlay is in view');
-      assert.equal(await page.$eval('#restart', (button) => button.checkVisibility()), false, 'no Start again');
-      assert.ok((await text(page, '#report')).includes(overlay), 'the panel says it too');
-      assert.equal(await page.$eval('#panel', (panel) => panel.classList.contains('folded')), screen.width < 640);
+      assert.equal((await coverage(page, inWater('#stopped-text'))).inView, true, 'the overlay is in view');
+      assert.equal(await page.$eval(inWater('#restart'), (button) => button.checkVisibility()), false, 'no Start again');
+      assert.ok((await text(page, inWater('#report'))).includes(overlay), 'the panel says it too');
+      assert.equal(await page.$eval(inWater('#panel'), (panel) => panel.classList.contains('folded')), screen.width < 640);
       // The tests' hooks answer without a GL context: no frames, no pixels.
       assert.deepEqual(await page.evaluate(() => [window.vellmar.frames(), window.vellmar.runFrames(5),
         window.vellmar.pixels().pixels.length]), [0, 0, 0]);

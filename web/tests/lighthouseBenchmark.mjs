@@ -1,0 +1,86 @@
+// scripts/web bench lighthouse: Lighthouse's mobile run (its default: a mid-range phone, 4x CPU
+// slowdown, a slow 4G link simulated) of a host page with one <vellmar-water>, the site's own
+// modules served as a site puts them in, in the benchmark's Chromium; and the host page's own
+// first frame, from navigation, served from this machine with nothing simulated. Prints figures;
+// asserts nothing.
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import lighthouse from 'lighthouse';
+
+const runs = 3;
+const firstFrameLoads = 10;
+
+// The host page, served under /host/ beside the site's files.
+export function hostVariant() {
+  const folder = mkdtempSync(join(tmpdir(), 'vellmar-host-'));
+  const page = join(folder, 'index.html');
+  writeFileSync(page, `<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>A site with the water</title>
+<meta name="description" content="A page of a site with one vellmar-water element, for the element's start.">
+<link rel="icon" href="data:,">
+<style>body { margin: 0; font: 16px/1.5 system-ui, sans-serif; } vellmar-water { height: 100vh; color: #fff; }</style>
+<script type="module" src="vellmar-water.js"></script>
+</head>
+<body>
+<main><vellmar-water><h1 style="margin: 0; padding: 24px">Words over the water</h1></vellmar-water></main>
+</body>
+</html>
+`);
+  return { files: { 'index.html': page }, remove: () => rmSync(folder, { recursive: true, force: true }) };
+}
+
+const spread = (values, digits = 0) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return `${sorted[Math.floor(sorted.length / 2)].toFixed(digits)} median (${sorted[0].toFixed(digits)} to `
+    + `${sorted.at(-1).toFixed(digits)})`;
+};
+
+async function hostFirstFrame(browser, address) {
+  const page = await browser.newPage();
+  await page.setCacheEnabled(false);
+  await page.goto(address);
+  await page.waitForFunction(() => document.querySelector('vellmar-water').testHooks.program?.firstFrameAt,
+    { polling: 50, timeout: 0 });
+  const at = await page.evaluate(() => document.querySelector('vellmar-water').testHooks.program.firstFrameAt);
+  await page.close();
+  return at;
+}
+
+export async function lighthouseFigures(browser, address) {
+  const port = Number(new URL(browser.wsEndpoint()).port);
+  const results = [];
+  let version = '';
+  for (let i = 0; i < runs; ++i) {
+    const { lhr } = await lighthouse(address, { port, output: 'json', logLevel: 'error' });
+    version = lhr.lighthouseVersion;
+    const longTasks = lhr.audits['long-tasks']?.details?.items ?? [];
+    results.push({
+      scores: Object.fromEntries(Object.entries(lhr.categories).map(([name, { score }]) => [name, Math.round(100 * score)])),
+      tbt: lhr.audits['total-blocking-time'].numericValue,
+      longest: Math.max(0, ...longTasks.map((task) => task.duration)),
+      tasks: longTasks.map((task) => `${task.url.split('/').pop() || task.url} ${Math.round(task.duration)}`),
+      fcp: lhr.audits['first-contentful-paint'].numericValue,
+      lcp: lhr.audits['largest-contentful-paint'].numericValue,
+    });
+  }
+  console.log(`Lighthouse ${version}, mobile (4x CPU slowdown, simulated slow 4G), a host page with one element, `
+    + `${runs} runs:`);
+  for (const name of Object.keys(results[0].scores)) {
+    console.log(`  ${name}: ${spread(results.map((result) => result.scores[name]))}`);
+  }
+  console.log(`  Total Blocking Time: ${spread(results.map((result) => result.tbt))} ms`);
+  console.log(`  longest main-thread task: ${spread(results.map((result) => result.longest))} ms`);
+  console.log(`  first and largest contentful paint: ${spread(results.map((result) => result.fcp))} ms, `
+    + `${spread(results.map((result) => result.lcp))} ms`);
+  console.log(`  tasks over 50 ms in the last run: ${results.at(-1).tasks.join(', ') || 'none'}`);
+  const frames = [];
+  for (let i = 0; i < firstFrameLoads; ++i) frames.push(await hostFirstFrame(browser, address));
+  console.log(`the host page's navigation to the end of its first frame, ${firstFrameLoads} loads with an empty cache, `
+    + `nothing simulated: ${spread(frames)} ms`);
+}
