@@ -44,7 +44,8 @@ export function loadProgram() {
 }
 
 // A run of the program with the given settings (Emscripten's Module: canvas, print, onExit, ...),
-// instantiated from the module loaded once. Resolves once its main has returned.
+// instantiated from the module loaded once. Resolves once its main has returned: the program
+// starts in short tasks (shims/startPieces.js), after its runtime is ready.
 export async function startProgram(settings) {
   const { createVellmar, module } = await loadProgram();
   let refused;
@@ -53,5 +54,7 @@ export async function startProgram(settings) {
     WebAssembly.instantiate(module, imports).then((instance) => instantiated(instance, module), refused);
     return {};
   };
-  return Promise.race([createVellmar(settings), refusal]);
+  const program = await Promise.race([createVellmar(settings), refusal]);
+  await program.started;
+  return program;
 }
