@@ -173,7 +173,7 @@ export class VellmarWater extends HTMLElement {
       this.#run?.program?.setInView?.(this.#inView);
     });
     this.#viewWatch.observe(this);
-    this.#sizeWatch = new ResizeObserver(() => this.#panel.foldIfSmall(this.getBoundingClientRect()));
+    this.#sizeWatch = new ResizeObserver(() => this.#panel.followSize(this.getBoundingClientRect()));
     this.#sizeWatch.observe(this);
     addEventListener('keydown', this.#onKeydown);
     document.addEventListener('fullscreenchange', this.#onFullscreenChange);
