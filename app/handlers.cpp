@@ -20,7 +20,6 @@ namespace vellmar {
 namespace {
 
 constexpr unsigned char escapeKey = 27;
-constexpr std::size_t readoutCapacity = 64;
 
 // The frame clock and the rate meter count in the steady clock's nanoseconds.
 using Ticks = std::chrono::nanoseconds;

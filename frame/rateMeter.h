@@ -20,6 +20,9 @@ struct RateMeter {
     void count(std::int64_t elapsedTicks, int frameSteps);
 };
 
+// A buffer of this many characters holds the readout's whole line.
+constexpr std::size_t readoutCapacity = 64;
+
 // The readout's line, cut to fit the buffer: frames a second, and steps a second when the
 // rate is fixed (otherwise they are the same figure).
 void formatReadout(char* buffer, std::size_t capacity, const RateMeter& meter, bool fixedRate);

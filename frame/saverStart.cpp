@@ -2,6 +2,8 @@
 #include "frame/saverStart.h"
 
 #include "frame/classify.h"
+#include "frame/frame.h"
+#include "frame/rateMeter.h"
 #include "frame/startupReport.h"
 
 #include <GL/gl.h>
@@ -29,6 +31,19 @@ std::unique_ptr<WaterSurface> loadSaverSurface(const std::filesystem::path& maps
     }
     surface->prepareGraphics();
     return surface;
+}
+
+void runSaverFrame(FrameState& state, WaterSurface& surface, std::int64_t elapsedTicks, const GlyphLists* readout,
+                   int width, int height)
+{
+    const int steps = state.frameClock.stepsFor(elapsedTicks);
+    runSteppedFrame(surface, state, steps);
+    state.rateMeter.count(elapsedTicks, steps);
+    if (readout != nullptr && readout->listBase != 0) {
+        char text[readoutCapacity];
+        formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
+        drawGlyphLists(*readout, text, width, height);
+    }
 }
 
 } // namespace vellmar

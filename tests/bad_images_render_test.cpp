@@ -100,6 +100,16 @@ protected:
         return run;
     }
 
+    // All three frames were rendered, and the last is the picture's size with the water over it.
+    static void expectWaterDrawn(const ToolRun& run, const fs::path& output)
+    {
+        EXPECT_NE(run.output.find("3 frames of"), std::string::npos) << run.output;
+        const Picture picture = readPng(output / "frame-00003.png");
+        ASSERT_EQ(picture.width, pictureWidth);
+        ASSERT_EQ(picture.height, pictureHeight);
+        EXPECT_LT(blackShare(picture), mostlyPlane) << "the water should be drawn over the whole picture";
+    }
+
     BadFloorScratch scratch;
     const fs::path& directory = scratch.path();
 };
@@ -136,12 +146,7 @@ TEST_P(BadImagesRender, RefusesWhatItCannotReadWholeAndDrawsTheRest)
     EXPECT_TRUE(run.termination->exited && run.termination->status == 0)
         << describe(*run.termination) << "\n" << run.output << run.errors;
     EXPECT_EQ(run.errors, "");
-    EXPECT_NE(run.output.find("3 frames of"), std::string::npos) << run.output;
-
-    const Picture picture = readPng(output / "frame-00003.png");
-    ASSERT_EQ(picture.width, pictureWidth);
-    ASSERT_EQ(picture.height, pictureHeight);
-    EXPECT_LT(blackShare(picture), mostlyPlane) << "the water should be drawn over the whole picture";
+    expectWaterDrawn(run, output);
 }
 
 // Asked to read the maps as the demo does, the tool prints the demo's loader lines for a map that
@@ -169,12 +174,7 @@ TEST_P(BadImagesRender, AsTheDemoReportsTheFileAndStillDrawsTheWater)
         << describe(*run.termination) << "\n" << run.output << run.errors;
     std::string explanation;
     EXPECT_TRUE(loaderLinesMatch(lines(run.output), badCase, explanation)) << explanation << run.output;
-    EXPECT_NE(run.output.find("3 frames of"), std::string::npos) << run.output;
-
-    const Picture picture = readPng(output / "frame-00003.png");
-    ASSERT_EQ(picture.width, pictureWidth);
-    ASSERT_EQ(picture.height, pictureHeight);
-    EXPECT_LT(blackShare(picture), mostlyPlane) << "the water should still be drawn over the whole picture";
+    expectWaterDrawn(run, output);
 }
 
 // The oversized floor against a good one with the same pixels: the first run reads what the

@@ -1,8 +1,9 @@
 // An element's panel and overlay in its shadow root: what the water says (the start-up report,
 // the rate, the readout, the pictures, a lost context, why it stopped) and the controls that
 // reach it, each through the element's own properties and methods. The panel gives way to the
-// water: on a small element (a phone's screen) it starts folded to its bar, and its toggle folds
-// and opens it at a touch; controls="folded" folds it to the toggle alone, in the corner.
+// water: on a small element (a phone's screen) it is folded to its bar until the visitor opens it,
+// and its toggle folds and opens it at a touch; controls="folded" folds it to the toggle alone, in
+// the corner.
 import { download, fileName, recordsClips } from './takeAway.js';
 
 // Below these the open panel would cover a large part of the water.
@@ -13,7 +14,8 @@ export class Panel {
   #root;
   #element;
   #actions;
-  #sizeDecided = false;
+  #chosen = false; // the visitor has folded or opened the panel: their choice stands
+  #small = false; // the element's last laid-out size is small
   #readoutLine = null; // the readout's line of the last frame, or null when the frame drew none
   #ui = {};
 
@@ -35,7 +37,10 @@ export class Panel {
     const ui = this.#ui;
     const element = this.#element;
     new MutationObserver(() => this.#showFolded()).observe(ui.panel, { attributes: true, attributeFilter: ['class'] });
-    ui.panelToggle.addEventListener('click', () => ui.panel.classList.toggle('folded'));
+    ui.panelToggle.addEventListener('click', () => {
+      this.#chosen = true;
+      ui.panel.classList.toggle('folded');
+    });
     ui.pause.addEventListener('click', () => { element.paused = !element.paused; });
     ui.fullscreen.addEventListener('click', () => element.toggleFullscreen());
     ui['readout-toggle'].addEventListener('click', () => this.#actions.toggleReadout());
@@ -90,16 +95,16 @@ export class Panel {
     panel.hidden = controls === 'none';
     panel.classList.toggle('corner', controls === 'folded');
     if (controls === 'folded') panel.classList.add('folded');
-    else if (controls === 'open' && !this.#sizeDecided) panel.classList.remove('folded');
+    else if (controls === 'open' && !this.#chosen) panel.classList.toggle('folded', this.#small);
   }
 
-  // Once, when the element is first laid out: an open panel starts folded on a small element.
-  foldIfSmall({ width, height }) {
-    if (this.#sizeDecided || width === 0) return;
-    this.#sizeDecided = true;
-    if (this.#element.controls === 'open' && (width <= smallWidth || height <= smallHeight)) {
-      this.#ui.panel.classList.add('folded');
-    }
+  // At each layout of the element: an open panel the visitor has not folded or opened follows its
+  // size, folded on a small element. Deciding at the first layout alone would keep the fold of a
+  // size the element only had for a moment, as a window still being sized.
+  followSize({ width, height }) {
+    if (width === 0) return;
+    this.#small = width <= smallWidth || height <= smallHeight;
+    if (this.#element.controls === 'open' && !this.#chosen) this.#ui.panel.classList.toggle('folded', this.#small);
   }
 
   showInteractive(interactive) {

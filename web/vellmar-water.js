@@ -173,7 +173,7 @@ export class VellmarWater extends HTMLElement {
       this.#run?.program?.setInView?.(this.#inView);
     });
     this.#viewWatch.observe(this);
-    this.#sizeWatch = new ResizeObserver(() => this.#panel.foldIfSmall(this.getBoundingClientRect()));
+    this.#sizeWatch = new ResizeObserver(() => this.#panel.followSize(this.getBoundingClientRect()));
     this.#sizeWatch.observe(this);
     addEventListener('keydown', this.#onKeydown);
     document.addEventListener('fullscreenchange', this.#onFullscreenChange);
@@ -220,6 +220,9 @@ export class VellmarWater extends HTMLElement {
   // kept: what a run ended by a lost context hands on (its view and readout), or null.
   async #start(generation, kept) {
     this.#endRun();
+    // The size watch reports at the next rendering update, after a run that fails at once has
+    // already shown why: the fold is settled before anything is shown.
+    this.#panel.followSize(this.getBoundingClientRect());
     this.#panel.showStarting();
     let maps;
     try {

@@ -4,7 +4,6 @@
 #include "frame/allocatorSettings.h"
 #include "frame/frameState.h"
 #include "frame/saverStart.h"
-#include "frame/frame.h"
 #include "frame/frameClock.h"
 #include "frame/rateMeter.h"
 #include "frame/view.h"
@@ -30,7 +29,6 @@ using namespace vellmar;
 namespace {
 
 constexpr int usageStatus = 2;
-constexpr std::size_t readoutCapacity = 64;
 
 // The frame clock and the rate meter count in the steady clock's nanoseconds.
 using Ticks = std::chrono::nanoseconds;
@@ -97,14 +95,8 @@ int runFrames(Session& session, FrameState& state, const SaverOptions& options, 
         const auto start = PacingClock::now();
         const std::int64_t elapsed = std::chrono::duration_cast<Ticks>(start - lastFrame).count();
         lastFrame = start;
-        const int steps = state.frameClock.stepsFor(elapsed);
-        runSteppedFrame(*session.surface, state, steps);
-        state.rateMeter.count(elapsed, steps);
-        if (options.showFps && session.readout.listBase != 0) {
-            char text[readoutCapacity];
-            formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
-            drawGlyphLists(session.readout, text, window.width, window.height);
-        }
+        runSaverFrame(state, *session.surface, elapsed, options.showFps ? &session.readout : nullptr, window.width,
+                      window.height);
         glXSwapBuffers(session.display, window.drawable);
 
         WaitEnd end = WaitEnd::xInput;

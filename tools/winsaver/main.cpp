@@ -3,7 +3,6 @@
 // (/p), at a fixed rate of steps a second and capped in frames a second as vellmar-saver is;
 // /c and a start without arguments show the settings dialog.
 #include "frame/saverStart.h"
-#include "frame/frame.h"
 #include "frame/frameClock.h"
 #include "frame/frameState.h"
 #include "frame/rateMeter.h"
@@ -34,7 +33,6 @@ using namespace vellmar;
 namespace {
 
 constexpr int usageStatus = 2;
-constexpr std::size_t readoutCapacity = 64;
 constexpr UINT timerResolutionMilliseconds = 1; // the waits between frames, to the millisecond
 
 using Clock = std::chrono::steady_clock;
@@ -116,14 +114,8 @@ int runFrames(Session& session, FrameState& state, const WinSaverSettings& setti
             reshapeView(state, window.width, window.height);
             window.resized = false;
         }
-        const int steps = state.frameClock.stepsFor(elapsed);
-        runSteppedFrame(*session.surface, state, steps);
-        state.rateMeter.count(elapsed, steps);
-        if (settings.showFrameRate && session.readout.listBase != 0) {
-            char text[readoutCapacity];
-            formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
-            drawGlyphLists(session.readout, text, window.width, window.height);
-        }
+        runSaverFrame(state, *session.surface, elapsed, settings.showFrameRate ? &session.readout : nullptr,
+                      window.width, window.height);
         SwapBuffers(window.deviceContext);
         if (!waitForFrame(start + delay))
             return EXIT_SUCCESS;
