@@ -83,8 +83,8 @@ describe('the controls', () => {
     await assert.rejects(fetch(session.address), 'the site cannot be reached');
     await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
     await page.click(inWater('#restart'));
-    await page.waitForFunction(() => window.vellmar.program !== window.stoppedProgram && window.vellmar.frames() === 0,
-      { polling: 50 });
+    await page.waitForFunction(() => window.vellmar.program !== null && window.vellmar.program !== window.stoppedProgram
+      && window.vellmar.frames() === 0, { polling: 50 });
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);
     assertSamePicture(web, await nativeFrame({ frames: 60 }), 'frame 60 after starting again');
