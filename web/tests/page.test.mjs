@@ -83,8 +83,7 @@ describe('the controls', () => {
     await assert.rejects(fetch(session.address), 'the site cannot be reached');
     await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
     await page.click(inWater('#restart'));
-    // The new program is there once its start has run (the program is null until then).
-    await page.waitForFunction(() => window.vellmar.program && window.vellmar.program !== window.stoppedProgram
+    await page.waitForFunction(() => window.vellmar.program !== null && window.vellmar.program !== window.stoppedProgram
       && window.vellmar.frames() === 0, { polling: 50 });
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);

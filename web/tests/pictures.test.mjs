@@ -271,7 +271,8 @@ describe('the floor in the water', () => {
     await page.waitForSelector(inWater('#stopped:not([hidden])'), { polling: 50 });
     await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
     await page.click(inWater('#restart'));
-    await page.waitForFunction(() => window.vellmar.program !== window.stoppedProgram, { polling: 50 });
+    await page.waitForFunction(() => window.vellmar.program !== null && window.vellmar.program !== window.stoppedProgram,
+      { polling: 50 });
     assertSameBytes(await mapInPage(page, floorFile), gunzipSync(readFileSync(join(floorMaps, floorFile))),
       'the floor after the restart');
     assertSamePicture(await runFrames(page, 10), native, 'frame 10 after the restart');

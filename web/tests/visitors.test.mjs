@@ -265,8 +265,9 @@ describe('a lost WebGL context', () => {
     window.lostProgram = window.vellmar.program;
     window.lostContext.loseContext();
   });
-  const newProgram = (page) => page.waitForFunction(() => window.vellmar.program !== window.lostProgram,
-    { polling: 50 });
+  // A new run shows no program until it has started.
+  const newProgram = (page) => page.waitForFunction(
+    () => window.vellmar.program !== null && window.vellmar.program !== window.lostProgram, { polling: 50 });
   const noteShown = (page) => page.waitForFunction(
     () => document.querySelector('vellmar-water').shadowRoot.getElementById('context-note').textContent !== '',
     { polling: 50 });
