@@ -51,6 +51,9 @@ mergeInto(LibraryManager.library, {
         settle.reject(e);
       }
     };
-    addOnPostRun(next);
+    // The page's graphics warm-up (program.js) first, so that the context is quick to make.
+    addOnPostRun(function() {
+      Promise.resolve(Module['graphicsReady']).then(next);
+    });
   },
 });
