@@ -1,6 +1,7 @@
 // The vellmar demo: console report, board classification, window, water surface, main loop.
 #include "frame/allocatorSettings.h"
 #include "app/appState.h"
+#include "app/displayMode.h"
 #include "frame/classify.h"
 #include "frame/frameClock.h"
 #include "app/handlers.h"
@@ -22,7 +23,6 @@ using namespace vellmar;
 
 namespace {
 
-constexpr unsigned displayMode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH;
 constexpr int fullscreenOnlyWidth = 640;
 constexpr int fullscreenOnlyHeight = 480;
 constexpr std::size_t textCapacity = 1024;

@@ -184,6 +184,34 @@ TEST(MapsGenerate, PaintsThePixelsOfThePlainFormula)
         EXPECT_EQ(crc32(0, c.image.pixels.data(), uInt(c.image.pixels.size())), c.crc) << c.name;
 }
 
+// The page paints its maps a band of rows per call between tasks: bands of any size, nothing
+// painted for a band of none, give the pixels of the one-call painting, and the painting says it
+// is complete only after its last row.
+template <class PaintingKind>
+void expectBandsPaintTheWhole(const char* name, const Image& whole)
+{
+    PaintingKind painting;
+    EXPECT_FALSE(painting.paintRows(0)) << name;
+    EXPECT_FALSE(painting.paintRows(-3)) << name;
+    int rows = 0;
+    bool complete = false;
+    for (int band = 1; !complete; band = band % 37 + 5) {
+        complete = painting.paintRows(band);
+        rows += band;
+        EXPECT_EQ(complete, rows >= whole.height) << name << " after " << rows << " rows";
+    }
+    EXPECT_TRUE(painting.paintRows(1)) << name << ": a complete painting stays complete";
+    EXPECT_EQ(painting.image().pixels, whole.pixels) << name;
+    EXPECT_EQ(painting.image().width, whole.width) << name;
+    EXPECT_EQ(painting.image().bytesPerPixel, whole.bytesPerPixel) << name;
+}
+
+TEST(MapsGenerate, PaintsInBandsThePixelsOfOneCall)
+{
+    expectBandsPaintTheWhole<FloorPainting>("floor", makeFloor());
+    expectBandsPaintTheWhole<SkyPainting>("sky", makeSky());
+}
+
 TEST(MapsGenerate, FloorRepeatsWithoutASeam)
 {
     // The wrap from the last column to the first crosses a joint between tiles, as the middle of

@@ -36,14 +36,21 @@ water.addEventListener('vellmar-ready', () => {
   keepForOffline();
 });
 
-// The page opens offline once visited (offline.js). Registered once the water runs, so that
-// nothing of it competes with the start; a browser without service workers, or one that refuses
+// The page opens offline once visited (offline.js), and is an app by its manifest. Both come once
+// the water runs, so that nothing of them competes with the start: the browser fetches the
+// manifest's icons as soon as it sees it. A browser without service workers, or one that refuses
 // this one, has the page online only.
 let registered = false;
 function keepForOffline() {
-  if (registered || !('serviceWorker' in navigator)) return;
+  if (registered) return;
   registered = true;
-  requestAnimationFrame(() => setTimeout(() => navigator.serviceWorker.register('offline.js').catch(() => {})));
+  requestAnimationFrame(() => setTimeout(() => {
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.append(manifest);
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('offline.js').catch(() => {});
+  }));
 }
 water.addEventListener('vellmar-error', ({ detail }) => {
   if (detail.reason === 'program') document.body.dataset.failed = 'true';

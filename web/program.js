@@ -33,8 +33,41 @@ async function compileProgram() {
   }
 }
 
-// Starts both downloads at once, the first time any element asks.
+// The browser's first WebGL context of a page waits for its graphics process to set up, a long
+// while in which the thread that asked can do nothing else. A worker asks first, for a context on
+// an OffscreenCanvas, while the program downloads; the window's own context is then made quickly
+// on the page's thread. The worker keeps its context until the first run has made its own.
+// Settles once the worker has answered, whatever it got: a browser without WebGL, without
+// OffscreenCanvas or that refuses the worker starts as it would without it.
+let graphicsReady = null; // Promise, while the worker holds its context
+let graphicsWorker = null;
+
+const warmUpSource = `let context = null;
+try { context = new OffscreenCanvas(1, 1).getContext('webgl'); } catch {}
+postMessage(context !== null);`;
+
+function warmUpGraphics() {
+  if (graphicsReady) return;
+  graphicsReady = new Promise((resolve) => {
+    try {
+      const source = URL.createObjectURL(new Blob([warmUpSource], { type: 'text/javascript' }));
+      graphicsWorker = new Worker(source);
+      URL.revokeObjectURL(source);
+      graphicsWorker.onmessage = graphicsWorker.onerror = () => resolve();
+    } catch {
+      resolve();
+    }
+  });
+}
+
+function releaseGraphicsWorker() {
+  graphicsWorker?.terminate();
+  graphicsWorker = null;
+}
+
+// Starts both downloads at once, the first time any element asks, and the graphics warm-up.
 export function loadProgram() {
+  warmUpGraphics();
   if (!loading) {
     loading = Promise.all([loadScript(), compileProgram()])
       .then(([createVellmar, module]) => ({ createVellmar, module }));
@@ -44,7 +77,8 @@ export function loadProgram() {
 }
 
 // A run of the program with the given settings (Emscripten's Module: canvas, print, onExit, ...),
-// instantiated from the module loaded once. Resolves once its main has returned.
+// instantiated from the module loaded once. Resolves once its main has returned: the program
+// starts in short tasks (shims/startPieces.js), after its runtime is ready.
 export async function startProgram(settings) {
   const { createVellmar, module } = await loadProgram();
   let refused;
@@ -53,5 +87,12 @@ export async function startProgram(settings) {
     WebAssembly.instantiate(module, imports).then((instance) => instantiated(instance, module), refused);
     return {};
   };
-  return Promise.race([createVellmar(settings), refusal]);
+  settings.graphicsReady = graphicsReady;
+  try {
+    const program = await Promise.race([createVellmar(settings), refusal]);
+    await program.started;
+    return program;
+  } finally {
+    releaseGraphicsWorker();
+  }
 }

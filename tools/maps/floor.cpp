@@ -3,6 +3,7 @@
 #include "tools/maps/noise.h"
 #include "tools/maps/painting.h"
 #include "tools/maps/proceduralMaps.h"
+#include "tools/maps/rowPainting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,12 +210,17 @@ double bevelOf(const PieceAxis& x, const PieceAxis& y)
     return x.edge <= y.edge ? x.bevel : y.bevel;
 }
 
+} // namespace
+
 // The images are painted a row per call, and the calls are kept apart: a WebAssembly engine
 // starts on quickly compiled, slow code and switches to its optimised code only between calls,
 // so the page's floor, painted in one call, took three times as long.
 
 class FloorPainter {
 public:
+    static constexpr int side = floorSide;
+    static constexpr int bytesPerPixel = floorBytesPerPixel;
+
     FloorPainter()
         : light(lightScale, lightScale, lightOctaves, lightSeed),
           mottle(tilesAcross * mottleScale, tilesDown * mottleScale, mottleSeed),
@@ -272,15 +278,13 @@ private:
     std::vector<FloorColumn> columns;
 };
 
-} // namespace
+template class Painting<FloorPainter>;
 
 Image makeFloor()
 {
-    FloorPainter painter;
-    Image image(floorSide, floorSide, floorBytesPerPixel);
-    for (int row = 0; row < floorSide; ++row)
-        painter.paintRow(image, row);
-    return image;
+    FloorPainting painting;
+    painting.paintRows(floorSide);
+    return painting.take();
 }
 
 } // namespace vellmar::maps

@@ -29,24 +29,36 @@ void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::
 
 } // namespace
 
-std::vector<std::uint8_t> mapContent(const Image& image)
+std::vector<std::uint8_t> mapHeader(const Image& image)
 {
-    const std::size_t headerSize = std::size_t(headerBase + image.bytesPerPixel);
-    std::vector<std::uint8_t> raw(headerSize + image.pixels.size(), 0);
-    std::memcpy(raw.data(), magic, sizeof magic);
-    putLittleEndian(raw, widthOffset, std::uint32_t(image.width));
-    putLittleEndian(raw, heightOffset, std::uint32_t(image.height));
-    putLittleEndian(raw, bytesPerPixelOffset, std::uint32_t(image.bytesPerPixel));
+    std::vector<std::uint8_t> header(std::size_t(headerBase + image.bytesPerPixel), 0);
+    std::memcpy(header.data(), magic, sizeof magic);
+    putLittleEndian(header, widthOffset, std::uint32_t(image.width));
+    putLittleEndian(header, heightOffset, std::uint32_t(image.height));
+    putLittleEndian(header, bytesPerPixelOffset, std::uint32_t(image.bytesPerPixel));
+    return header;
+}
 
-    std::uint8_t* out = raw.data() + headerSize;
-    for (std::size_t p = 0; p < image.pixels.size(); p += std::size_t(image.bytesPerPixel)) {
-        const std::uint8_t* in = image.pixels.data() + p;
+void putMapRows(const Image& image, int firstRow, int rows, std::uint8_t* out)
+{
+    const std::size_t begin = std::size_t(firstRow) * std::size_t(image.width) * std::size_t(image.bytesPerPixel);
+    const std::size_t size = std::size_t(rows) * std::size_t(image.width) * std::size_t(image.bytesPerPixel);
+    for (std::size_t p = 0; p < size; p += std::size_t(image.bytesPerPixel)) {
+        const std::uint8_t* in = image.pixels.data() + begin + p;
         out[p] = in[2];
         out[p + 1] = in[1];
         out[p + 2] = in[0];
         if (image.bytesPerPixel == 4)
             out[p + 3] = in[3];
     }
+}
+
+std::vector<std::uint8_t> mapContent(const Image& image)
+{
+    std::vector<std::uint8_t> raw = mapHeader(image);
+    const std::size_t headerSize = raw.size();
+    raw.resize(headerSize + image.pixels.size());
+    putMapRows(image, 0, image.height, raw.data() + headerSize);
     return raw;
 }
 

@@ -50,6 +50,12 @@ struct Image {
 // stands too (zlib's reader passes a file that is no gzip stream through).
 std::vector<std::uint8_t> mapContent(const Image& image);
 
+// mapContent in parts, for a writer that goes a band of rows at a time: the header, and rows
+// firstRow .. firstRow + rows - 1 of the pixels in the file's order, into out (rows x width x
+// bytes per pixel bytes).
+std::vector<std::uint8_t> mapHeader(const Image& image);
+void putMapRows(const Image& image, int firstRow, int rows, std::uint8_t* out);
+
 // The complete file content: a gzip stream with a fixed header (no name, no time), so the
 // same image always gives the same bytes.
 std::vector<std::uint8_t> encodeMap(const Image& image);

@@ -11,7 +11,35 @@
 
 #include "tools/maps/mapFile.h"
 
+#include <memory>
+#include <utility>
+
 namespace vellmar::maps {
+
+class FloorPainter;
+class SkyPainter;
+
+// A map painted a band of rows per call, for a caller that must stay responsive between bands:
+// the page makes its maps in short tasks of its start. The pixels are those of makeFloor and
+// makeSky, which paint every row in one call.
+template <class Painter>
+class Painting {
+public:
+    Painting();
+    ~Painting();
+    // Paints up to rows more rows; true once the image is complete.
+    bool paintRows(int rows);
+    const Image& image() const { return picture; }
+    Image take() { return std::move(picture); }
+
+private:
+    std::unique_ptr<Painter> painter;
+    Image picture;
+    int nextRow = 0;
+};
+
+using FloorPainting = Painting<FloorPainter>;
+using SkyPainting = Painting<SkyPainter>;
 
 // A tiled pool floor, 1024 x 1024 RGB, that repeats seamlessly at texture coordinates 0..1.
 Image makeFloor();

@@ -6,6 +6,7 @@
 #include "tools/maps/noise.h"
 #include "tools/maps/painting.h"
 #include "tools/maps/proceduralMaps.h"
+#include "tools/maps/rowPainting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,9 +79,14 @@ SkySample skyAt(double s, double t, double billow, double body)
     return {colour, alpha};
 }
 
+} // namespace
+
 // Painted a row per call, as the floor is (floor.cpp says why).
 class SkyPainter {
 public:
+    static constexpr int side = skySide;
+    static constexpr int bytesPerPixel = skyBytesPerPixel;
+
     SkyPainter()
         : billow(billowScale, billowScale, billowOctaves, billowSeed), body(bodyScale, bodyScale, bodyOctaves, bodySeed),
           billowColumns(fractalColumns(billow, skySide, billowScale)),
@@ -110,7 +116,7 @@ private:
     std::vector<NoiseAxis> billowColumns, bodyColumns;
 };
 
-} // namespace
+template class Painting<SkyPainter>;
 
 double fresnelAlpha(double s, double t)
 {
@@ -119,11 +125,9 @@ double fresnelAlpha(double s, double t)
 
 Image makeSky()
 {
-    SkyPainter painter;
-    Image image(skySide, skySide, skyBytesPerPixel);
-    for (int row = 0; row < skySide; ++row)
-        painter.paintRow(image, row);
-    return image;
+    SkyPainting painting;
+    painting.paintRows(skySide);
+    return painting.take();
 }
 
 } // namespace vellmar::maps

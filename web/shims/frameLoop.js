@@ -93,8 +93,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns. It links
-  // in the fingers (fingers.js), which nothing the demo calls would.
-  glutMainLoop__deps: ['$GLUT', 'glutReshapeWindow', 'glutPostRedisplay', '$runtimeKeepalivePush', '$vellmarFingers'],
+  // in the fingers (fingers.js) and the start in pieces (startPieces.js), which nothing the demo
+  // calls would.
+  glutMainLoop__deps: ['$GLUT', 'glutReshapeWindow', 'glutPostRedisplay', '$runtimeKeepalivePush', '$vellmarFingers',
+                       '$vellmarStartPieces'],
   glutMainLoop: function() {
     runtimeKeepalivePush();
     _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
