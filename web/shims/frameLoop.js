@@ -37,7 +37,15 @@ mergeInto(LibraryManager.library, {
     vellmarLoop.pending = true;
     Browser.requestAnimationFrame(function() {
       vellmarLoop.pending = false;
-      if (!ABORT && !vellmarHeldByPause()) vellmarFrame();
+      if (ABORT || vellmarHeldByPause()) return;
+      // A frame asked for just before the window was hidden or scrolled away is not drawn, as
+      // freeglut draws no hidden window; the demo asks again once it is shown. The first frame
+      // is drawn wherever the water is.
+      if (Module['frameCount'] > 0 && (document.hidden || Module['inView'] === false)) {
+        GLUT.requestedAnimationFrame = false;
+        return;
+      }
+      vellmarFrame();
     });
   },
 
