@@ -74,6 +74,8 @@ async function browserRate(browser, address, query) {
 async function firstFrame(browser, address, network = null) {
   const page = await browser.newPage();
   await page.setCacheEnabled(false);
+  // Once the water has run, the page's service worker would answer for the network.
+  await page.setBypassServiceWorker(true);
   await page.emulateNetworkConditions(network);
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
   await page.goto(address);
