@@ -39,7 +39,7 @@ async function compileProgram() {
 // on the page's thread. The worker keeps its context until the first run has made its own.
 // Settles once the worker has answered, whatever it got: a browser without WebGL, without
 // OffscreenCanvas or that refuses the worker starts as it would without it.
-let graphicsReady = null; // Promise, while the worker holds its context
+let graphicsReady = null; // Promise, settled once the worker has answered; later runs find it settled
 let graphicsWorker = null;
 
 const warmUpSource = `let context = null;

@@ -37,16 +37,18 @@ mergeInto(LibraryManager.library, {
     channel.port1.onmessage = function() {
       if (ABORT) return;
       try {
-        if (!windowMade || !mapsMade) {
-          if (!windowMade) makeWindow();
-          else makeMapPieces();
-          next();
+        if (!windowMade) {
+          makeWindow();
+        } else if (!mapsMade) {
+          makeMapPieces();
+        } else {
+          channel.port1.close();
+          // Main ends by throwing 'unwind' (glutMainLoop) or ExitStatus, both of which callMain takes.
+          callMain(arguments_);
+          settle.resolve();
           return;
         }
-        channel.port1.close();
-        // Main ends by throwing 'unwind' (glutMainLoop) or ExitStatus, both of which callMain takes.
-        callMain(arguments_);
-        settle.resolve();
+        next();
       } catch (e) {
         settle.reject(e);
       }

@@ -136,6 +136,13 @@ export async function openPage(browser, address,
   return page;
 }
 
+// Waits until the page's water shows a program other than the one kept at window[earlier]: a new
+// run shows none until it has started.
+export function newProgram(page, earlier) {
+  return page.waitForFunction((name) => window.vellmar.program !== null && window.vellmar.program !== window[name],
+    { polling: 50 }, earlier);
+}
+
 // The bytes (a Uint8Array) that pageFunction(argument) returns in the page.
 export async function bytesFromPage(page, pageFunction, argument) {
   const base64 = await page.evaluate(async (source, value) => {

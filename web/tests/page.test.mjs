@@ -7,8 +7,8 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, inWater, nativeFrame, openPage, readPng,
-  runFrames, site, useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, inWater, nativeFrame, newProgram, openPage,
+  readPng, runFrames, site, useBrowser,
 } from './harness.mjs';
 
 const session = useBrowser();
@@ -83,8 +83,8 @@ describe('the controls', () => {
     await assert.rejects(fetch(session.address), 'the site cannot be reached');
     await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
     await page.click(inWater('#restart'));
-    await page.waitForFunction(() => window.vellmar.program !== null && window.vellmar.program !== window.stoppedProgram
-      && window.vellmar.frames() === 0, { polling: 50 });
+    await newProgram(page, 'stoppedProgram');
+    assert.equal(await page.evaluate(() => window.vellmar.frames()), 0, 'the new run starts at frame 0');
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);
     assertSamePicture(web, await nativeFrame({ frames: 60 }), 'frame 60 after starting again');

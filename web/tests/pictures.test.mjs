@@ -16,7 +16,7 @@ import { PNG } from 'pngjs';
 
 import {
   assertDifferentPicture, assertNoProblems, assertSameBytes, assertSamePicture, bytesFromPage, defaultMaps, inWater,
-  nativeFrame, openPage, runFrames, site, useBrowser,
+  nativeFrame, newProgram, openPage, runFrames, site, useBrowser,
 } from './harness.mjs';
 import {
   colourTypes, drawPhotograph, encodeGif, encodeLosslessWebp, encodePng, oversizedPng, patternSamples,
@@ -271,8 +271,7 @@ describe('the floor in the water', () => {
     await page.waitForSelector(inWater('#stopped:not([hidden])'), { polling: 50 });
     await page.evaluate(() => { window.stoppedProgram = window.vellmar.program; });
     await page.click(inWater('#restart'));
-    await page.waitForFunction(() => window.vellmar.program !== null && window.vellmar.program !== window.stoppedProgram,
-      { polling: 50 });
+    await newProgram(page, 'stoppedProgram');
     assertSameBytes(await mapInPage(page, floorFile), gunzipSync(readFileSync(join(floorMaps, floorFile))),
       'the floor after the restart');
     assertSamePicture(await runFrames(page, 10), native, 'frame 10 after the restart');

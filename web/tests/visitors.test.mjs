@@ -7,8 +7,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { describe, test } from 'node:test';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, inWater, nativeFrame, openPage, runFrames,
-  useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, inWater, nativeFrame, newProgram, openPage,
+  runFrames, useBrowser,
 } from './harness.mjs';
 
 const session = useBrowser();
@@ -265,9 +265,6 @@ describe('a lost WebGL context', () => {
     window.lostProgram = window.vellmar.program;
     window.lostContext.loseContext();
   });
-  // A new run shows no program until it has started.
-  const newProgram = (page) => page.waitForFunction(
-    () => window.vellmar.program !== null && window.vellmar.program !== window.lostProgram, { polling: 50 });
   const noteShown = (page) => page.waitForFunction(
     () => document.querySelector('vellmar-water').shadowRoot.getElementById('context-note').textContent !== '',
     { polling: 50 });
@@ -294,7 +291,7 @@ describe('a lost WebGL context', () => {
     assert.equal(await page.$eval(inWater('#stopped'), (section) => section.hidden), true, 'no stop for one loss');
 
     await page.evaluate(() => window.lostContext.restoreContext());
-    await newProgram(page);
+    await newProgram(page, 'lostProgram');
     assert.equal(await text(page, inWater('#context-note')), '');
     const web = await runFrames(page, 60);
     assert.equal(web.frames, 60);
@@ -314,7 +311,7 @@ describe('a lost WebGL context', () => {
       if (loss === 3) break;
       await noteShown(page);
       await page.evaluate(() => window.lostContext.restoreContext());
-      await newProgram(page);
+      await newProgram(page, 'lostProgram');
     }
     await page.waitForSelector(inWater('#stopped:not([hidden])'), { polling: 50 });
     assert.match(await text(page, inWater('#stopped-text')), /3 times within a minute/);
@@ -324,7 +321,7 @@ describe('a lost WebGL context', () => {
       'no restart by itself after three losses');
 
     await page.click(inWater('#restart'));
-    await newProgram(page);
+    await newProgram(page, 'lostProgram');
     assertSamePicture(await runFrames(page, 60), await nativeFrame({ frames: 60 }), 'frame 60 after Start again');
     await assertNoProblems(page);
     await page.close();
