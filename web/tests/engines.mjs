@@ -25,11 +25,46 @@ function programPath(variable, what) {
   return path;
 }
 
-// Ends a helper process with the tests, however they end.
-function endWithTests(child) {
-  const end = () => child.kill('SIGTERM');
+// Ends a helper process with the tests, however they end; a leader of its own process group
+// (spawned detached) takes its whole group with it.
+function endWithTests(child, { group = false } = {}) {
+  const end = () => {
+    try {
+      process.kill(group ? -child.pid : child.pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  };
   process.once('exit', end);
   child.once('exit', () => process.off('exit', end));
+}
+
+// Whether any process of the group led by pid is still alive.
+function groupAlive(pid) {
+  try {
+    process.kill(-pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Ends a process group and waits until none of it is left: the browser's own helper processes
+// (WebKit's web and network processes) outlive a driver that has just been told to end, and go
+// on writing into the profile being removed.
+async function endGroup(pid) {
+  const signal = (name) => {
+    try {
+      process.kill(-pid, name);
+    } catch {
+      // already gone
+    }
+  };
+  signal('SIGTERM');
+  for (let waited = 0; groupAlive(pid); waited += 50) {
+    if (waited === 5000) signal('SIGKILL');
+    await sleep(50);
+  }
 }
 
 // A private X server for one test file: Xvfb picks a free display and names it on a pipe once it
@@ -93,8 +128,11 @@ export async function launchEngine(name, options = {}) {
     ...facts[name],
     ...launched,
     close: async () => {
-      await launched.close();
-      rmSync(scratch, { recursive: true, force: true });
+      try {
+        await launched.close();
+      } finally {
+        rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
+      }
     },
   };
 }
@@ -246,14 +284,10 @@ async function launchWebKit(scratch, downloads, { reducedMotion = false, webgl =
   };
   const port = await freePort();
   const driverProcess = spawn(programPath('VELLMAR_WEBKIT_DRIVER', "Debian's WebKitWebDriver"), [`--port=${port}`],
-    { env: environment, stdio: 'ignore' });
-  endWithTests(driverProcess);
+    { env: environment, stdio: 'ignore', detached: true });
+  endWithTests(driverProcess, { group: true });
   const stop = async () => {
-    if (driverProcess.exitCode === null) {
-      const ended = new Promise((resolve) => driverProcess.once('exit', resolve));
-      driverProcess.kill('SIGTERM');
-      await ended;
-    }
+    await endGroup(driverProcess.pid);
     await display.stop();
   };
   try {

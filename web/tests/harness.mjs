@@ -265,8 +265,11 @@ export function useBrowser(variants = {}, launchOptions = {}, serverOptions = {}
   });
   afterEach(() => session.server?.setOffline(false));
   after(async () => {
-    await session.engine?.close();
-    session.server?.close();
+    try {
+      await session.engine?.close();
+    } finally {
+      session.server?.close();
+    }
   });
   return session;
 }
