@@ -36,7 +36,9 @@ async function compileProgram() {
 // The browser's first WebGL context of a page waits for its graphics process to set up, a long
 // while in which the thread that asked can do nothing else. A worker asks first, for a context on
 // an OffscreenCanvas, while the program downloads; the window's own context is then made quickly
-// on the page's thread. The worker keeps its context until the first run has made its own.
+// on the page's thread. The worker keeps its context until the run has made its own, and goes
+// then: ending a worker makes the page's thread wait for the worker's context to be torn down,
+// short while the graphics process is idle, long once it is drawing the first frame.
 // Settles once the worker has answered, whatever it got: a browser without WebGL, without
 // OffscreenCanvas or that refuses the worker starts as it would without it.
 let graphicsReady = null; // Promise, settled once the worker has answered; later runs find it settled
@@ -88,6 +90,7 @@ export async function startProgram(settings) {
     return {};
   };
   settings.graphicsReady = graphicsReady;
+  settings.onWindowMade = releaseGraphicsWorker;
   try {
     const program = await Promise.race([createVellmar(settings), refusal]);
     await program.started;

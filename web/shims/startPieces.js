@@ -29,6 +29,7 @@ mergeInto(LibraryManager.library, {
       _glutInitDisplayMode(_vellmarDisplayMode());
       _glutCreateWindow(0);
       windowMade = true;
+      if (Module['onWindowMade']) Module['onWindowMade']();
     };
     var makeMapPieces = function() {
       var end = performance.now() + taskMilliseconds;
