@@ -56,6 +56,7 @@ export class VellmarWater extends HTMLElement {
   #choices = {};       // slot -> { resolve, reject } of a setPicture() by address, until it settles
   #quietAttribute = null; // the attribute the element itself is removing, which chooses nothing
   #startScheduled = false;
+  #printed = [];       // the program's lines not yet shown: { line, level ('log' or 'warn'), shown }
 
   constructor() {
     super();
@@ -254,14 +255,8 @@ export class VellmarWater extends HTMLElement {
       inView: this.#inView,
       takesKey: (event) => this.#takesKey(event),
       onReadout: (line) => this.#panel.showReadout(line),
-      print: (line) => {
-        this.#say(line);
-        console.log(line);
-      },
-      printErr: (line) => {
-        if (!emulationNotes.some((note) => line.startsWith(note))) this.#say(line);
-        console.warn(line);
-      },
+      print: (line) => this.#printLater(line, 'log', true),
+      printErr: (line) => this.#printLater(line, 'warn', !emulationNotes.some((note) => line.startsWith(note))),
       preRun: [(module) => maps.forEach(([name, bytes]) => module.FS.writeFile(name, bytes))],
       onExit: (status) => this.#exited(run, status, refusal),
     };
@@ -354,7 +349,37 @@ export class VellmarWater extends HTMLElement {
   }
 
   #say(line) {
+    this.#flushPrinted();
     this.#panel.report(line);
+  }
+
+  // The program prints its report a line at a time inside its start, the longest piece of which
+  // the lines would lengthen by a console call and a panel update each: they go out in the next
+  // task (or before anything else the element says, which keeps their order), the report's lines
+  // as one console message. Warnings stay a message each, as the browser's own are.
+  #printLater(line, level, shown) {
+    if (this.#printed.length === 0) setTimeout(() => this.#flushPrinted());
+    this.#printed.push({ line, level, shown });
+  }
+
+  #flushPrinted() {
+    const printed = this.#printed;
+    this.#printed = [];
+    let lines = [];
+    const log = () => {
+      if (lines.length > 0) console.log(lines.join('\n'));
+      lines = [];
+    };
+    for (const { line, level, shown } of printed) {
+      if (shown) this.#panel.report(line);
+      if (level === 'log') {
+        lines.push(line);
+      } else {
+        log();
+        console.warn(line);
+      }
+    }
+    log();
   }
 
   #emit(type, detail = null) {
