@@ -359,17 +359,9 @@ TEST_F(DemoTest, FixedRateIsTakenAndTheReadoutComesAndGoesWithoutATrace)
         Picture shown;
         ASSERT_TRUE(eventually([&] { return !samePixels(shown = grab(), still); }, changeTimeout))
             << "the readout never showed";
-        int changed = 0;
-        int outsideCorner = 0;
-        for (int y = 0; y < shown.height; ++y)
-            for (int x = 0; x < shown.width; ++x)
-                if (const Colour &a = shown.at(x, y), &b = still.at(x, y);
-                    a.red != b.red || a.green != b.green || a.blue != b.blue) {
-                    ++changed;
-                    outsideCorner += x >= readoutCorner.width || y >= readoutCorner.height;
-                }
-        EXPECT_GT(changed, readoutLeast) << "too little text";
-        EXPECT_EQ(outsideCorner, 0) << "the readout reached beyond its corner";
+        const ChangedPixels changed = changedPixels(shown, still, readoutCorner);
+        EXPECT_GT(changed.all, readoutLeast) << "too little text";
+        EXPECT_EQ(changed.outsideBox, 0) << "the readout reached beyond its corner";
 
         ASSERT_TRUE(input().key(key));
         EXPECT_TRUE(eventually([&] { return samePixels(grab(), still); }, changeTimeout))

@@ -99,6 +99,20 @@ double outlineDifference(const std::vector<bool>& first, const std::vector<bool>
     return double(differing) / double(first.size());
 }
 
+ChangedPixels changedPixels(const Picture& picture, const Picture& before, const Box& box)
+{
+    ChangedPixels changed;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (const Colour &a = picture.at(x, y), &b = before.at(x, y);
+                a.red != b.red || a.green != b.green || a.blue != b.blue) {
+                ++changed.all;
+                const bool inBox = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+                changed.outsideBox += inBox ? 0 : 1;
+            }
+    return changed;
+}
+
 CalmColours calmColours(const Picture& picture)
 {
     std::map<std::uint32_t, int> lightCounts;

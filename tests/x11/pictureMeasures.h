@@ -28,6 +28,14 @@ std::vector<bool> planeMask(const Picture& picture);
 // Share of the pixels that are plane in one mask and background in the other.
 double outlineDifference(const std::vector<bool>& first, const std::vector<bool>& second);
 
+// Pixels whose colour differs between two pictures of one window, and how many of them lie
+// outside a box (the corner a readout is drawn in).
+struct ChangedPixels {
+    int all = 0;
+    int outsideBox = 0;
+};
+ChangedPixels changedPixels(const Picture& picture, const Picture& before, const Box& box);
+
 // Flat water shows the floor's two colours, each blended with one and the same sky colour.
 struct CalmColours {
     Colour ground;
