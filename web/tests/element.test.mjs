@@ -14,8 +14,8 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import {
-  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, openPage, readPng, runFrames,
-  useBrowser,
+  assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, newProgram, openPage, readPng,
+  runFrames, useBrowser,
 } from './harness.mjs';
 import { colourTypes, encodePng, patternSamples } from './pictureFiles.mjs';
 
@@ -242,8 +242,7 @@ describe('attributes and methods', () => {
       window.earlier = document.getElementById('a').testHooks.program;
       document.getElementById('a').restart();
     });
-    await page.waitForFunction(() => document.getElementById('a').testHooks.program !== window.earlier
-      && document.getElementById('a').testHooks.program, { polling: 50 });
+    await newProgram(page, 'earlier', 'a');
     assertSamePicture(await runFrames(page, 10, 'a'), await nativeFrame({ frames: 10, ...size }), 'frame 10 after restart');
     await assertNoProblems(page);
     await page.close();
@@ -256,8 +255,7 @@ describe('attributes and methods', () => {
       window.earlier = document.getElementById('a').testHooks.program;
       document.getElementById('a').passes = 2;
     });
-    await page.waitForFunction(() => document.getElementById('a').testHooks.program !== window.earlier
-      && document.getElementById('a').testHooks.program, { polling: 50 });
+    await newProgram(page, 'earlier', 'a');
     const web = await runFrames(page, 30, 'a');
     assertSamePicture(web, await nativeFrame({ frames: 30, passes: 2, ...size }), 'frame 30, two passes');
     await assertNoProblems(page);

@@ -136,11 +136,13 @@ export async function openPage(browser, address,
   return page;
 }
 
-// Waits until the page's water shows a program other than the one kept at window[earlier]: a new
-// run shows none until it has started.
-export function newProgram(page, earlier) {
-  return page.waitForFunction((name) => window.vellmar.program !== null && window.vellmar.program !== window[name],
-    { polling: 50 }, earlier);
+// Waits until the page's water, or the element with the given id, shows a program other than the
+// one kept at window[earlier]: a new run shows none until it has started.
+export function newProgram(page, earlier, id = null) {
+  return page.waitForFunction((name, element) => {
+    const { program } = element ? document.getElementById(element).testHooks : window.vellmar;
+    return program !== null && program !== window[name];
+  }, { polling: 50 }, earlier, id);
 }
 
 // The bytes (a Uint8Array) that pageFunction(argument) returns in the page.
