@@ -5,7 +5,8 @@
 // the default maps, a piece at a time (defaultMaps.cpp): each task runs pieces for a few
 // milliseconds and then gives the page its turn. Then main, in a task of its own. The program is
 // linked not to run main by itself (INVOKE_RUN=0); Module.started resolves once main has
-// returned, with the frames asked for, or rejects with what stopped the start.
+// returned, with the frames asked for, or rejects with what stopped the start. Module.onWindowMade,
+// where the page gives one, is called once the window's context is made.
 mergeInto(LibraryManager.library, {
   $vellmarStartPieces__deps: ['vellmarMakeMapPiece', 'vellmarDisplayMode', 'glutInitDisplayMode', 'glutCreateWindow'],
   $vellmarStartPieces__postset: 'vellmarStartPieces();',
