@@ -28,15 +28,18 @@ function programPath(variable, what) {
 // Ends a helper process with the tests, however they end; a leader of its own process group
 // (spawned detached) takes its whole group with it.
 function endWithTests(child, { group = false } = {}) {
-  const end = () => {
-    try {
-      process.kill(group ? -child.pid : child.pid, 'SIGTERM');
-    } catch {
-      // already gone
-    }
-  };
+  const end = () => signal(group ? -child.pid : child.pid, 'SIGTERM');
   process.once('exit', end);
   child.once('exit', () => process.off('exit', end));
+}
+
+// Sends a signal to a process, or to the group it leads for -pid; one already gone is no matter.
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // already gone
+  }
 }
 
 // Whether any process of the group led by pid is still alive.
@@ -53,16 +56,9 @@ function groupAlive(pid) {
 // (WebKit's web and network processes) outlive a driver that has just been told to end, and go
 // on writing into the profile being removed.
 async function endGroup(pid) {
-  const signal = (name) => {
-    try {
-      process.kill(-pid, name);
-    } catch {
-      // already gone
-    }
-  };
-  signal('SIGTERM');
+  signal(-pid, 'SIGTERM');
   for (let waited = 0; groupAlive(pid); waited += 50) {
-    if (waited === 5000) signal('SIGKILL');
+    if (waited === 5000) signal(-pid, 'SIGKILL');
     await sleep(50);
   }
 }
