@@ -26,14 +26,15 @@ mergeInto(LibraryManager.library, {
   },
 
   // Paused: no animation frame is asked for, so a paused page spends nothing on frames. At most
-  // one is ever pending, however often the page pauses and plays.
-  $vellmarLoop: { paused: false, pending: false },
+  // one is ever pending, however often the page pauses and plays. None is asked for while the
+  // start waits for the graphics process to take main's pictures (startPieces.js).
+  $vellmarLoop: { paused: false, pending: false, awaitingGraphics: false },
   $vellmarHeldByPause: function() {
     return vellmarLoop.paused && Module['frameCount'] > 0;
   },
   $vellmarSchedule__deps: ['$GLUT', '$Browser', '$vellmarLoop', '$vellmarFrame', '$vellmarHeldByPause'],
   $vellmarSchedule: function() {
-    if (Module['holdFrames'] || vellmarLoop.pending || !GLUT.requestedAnimationFrame || vellmarHeldByPause()) return;
+    if (Module['holdFrames'] || vellmarLoop.awaitingGraphics || vellmarLoop.pending || !GLUT.requestedAnimationFrame || vellmarHeldByPause()) return;
     vellmarLoop.pending = true;
     Browser.requestAnimationFrame(function() {
       vellmarLoop.pending = false;
@@ -47,6 +48,16 @@ mergeInto(LibraryManager.library, {
       }
       vellmarFrame();
     });
+  },
+
+  // The start's wait for the graphics process is over (startPieces.js): the first frame is drawn
+  // at once, not at the next animation frame, which may be a frame's time away.
+  $vellmarGraphicsReady__deps: ['$GLUT', '$vellmarLoop', '$vellmarFrame', '$vellmarSchedule'],
+  $vellmarGraphicsReady: function() {
+    vellmarLoop.awaitingGraphics = false;
+    if (ABORT) return;
+    if (!Module['holdFrames'] && GLUT.requestedAnimationFrame && Module['frameCount'] == 0) vellmarFrame();
+    else vellmarSchedule();
   },
 
   // What the page and its tests reach through the module.
