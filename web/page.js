@@ -6,6 +6,7 @@
 // Otherwise the water takes the page's keys. A new rate goes into the address, so the page can be
 // shared with it; a picture chosen from a file takes its address out. The tests reach the water
 // through window.vellmar.
+import { converterAsked } from './pictures.js';
 import './vellmar-water.js';
 
 const params = new URLSearchParams(location.search);
@@ -37,14 +38,14 @@ water.addEventListener('vellmar-ready', () => {
 });
 
 // The page opens offline once visited (offline.js), and is an app by its manifest. Both come once
-// the water runs, so that nothing of them competes with the start: the browser fetches the
-// manifest's icons as soon as it sees it. A browser without service workers, or one that refuses
-// this one, has the page online only.
+// the water is drawn, with the picture converter, so that nothing of them competes with the
+// start: the browser fetches the manifest's icons as soon as it sees it. A browser without
+// service workers, or one that refuses this one, has the page online only.
 let registered = false;
 function keepForOffline() {
   if (registered) return;
   registered = true;
-  requestAnimationFrame(() => setTimeout(() => {
+  converterAsked.then(() => setTimeout(() => {
     const manifest = document.createElement('link');
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';

@@ -25,9 +25,15 @@ export class Refusal extends Error {}
 let converter = null; // { worker, ready }
 let nextId = 1;
 const pending = new Map(); // id -> resolve
+let asked;
+
+// Settles once the converter is first asked for: what the page holds back until the water is
+// drawn can follow it.
+export const converterAsked = new Promise((resolve) => { asked = resolve; });
 
 export function pictureConverter() {
   if (converter) return converter;
+  asked();
   const worker = new Worker(new URL('./pictureWorker.js', import.meta.url), { type: 'module' });
   // Read as bytes, as the program is: any server's type for .wasm will do.
   const address = new URL('vellmar-pictures.wasm', import.meta.url);

@@ -244,7 +244,7 @@ export class VellmarWater extends HTMLElement {
     }
     const canvas = this.#panel.freshCanvas();
     const refusal = watchWebGlRefusal(canvas);
-    const run = { program: null, canvas, started: false, exited: false, endedByElement: false,
+    const run = { program: null, canvas, started: false, drawn: false, exited: false, endedByElement: false,
       watch: new AbortController(), resizeWatch: null };
     const settings = {
       canvas,
@@ -254,7 +254,11 @@ export class VellmarWater extends HTMLElement {
       startPaused: this.paused,
       inView: this.#inView,
       takesKey: (event) => this.#takesKey(event),
-      onReadout: (line) => this.#panel.showReadout(line),
+      onReadout: (line) => {
+        this.#panel.showReadout(line);
+        if (!run.drawn) setTimeout(pictureConverter); // the picture converter once the water is drawn
+        run.drawn = true;
+      },
       print: (line) => this.#printLater(line, 'log', true),
       printErr: (line) => this.#printLater(line, 'warn', !emulationNotes.some((note) => line.startsWith(note))),
       preRun: [(module) => maps.forEach(([name, bytes]) => module.FS.writeFile(name, bytes))],
@@ -306,8 +310,9 @@ export class VellmarWater extends HTMLElement {
         this.#panel.showStopped(text);
       },
     });
-    // The program's first frame comes with the next animation frame; the picture converter after it.
-    requestAnimationFrame(() => setTimeout(pictureConverter));
+    // Held, the water is drawn only when the tests ask: the picture converter comes after the next
+    // animation frame instead.
+    if (this.hold) requestAnimationFrame(() => setTimeout(pictureConverter));
     this.#emit('vellmar-ready');
     if (kept) this.#emit('vellmar-contextrestored'); // only a run after a lost context keeps anything
   }
