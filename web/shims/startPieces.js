@@ -23,6 +23,7 @@ mergeInto(LibraryManager.library, {
   $vellmarStartPieces: function() {
     // Well under the 50 ms after which a browser counts a task long, even on a phone's slower core.
     var taskMilliseconds = 8;
+    var answerMilliseconds = 50; // the longest wait for the graphics process before the first frame
     var settle;
     Module['started'] = new Promise(function(resolve, reject) {
       settle = { resolve: resolve, reject: reject };
@@ -55,8 +56,10 @@ mergeInto(LibraryManager.library, {
       var end = performance.now() + taskMilliseconds;
       while (!mapsMade && performance.now() < end) mapsMade = _vellmarMakeMapPiece() == 0;
     };
-    // The commands main gave go to the graphics process at once, not with the first frame's.
-    // Should the query's answer be lost, the frames start after a while all the same.
+    // The commands main gave go to the graphics process at once, not with the first frame's. The
+    // answer is read only when the graphics process next looks at its queries, often well after
+    // the work it follows is done: waited for longer than a few frames' time, it would hold the
+    // water back for longer than the page's thread would have waited. A lost answer is the same.
     var waitForGraphics = function(gl) {
       var timer = gl && gl.getExtension('EXT_disjoint_timer_query');
       var query = timer && timer.createQueryEXT();
@@ -69,7 +72,7 @@ mergeInto(LibraryManager.library, {
       timer.beginQueryEXT(timer.TIME_ELAPSED_EXT, query);
       timer.endQueryEXT(timer.TIME_ELAPSED_EXT);
       gl.flush();
-      var giveUpAt = performance.now() + 250;
+      var giveUpAt = performance.now() + answerMilliseconds;
       var poll = function() {
         if (!ABORT && !timer.getQueryObjectEXT(query, timer.QUERY_RESULT_AVAILABLE_EXT) && performance.now() < giveUpAt) {
           setTimeout(poll, 4);
