@@ -244,7 +244,7 @@ export class VellmarWater extends HTMLElement {
     }
     const canvas = this.#panel.freshCanvas();
     const refusal = watchWebGlRefusal(canvas);
-    const run = { program: null, canvas, started: false, drawn: false, exited: false, endedByElement: false,
+    const run = { program: null, canvas, started: false, exited: false, endedByElement: false,
       watch: new AbortController(), resizeWatch: null };
     const settings = {
       canvas,
@@ -256,8 +256,8 @@ export class VellmarWater extends HTMLElement {
       takesKey: (event) => this.#takesKey(event),
       onReadout: (line) => {
         this.#panel.showReadout(line);
-        if (!run.drawn) setTimeout(pictureConverter); // the picture converter once the water is drawn
-        run.drawn = true;
+        // The program is this settings object: the picture converter once the water is drawn.
+        if (settings.frameCount === 1) setTimeout(pictureConverter);
       },
       print: (line) => this.#printLater(line, 'log', true),
       printErr: (line) => this.#printLater(line, 'warn', !emulationNotes.some((note) => line.startsWith(note))),

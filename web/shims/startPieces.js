@@ -63,15 +63,16 @@ mergeInto(LibraryManager.library, {
     var waitForGraphics = function(gl) {
       var timer = gl && gl.getExtension('EXT_disjoint_timer_query');
       var query = timer && timer.createQueryEXT();
+      if (query) {
+        timer.beginQueryEXT(timer.TIME_ELAPSED_EXT, query);
+        timer.endQueryEXT(timer.TIME_ELAPSED_EXT);
+      }
       if (gl) gl.flush();
       if (!query) {
         vellmarLoop.awaitingGraphics = false;
         vellmarSchedule();
         return;
       }
-      timer.beginQueryEXT(timer.TIME_ELAPSED_EXT, query);
-      timer.endQueryEXT(timer.TIME_ELAPSED_EXT);
-      gl.flush();
       var giveUpAt = performance.now() + answerMilliseconds;
       var poll = function() {
         if (!ABORT && !timer.getQueryObjectEXT(query, timer.QUERY_RESULT_AVAILABLE_EXT) && performance.now() < giveUpAt) {
