@@ -65,12 +65,19 @@ async function hostFirstFrame(browser, address) {
 // the site's own scripts apart) and paints.
 async function lighthouseRuns(port, address) {
   const results = [];
+  const failures = [];
+  let version;
   for (let i = 0; i < runs; ++i) {
     const { lhr } = await lighthouse(address, { port, output: 'json', logLevel: 'error' });
+    version = lhr.lighthouseVersion;
+    // A run Lighthouse could not finish (the page drew nothing in time, say) has no figures.
+    if (lhr.runtimeError) {
+      failures.push(`${lhr.runtimeError.code}: ${lhr.runtimeError.message}`);
+      continue;
+    }
     const longTasks = lhr.audits['long-tasks']?.details?.items ?? [];
     const own = longTasks.filter((task) => task.url.startsWith(new URL('/', address).href) && /\.(js|wasm)$/.test(task.url));
     results.push({
-      version: lhr.lighthouseVersion,
       scores: Object.fromEntries(Object.entries(lhr.categories).map(([name, { score }]) => [name, Math.round(100 * score)])),
       tbt: lhr.audits['total-blocking-time'].numericValue,
       longest: Math.max(0, ...longTasks.map((task) => task.duration)),
@@ -80,12 +87,14 @@ async function lighthouseRuns(port, address) {
       lcp: lhr.audits['largest-contentful-paint'].numericValue,
     });
   }
-  return results;
+  return { version, results, failures };
 }
 
-function printRuns(what, results) {
-  console.log(`Lighthouse ${results[0].version}, mobile (4x CPU slowdown, simulated slow 4G), ${what}, `
-    + `${runs} runs:`);
+function printRuns(what, { version, results, failures }) {
+  console.log(`Lighthouse ${version}, mobile (4x CPU slowdown, simulated slow 4G), ${what}, `
+    + `${runs} runs${failures.length ? `, ${results.length} with figures` : ''}:`);
+  for (const failure of failures) console.log(`  a run without figures: ${failure}`);
+  if (results.length === 0) return;
   for (const name of Object.keys(results[0].scores)) {
     console.log(`  ${name}: ${spread(results.map((result) => result.scores[name]))}`);
   }
