@@ -46,6 +46,7 @@ constexpr double calmWater = 0.003;
 constexpr double disturbedWater = 0.01;
 constexpr int dragSamples = 10;
 constexpr auto dragSampleInterval = 250ms;
+constexpr int framesPerDragSample = 5; // longer than the crater's flattest moments last
 
 // The readout's text lies in the window's top-left corner: one line of 15-pixel glyphs.
 constexpr Box readoutCorner{0, 0, 320, 40};
@@ -275,8 +276,10 @@ TEST_F(DemoTest, WithoutArgumentTheWindowCoversTheScreen)
 
 // The measure is the share of tinted pixels in a box around the pointer. The four travelling
 // sources tint any box now and then, but pass on; a drag pokes the same cell every frame, so
-// while it lasts the box never calms. So: calm at some moment before, disturbed in every one of
-// a series of pictures during the drag, calm again at some moment after it.
+// while it lasts the box never calms. So: calm at some moment before, disturbed throughout the
+// drag, calm again at some moment after it. Where a source's waves cross the crater they can
+// flatten it for a frame or three, so each sample during the drag is the most disturbed of a
+// few frames in a row.
 TEST_F(DemoTest, LeftDragDisturbsTheWaterUnderThePointer)
 {
     ASSERT_NO_FATAL_FAILURE(startWithImages(640, 480, {"window"}));
@@ -286,6 +289,15 @@ TEST_F(DemoTest, LeftDragDisturbsTheWaterUnderThePointer)
     const int y = first.height / 2;
     const Box underPointer{x - pokeBoxHalf, y - pokeBoxHalf, 2 * pokeBoxHalf, 2 * pokeBoxHalf};
     const auto measure = [&] { return disturbance(grab(), underPointer, calm); };
+    const auto mostDisturbedOfFrames = [&] {
+        Picture picture = grab();
+        double most = disturbance(picture, underPointer, calm);
+        for (int i = 1; i < framesPerDragSample; ++i) {
+            picture = nextFrame(picture);
+            most = std::max(most, disturbance(picture, underPointer, calm));
+        }
+        return most;
+    };
 
     ASSERT_NO_FATAL_FAILURE(pointAt(x, y));
     EXPECT_TRUE(eventually([&] { return measure() < calmWater; }, changeTimeout)) << "never calm without a drag";
@@ -296,7 +308,7 @@ TEST_F(DemoTest, LeftDragDisturbsTheWaterUnderThePointer)
     std::vector<double> during;
     for (int i = 0; i < dragSamples; ++i) {
         std::this_thread::sleep_for(dragSampleInterval);
-        during.push_back(measure());
+        during.push_back(mostDisturbedOfFrames());
     }
     EXPECT_GT(*std::min_element(during.begin(), during.end()), disturbedWater)
         << "the water under the pointer calmed during the drag";
