@@ -411,11 +411,17 @@ describe('out of view', () => {
   });
 });
 
-// What the engine lets the page's collector be asked for: Chromium's DevTools collects at once;
-// elsewhere the page allocates and idles until the collector has run and let go of the ended
-// runs' memory. Firefox lets go of memory held through the page's nodes (a canvas and its
-// context) only in its cycle collector, which runs when the page idles after a collection; so
-// the page is given up to a minute.
+// What the engine lets the page's collector be asked for. Chromium's DevTools collects at once.
+// Elsewhere the page idles, the kept element paused and no animation frame asked for, and
+// allocates until the collector has let go of all but the ended runs the engine itself holds on
+// to. WebKit's collector scans the stack conservatively, and a stale word there may keep one.
+// Firefox lets go of memory held through the page's nodes (a canvas and its context) only in its
+// cycle collector, which runs when the page idles after a collection; its compiled scripts and
+// their inline caches keep a few of the runs they ran as they were compiled, the same four cycles
+// from one run of this test to the next. A page that kept its runs would keep every one. The page
+// is given up to a minute.
+const heldByTheEngine = { chromium: 0, webkit: 1, firefox: 4 };
+
 async function collectGarbage(page) {
   if (session.engine.name === 'chromium') {
     const client = await page.createCDPSession();
@@ -423,16 +429,18 @@ async function collectGarbage(page) {
     await client.detach();
     return;
   }
-  await page.evaluate(async () => {
+  await page.evaluate(async (tolerated) => {
+    const kept = document.getElementById('kept');
+    kept.paused = true;
     const until = performance.now() + 60_000;
-    while (window.endedMemories.some((memory) => memory.deref()) && performance.now() < until) {
+    while (window.endedMemories.filter((memory) => memory.deref()).length > tolerated && performance.now() < until) {
       let filler = [];
       for (let i = 0; i < 16; ++i) filler.push(new ArrayBuffer(16 << 20), Array.from({ length: 10_000 }, () => ({})));
       filler = null;
       await new Promise((resolve) => setTimeout(resolve, 250));
-      await new Promise((resolve) => requestAnimationFrame(resolve));
     }
-  });
+    kept.paused = false;
+  }, heldByTheEngine[session.engine.name]);
 }
 
 // Chromium's JS heap after a collection; the other engines tell none. The console's messages,
@@ -485,11 +493,9 @@ describe('removal', () => {
     assert.deepEqual(liveDuring, Array(20).fill(2), 'the kept context and the one being removed');
     assert.equal(await page.evaluate(() => window.liveContexts()), contextsBefore, 'live contexts after removing');
     await collectGarbage(page);
-    // WebKit's collector scans the stack conservatively: a stale word there may keep one ended
-    // memory, which a later collection lets go of; a run kept by the page would keep one each.
-    const held = await page.evaluate(() => window.endedMemories.filter((memory) => memory.deref()).length);
-    assert.ok(held <= (session.engine.name === 'webkit' ? 1 : 0),
-      `${held} of the removed elements' WebAssembly memories are not collected`);
+    const held = await page.evaluate(() => window.endedMemories.flatMap((memory, cycle) => (memory.deref() ? [cycle] : [])));
+    assert.ok(held.length <= heldByTheEngine[session.engine.name],
+      `${held.length} of the removed elements' WebAssembly memories are not collected (cycles ${held.join(', ')})`);
     const heapAfter = await jsHeap(page);
     if (heapBefore !== null) {
       // One running element holds far more than this (its Module, the emulation's state): a run kept
@@ -499,7 +505,10 @@ describe('removal', () => {
     assert.equal(await page.evaluate(() => window.keptLost), false, 'the kept element never lost its context');
     const contextWarnings = (await page.warnings()).filter((line) => /context/i.test(line) && !/emscripten/i.test(line));
     assert.deepEqual(contextWarnings, [], 'no warning of too many contexts');
-    assert.ok(await page.evaluate(() => document.getElementById('kept').testHooks.frames()) > 0);
+    // The kept element goes on drawing, played again after the collection's pause.
+    const keptFrames = await page.evaluate(() => document.getElementById('kept').testHooks.frames());
+    await page.waitForFunction((frames) => document.getElementById('kept').testHooks.frames() >= frames + 5,
+      { polling: 50 }, keptFrames);
     await assertNoProblems(page);
     await page.close();
   });
