@@ -417,9 +417,9 @@ describe('out of view', () => {
 // to. WebKit's collector scans the stack conservatively, and a stale word there may keep one.
 // Firefox lets go of memory held through the page's nodes (a canvas and its context) only in its
 // cycle collector, which runs when the page idles after a collection; its compiled scripts and
-// their inline caches keep a few of the runs they ran as they were compiled, the same four cycles
-// from one run of this test to the next. A page that kept its runs would keep every one. The page
-// is given up to a minute.
+// their inline caches keep a few of the runs they ran as they were compiled, the same cycles from
+// one run of this test to the next. A page that kept its runs would keep every one. The page is
+// given up to a minute.
 const heldByTheEngine = { chromium: 0, webkit: 1, firefox: 4 };
 
 async function collectGarbage(page) {
