@@ -99,6 +99,14 @@ std::optional<WindowId> Xdotool::findWindow(const std::string& title, std::chron
 
 bool Xdotool::moveTo(int x, int y) const
 {
+    // This xdotool's --sync waits for the pointer to leave where it was, which takes its whole
+    // wait when the pointer is already there.
+    std::string location;
+    if (!run({"getmouselocation", "--shell"}, &location))
+        return false;
+    const std::string target = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
+    if (location.starts_with(target))
+        return true;
     return run({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
