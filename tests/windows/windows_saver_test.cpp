@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 constexpr auto startTimeout = std::chrono::milliseconds(120s);
 constexpr auto changeTimeout = std::chrono::milliseconds(30s);
 constexpr auto exitTimeout = std::chrono::milliseconds(30s);
+constexpr auto escapeAgain = std::chrono::milliseconds(5s);
 constexpr auto stillRunning = 3s; // input that must not end the saver: it still runs after this
 constexpr int screenWidth = 800;
 constexpr int screenHeight = 600;
@@ -47,6 +50,14 @@ void expectWater(const Picture& picture)
     const CalmColours calm = calmColours(picture);
     EXPECT_NEAR(calm.ground.blue, blendedBlue(floorGround), 3);
     EXPECT_NEAR(calm.line.blue, blendedBlue(floorLine), 3);
+}
+
+// Wine's selection colour is a light blue, the one colour of the dialog that is not grey.
+int highlightedPixels(const Picture& picture)
+{
+    return int(std::ranges::count_if(picture.pixels, [](const Colour& colour) {
+        return colour.blue > colour.red + 100 && colour.blue > colour.green + 50;
+    }));
 }
 
 class WindowsSaverTest : public testing::Test {
@@ -90,6 +101,15 @@ protected:
             startTimeout))
             << "no water drawn";
         return picture;
+    }
+
+    // The dialog opens with the rate's field focused and its text selected; an edit control
+    // shows its selection only while it has the keyboard focus. Keys sent before that, while
+    // Wine still maps and activates the dialog, are lost.
+    void waitForFocusedField()
+    {
+        EXPECT_TRUE(eventually([&] { return highlightedPixels(session.grab()) > 0; }, startTimeout))
+            << "the dialog never showed its rate's field focused";
     }
 
     void expectEndsWithSuccess()
@@ -187,9 +207,18 @@ TEST_F(WindowsSaverTest, SettingsDialogOnCAndWithoutArguments)
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/c"}, std::vector<std::string>{}}) {
         SCOPED_TRACE(arguments.empty() ? "no argument" : arguments.front());
         ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", arguments, settingsTitle));
+        waitForFocusedField();
         ASSERT_TRUE(session.pointAt(10, 10));
-        ASSERT_TRUE(session.input().key("Escape"));
-        ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
+        // Wine routes a key to the active window, which a dialog under load may not be yet
+        // when its field shows the focus: Escape again until the dialog ends.
+        const auto deadline = std::chrono::steady_clock::now() + exitTimeout;
+        std::optional<vellmar::support::Termination> termination;
+        while (!termination && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_TRUE(session.input().key("Escape"));
+            termination = session.demo().waitForExit(escapeAgain);
+        }
+        ASSERT_TRUE(termination) << "Escape never closed it; output:\n" << session.demo().errorOutput();
+        EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::support::describe(*termination);
     }
 }
 
@@ -197,14 +226,7 @@ TEST_F(WindowsSaverTest, SettingsDialogOnCAndWithoutArguments)
 TEST_F(WindowsSaverTest, SettingsDialogKeepsTheRateTyped)
 {
     ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/c"}, settingsTitle));
-    // Keys typed before the dialog has painted its text (and focused its field) are lost.
-    EXPECT_TRUE(eventually(
-        [&] {
-            const Picture picture = session.grab();
-            return !picture.empty() && blackShare(picture) > 0.001 && blackShare(picture) < 0.5;
-        },
-        startTimeout))
-        << "the dialog never showed its text";
+    waitForFocusedField();
     ASSERT_TRUE(session.pointAt(10, 10));
     // The dialog opens with the rate's field focused and its text selected: typing replaces it.
     ASSERT_TRUE(session.input().run({"key", "--delay", "100", "4", "5", "period", "5", "Return"}));
