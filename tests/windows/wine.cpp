@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -101,6 +102,50 @@ void endWine()
     support::ChildProcess waiting;
     if (waiting.start({{VELLMAR_WINESERVER, "-w"}, environment, ""}))
         waiting.waitForExit(std::chrono::seconds(30));
+}
+
+namespace {
+
+// The X display a process was started on, from its environment.
+std::string displayOf(const fs::path& process)
+{
+    std::ifstream file(process / "environ");
+    const std::string environment(std::istreambuf_iterator<char>(file), {});
+    for (std::string::size_type at = 0; at < environment.size();) {
+        const auto end = std::min(environment.find('\0', at), environment.size());
+        if (environment.compare(at, 8, "DISPLAY=") == 0)
+            return environment.substr(at, end - at);
+        at = end + 1;
+    }
+    return "DISPLAY unset";
+}
+
+} // namespace
+
+std::string wineProcesses()
+{
+    std::string list;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream commandFile(entry.path() / "cmdline");
+        std::string command(std::istreambuf_iterator<char>(commandFile), {});
+        std::ranges::replace(command, '\0', ' ');
+        command.erase(command.find_last_not_of(' ') + 1); // Wine pads its programs' arguments
+        const bool windowsProgram = command.find(".exe") != std::string::npos ||
+                                    command.find(".scr") != std::string::npos;
+        if (!windowsProgram && command.find("wine") == std::string::npos)
+            continue;
+        // The state is the field after the parenthesised name in stat.
+        std::ifstream statFile(entry.path() / "stat");
+        const std::string stat(std::istreambuf_iterator<char>(statFile), {});
+        const auto nameEnd = stat.rfind(") ");
+        const std::string state = nameEnd == std::string::npos ? "?" : stat.substr(nameEnd + 2, 1);
+        list += pid + " " + state + " " + displayOf(entry.path()) + " " + command + "\n";
+    }
+    return list;
 }
 
 std::string windowsPath(const fs::path& path)
