@@ -138,14 +138,14 @@ void expectInstalledSaverDraws()
     ASSERT_TRUE(session.startServer(640, 480)) << session.failure();
     ASSERT_TRUE(session.startDemo({VELLMAR_WINE, "C:\\windows\\system32\\vellmar.scr", "/s"}, "Vellmar screensaver",
                                   wineEnvironment(), fs::temp_directory_path().string(), runTimeout))
-        << session.failure() << "\nWine's processes:\n" << wineProcesses();
+        << session.failure() << "\n" << wineProcesses();
     EXPECT_TRUE(eventually(
         [&] {
             const Picture picture = session.grab();
             return !picture.empty() && blackShare(picture) < 0.5 && weaveWhiteShare(picture) == 0.0;
         },
         runTimeout))
-        << "no water: " << session.demo().errorOutput() << "\nWine's processes:\n" << wineProcesses();
+        << "no water: " << session.demo().errorOutput() << "\n" << wineProcesses();
     EXPECT_TRUE(session.input().key("space"));
     const auto termination = session.demo().waitForExit(exitTimeout);
     EXPECT_TRUE(termination && termination->exited && termination->status == 0);

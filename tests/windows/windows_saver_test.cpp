@@ -85,7 +85,7 @@ protected:
     {
         ASSERT_TRUE(session.startDemo(underWine(program, arguments), title, wineEnvironment(), directory.string(),
                                       startTimeout))
-            << session.failure() << "\nWine's processes:\n" << wineProcesses();
+            << session.failure() << "\n" << wineProcesses();
     }
 
     void startFullscreen() { ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/s"}, "Vellmar screensaver")); }

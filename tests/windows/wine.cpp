@@ -124,7 +124,7 @@ std::string displayOf(const fs::path& process)
 
 std::string wineProcesses()
 {
-    std::string list;
+    std::string list = "Wine's processes:\n";
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();

@@ -41,8 +41,8 @@ void endWine();
 // goes on after the uninstaller returns), and the wineserver with them.
 void waitForWine();
 
-// The Wine processes running now, one line each (process id, state, display, command line): what a
-// start that never shows its window is waiting on.
+// The Wine processes running now under a heading, one line each (process id, state, display,
+// command line): what a start that never shows its window is waiting on.
 std::string wineProcesses();
 
 // How a Windows program under Wine sees an absolute Linux path: drive Z: is the root.
