@@ -5,11 +5,16 @@
 #include "frame/classify.h"
 #include "frame/frameClock.h"
 #include "app/handlers.h"
+#include "app/readout.h"
+#include "frame/screenDensity.h"
 #include "frame/startupReport.h"
 #include "render/multitexture.h"
 #include "water/waterSurface.h"
 
 #include <GL/freeglut.h>
+#ifdef VELLMAR_X11_WINDOW
+#include "app/x11Window.h"
+#endif
 
 #include <chrono>
 #include <cstdarg>
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 using namespace vellmar;
@@ -44,18 +50,28 @@ void copyGlText(char (&buffer)[textCapacity], GLenum name)
 // process with status 1. Its errors come here instead, so that while the display is opened or a
 // window made the demo still ends as it promises, after freeglut's reason; any later error ends
 // it as freeglut would have.
+// Without an X display (a Wayland session without Xwayland, a terminal without X) freeglut's
+// reason is followed by what would give the demo one.
 bool makingWindow = false;
+bool openingDisplay = false;
 
 void onToolkitError(const char* format, va_list arguments)
 {
     std::fputs("freeglut: ", stderr);
     std::vfprintf(stderr, format, arguments);
     std::fputc('\n', stderr);
+#ifdef VELLMAR_X11_WINDOW
+    constexpr std::string_view displayFailure = "failed to open display";
+    if (openingDisplay && std::string_view(format).starts_with(displayFailure))
+        std::fputs(missingDisplayAdvice(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str(), stderr);
+#endif
     if (makingWindow)
         failToOpenWindow();
     std::exit(EXIT_FAILURE);
 }
 
+// The window, with the class and the icon that tie it to the menu entry where the window
+// system has them.
 int createWindowOrExit(const char* title)
 {
     makingWindow = true;
@@ -63,7 +79,18 @@ int createWindowOrExit(const char* title)
     makingWindow = false;
     if (window == 0)
         failToOpenWindow();
+#ifdef VELLMAR_X11_WINDOW
+    identifyWindow();
+#endif
     return window;
+}
+
+// The readout's glyphs as tall on a dense screen as on an ordinary one.
+void scaleReadoutToScreen()
+{
+#ifdef VELLMAR_X11_WINDOW
+    setReadoutHeight(scaledTextHeight(readoutFontHeight, screenDotsPerInch()));
+#endif
 }
 
 // VELLMAR_RATE: a fixed simulation rate in steps a second. Unset or empty, one step a frame;
@@ -119,10 +146,13 @@ int main(int argc, char** argv)
     glutInitErrorFunc(onToolkitError);
     glutInitWindowPosition(0, 0);
     makingWindow = true; // glutInit opens the display, without which there is no window
+    openingDisplay = true;
     glutInit(&argc, argv);
+    openingDisplay = false;
     makingWindow = false;
     glutInitDisplayMode(displayMode);
     appState.windowId = createWindowOrExit(argv[0]);
+    scaleReadoutToScreen();
 
     const bool hardwareTnL = classifyRenderer(appState);
     static char vendorText[textCapacity];
