@@ -429,26 +429,35 @@ TEST_F(DemoTest, MissingImagesAreReportedAndTheDemoRunsOn)
 }
 
 // The window cannot be made: no display at all, or a display without GLX. The toolkit's reason
-// stays for the user, then the demo's own line and status -1, before any report of the board.
+// stays for the user, then without a display what would give one (Xwayland, on a Wayland
+// desktop), then the demo's own line and status -1, before any report of the board.
 TEST(WindowFailure, EndsWithItsOwnLineAndStatus)
 {
     struct Case {
         const char* name;
-        bool server; // an X server without GLX; else no display at all
+        bool server;          // an X server without GLX; else no display at all
+        const char* wayland;  // WAYLAND_DISPLAY, or null for none
         const char* reason;
+        const char* advice;   // null: none expected
     };
     const Case cases[] = {
-        {"no display", false, "failed to open display"},
-        {"no GLX", true, "GLX"},
+        {"no display", false, nullptr, "failed to open display",
+         "vellmar draws in an X window and needs an X display; DISPLAY is not set.\n"
+         "A Wayland desktop provides one through Xwayland"},
+        {"Wayland without Xwayland", false, "wayland-0", "failed to open display",
+         "This Wayland session runs no Xwayland: Wayland desktops provide an X display through it"},
+        {"no GLX", true, nullptr, "GLX", nullptr},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         XServer server;
-        std::vector<std::string> environment{"DISPLAY"};
+        std::vector<std::string> environment{"DISPLAY", "WAYLAND_DISPLAY"};
         if (test.server) {
             ASSERT_TRUE(server.start(640, 480, {"-extension", "GLX"})) << server.failure();
             environment = {"DISPLAY=" + server.displayName()};
         }
+        if (test.wayland != nullptr)
+            environment.push_back(std::string("WAYLAND_DISPLAY=") + test.wayland);
         DemoProcess demo;
         ASSERT_TRUE(demo.start({program, {"window"}, environment, std::filesystem::temp_directory_path().string()}))
             << demo.failure();
@@ -461,6 +470,14 @@ TEST(WindowFailure, EndsWithItsOwnLineAndStatus)
         EXPECT_NE(reason, std::string::npos) << errors;
         EXPECT_NE(ours, std::string::npos) << errors;
         EXPECT_LT(reason, ours) << errors;
+        if (test.advice != nullptr) {
+            const std::size_t advice = errors.find(test.advice);
+            EXPECT_NE(advice, std::string::npos) << errors;
+            EXPECT_GT(advice, reason) << errors;
+            EXPECT_LT(advice, ours) << errors;
+        } else {
+            EXPECT_EQ(errors.find("Xwayland"), std::string::npos) << errors;
+        }
         EXPECT_EQ(demo.output().find("vendor:"), std::string::npos) << demo.output();
     }
 }
