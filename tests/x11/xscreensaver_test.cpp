@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const fs::path saverProgram = VELLMAR_SAVER;
+const fs::path setupProgram = VELLMAR_SAVER_SETUP;
+const fs::path binFolder = VELLMAR_BIN_DESTINATION;
 const fs::path buildMaps = VELLMAR_BUILD_DATA_DIR;
 const fs::path saverFolder = VELLMAR_SAVER_DESTINATION; // both relative to the prefix
 const fs::path dataFolder = VELLMAR_DATA_DESTINATION;
@@ -39,7 +42,8 @@ constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 constexpr double mostlyPlane = 0.25; // black beside the plane on a screen of the demo's proportions
 
-// What a user's settings say once they have picked the saver alone, without a lock, a fade or
+// What a user's settings say once they have picked the saver alone, by the README's line with its
+// name, without a lock, a fade or
 // a splash screen in the way.
 std::string settingsFor(const fs::path& saver)
 {
@@ -50,7 +54,7 @@ std::string settingsFor(const fs::path& saver)
            "unfade: False\n"
            "splash: False\n"
            "timeout: 1:00:00\n"
-           "programs: GL: " + saver.string() + " --root \\n\n";
+           "programs: GL: \"Vellmar\" " + saver.string() + " --root \\n\n";
 }
 
 // Whether every folder from the root down to path lets others through.
@@ -131,6 +135,12 @@ protected:
             fs::copy_file(buildMaps / map, maps / map);
             ASSERT_TRUE(publish(maps / map, 0644)) << map;
         }
+        setup = prefix / binFolder / setupProgram.filename();
+        ASSERT_TRUE(fs::create_directories(setup.parent_path()));
+        fs::copy_file(setupProgram, setup);
+        ASSERT_TRUE(publish(setup, 0755));
+        for (fs::path folder = setup.parent_path(); folder != prefix; folder = folder.parent_path())
+            ASSERT_TRUE(publish(folder, 0755)) << folder;
         std::ofstream(home / ".xscreensaver") << settingsFor(saver);
         ASSERT_TRUE(publish(home / ".xscreensaver", 0644));
         ASSERT_TRUE(publish(saver, 0755));
@@ -162,6 +172,31 @@ protected:
         return termination && termination->exited && termination->status == 0;
     }
 
+    // A program as the user, in the home folder; its ending and output.
+    std::optional<Termination> runAsUser(const std::vector<std::string>& command, std::string& output)
+    {
+        std::vector<std::string> arguments = launcherWithoutRoot();
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        DemoProcess child;
+        if (!child.start({arguments.front(), {arguments.begin() + 1, arguments.end()}, environment(), home.string()}))
+            return std::nullopt;
+        const auto termination = child.waitForExit(endTimeout);
+        output = child.output() + child.errorOutput();
+        return termination;
+    }
+
+    void startXscreensaver()
+    {
+        ASSERT_TRUE(server.start(screenWidth, screenHeight, {}, launcherWithoutRoot())) << server.failure();
+        std::vector<std::string> arguments = launcherWithoutRoot();
+        arguments.insert(arguments.end(), {programOnPath("xscreensaver"), "-no-splash", "-verbose"});
+        ASSERT_TRUE(xscreensaver.start({arguments.front(), {arguments.begin() + 1, arguments.end()}, environment(),
+                                        home.string()}))
+            << xscreensaver.failure();
+        ASSERT_TRUE(eventually([&] { return command("-version"); }, startTimeout))
+            << "xscreensaver never answered:\n" << log();
+    }
+
     std::string log()
     {
         return xscreensaver.output() + xscreensaver.errorOutput();
@@ -169,6 +204,7 @@ protected:
 
     fs::path directory;
     fs::path saver;
+    fs::path setup;
     fs::path home;
     std::vector<std::string> ownEnvironment; // added to every process the test starts
     XServer server;
@@ -206,6 +242,41 @@ TEST_F(XscreensaverTest, ShowsTheWaterWhenActivatedAndEndsItWhenDeactivated)
         << "the desktop did not come back";
     // The saver's standard error is xscreensaver's: it said nothing there.
     EXPECT_EQ(log().find("vellmar-saver:"), std::string::npos) << log();
+}
+
+// A user who has never changed a setting has no ~/.xscreensaver: xscreensaver lists its own
+// defaults. The README's steps for that user: vellmar-saver-setup --only, as the user, writes
+// the file with those defaults and Vellmar's line, named "Vellmar", as the one screensaver;
+// xscreensaver then runs it. Run once more, it renews the line rather than adding another.
+TEST_F(XscreensaverTest, SetupCommandListsVellmarForANewUser)
+{
+    const fs::path settings = home / ".xscreensaver";
+    fs::remove(settings);
+    std::string output;
+    const auto end = runAsUser({setup.string(), "--only"}, output);
+    ASSERT_TRUE(end && end->exited && end->status == 0) << output;
+    EXPECT_NE(output.find("Added Vellmar to the screensavers of " + settings.string()), std::string::npos) << output;
+    std::ifstream file(settings);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string entry = "GL: \"Vellmar\" " + saver.string() + " --root  \\n\n";
+    ASSERT_NE(text.find(entry), std::string::npos) << text;
+    EXPECT_NE(text.find("maze --root"), std::string::npos) << "xscreensaver's own screensavers stay listed";
+    EXPECT_NE(text.find("\nmode:\t\tone\n"), std::string::npos) << text;
+    struct stat status{};
+    ASSERT_EQ(stat(settings.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "a new settings file is the user's alone";
+
+    const auto again = runAsUser({setup.string(), "--only"}, output);
+    ASSERT_TRUE(again && again->exited && again->status == 0) << output;
+    std::ifstream renewed(settings);
+    const std::string renewedText{std::istreambuf_iterator<char>(renewed), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(renewedText, text) << "a second run changes nothing";
+
+    ASSERT_NO_FATAL_FAILURE(startXscreensaver());
+    ASSERT_TRUE(command("-activate")) << log();
+    EXPECT_TRUE(eventually([&] { return processRunning(saver).has_value(); }, startTimeout))
+        << "xscreensaver never ran " << saver << "\n" << log();
+    ASSERT_TRUE(command("-deactivate")) << log();
 }
 
 } // namespace

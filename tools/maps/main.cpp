@@ -1,5 +1,6 @@
 // vellmar-maps: writes the default floor and sky images, or converts a picture into one.
 // CLI11 reads the command line and writes the help from the same declarations.
+#include "frame/programVersion.h"
 #include "tools/maps/convert.h"
 #include "tools/maps/mapFile.h"
 #include "tools/maps/proceduralMaps.h"
@@ -57,6 +58,7 @@ void declareCommands(CLI::App& app, Request& request)
     app.set_help_flag("-h,--help", "show this text and succeed");
     // Every command's options in one text, from which the manual page is made.
     app.set_help_all_flag("--help-all", "show the options of every command and succeed");
+    app.set_version_flag("--version", vellmar::versionLine("vellmar-maps"), "show the version and succeed");
     // Unknown words are named below in the tool's own words; subcommands inherit this.
     app.allow_extras();
     app.require_subcommand(0, 1);
@@ -155,6 +157,9 @@ int main(int argc, char** argv)
         return EXIT_SUCCESS;
     } catch (const CLI::CallForAllHelp&) {
         std::fputs(helpForEveryCommand(app).c_str(), stdout);
+        return EXIT_SUCCESS;
+    } catch (const CLI::CallForVersion& version) {
+        std::fputs(version.what(), stdout);
         return EXIT_SUCCESS;
     } catch (const CLI::ParseError& failure) {
         return usageError(app, failure.what());

@@ -7,6 +7,7 @@
 #include "frame/frameClock.h"
 #include "frame/pointer.h"
 #include "frame/programLayout.h"
+#include "frame/programVersion.h"
 #include "frame/view.h"
 #include "render/multitexture.h"
 #include "tools/render/offscreenContext.h"
@@ -229,6 +230,10 @@ int main(int argc, char** argv)
         return failWith(error, usageStatus);
     if (options.showHelp) {
         std::fputs(renderUsage().c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+    if (options.showVersion) {
+        std::fputs(versionLine("vellmar-render").c_str(), stdout);
         return EXIT_SUCCESS;
     }
     // As the demo runs, unless asked not to. Nothing large has been allocated yet, so this is in

@@ -5,6 +5,7 @@
 
 #include "frame/frameState.h"
 #include "frame/frameClock.h"
+#include "frame/programVersion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -186,6 +187,7 @@ void declareOptions(CLI::App& app, RenderOptions& options)
     // Unknown arguments are named below in the tool's own words rather than CLI11's list.
     app.allow_extras();
     app.set_help_flag("-h,--help", "show this text and succeed");
+    app.set_version_flag("--version", versionLine("vellmar-render"), "show the version and succeed");
 
     addWholeNumber(app, "--frames", options.frames, 1, maxFrames, fromTo(1, maxFrames),
                    "frames to render, 1 to " + std::to_string(maxFrames) + " (default 120)");
@@ -373,6 +375,9 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         options.showHelp = true;
+        return true;
+    } catch (const CLI::CallForVersion&) {
+        options.showVersion = true;
         return true;
     } catch (const CLI::ParseError& failure) {
         return fail(error, std::string(failure.what()) + " (see --help)");

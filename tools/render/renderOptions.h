@@ -38,6 +38,7 @@ struct RenderOptions {
     bool adaptiveAllocator = false;   // leave glibc's thresholds adaptive, to measure what fixing them buys
     bool encodeInline = false;        // encode in the render loop, to measure what the encoder thread buys
     bool showHelp = false;
+    bool showVersion = false;
 
     bool savesFrame(int frame) const
     {
@@ -52,7 +53,7 @@ inline constexpr int maxSide = 8192;    // pixels; beyond Mesa's pbuffer limits 
 inline constexpr int maxFramesPerSecond = 1000;
 
 // Fills options from argv[1..]; on a bad argument returns false with a one-line reason in error.
-// --help or -h sets showHelp and skips the checks that need every option.
+// --help or -h sets showHelp, --version showVersion; either skips the checks that need every option.
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
 
 // The --help text. It names the maps' folder by its place beside the tool, not by a path of this

@@ -5,6 +5,7 @@
 #include "frame/frameState.h"
 #include "frame/saverStart.h"
 #include "frame/frameClock.h"
+#include "frame/programVersion.h"
 #include "frame/rateMeter.h"
 #include "frame/view.h"
 #include "render/multitexture.h"
@@ -128,6 +129,10 @@ int main(int argc, char** argv)
         return failWith(error, usageStatus);
     if (options.showHelp) {
         std::fputs(saverUsage().c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+    if (options.showVersion) {
+        std::fputs(versionLine("vellmar-saver").c_str(), stdout);
         return EXIT_SUCCESS;
     }
     // As the demo runs; should glibc refuse, the frames are only slower.

@@ -12,7 +12,7 @@ namespace vellmar {
 
 namespace {
 
-enum class Option { root, windowId, rate, delay, fps, help };
+enum class Option { root, windowId, rate, delay, fps, version, help };
 
 struct OptionEntry {
     Option option;
@@ -31,6 +31,7 @@ constexpr OptionEntry optionTable[] = {
      "microseconds from one frame to the next, from 0 (no pacing) to 1000000 (default 33333: "
      "at most 30 frames a second)"},
     {Option::fps, "fps", nullptr, "show the frame rate in the top-left corner"},
+    {Option::version, "version", nullptr, "print the version and exit"},
     {Option::help, "help", nullptr, "print this help and exit"},
 };
 
@@ -109,6 +110,8 @@ void applyFlag(Option option, SaverOptions& options)
         options.root = true;
     else if (option == Option::fps)
         options.showFps = true;
+    else if (option == Option::version)
+        options.showVersion = true;
     else if (option == Option::help)
         options.showHelp = true;
 }

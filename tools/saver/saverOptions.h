@@ -21,6 +21,7 @@ struct SaverOptions {
     long frameDelayMicroseconds = defaultFrameDelayMicroseconds; // 0: no pacing
     bool showFps = false;
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 // Fills options from argv[1..]; on a bad argument returns false with a one-line reason in error.
