@@ -1,7 +1,7 @@
-# Run when installing (data/CMakeLists.txt): writes the menu entry for the prefix being installed
-# to, then installs it. Given: template, entry (where to write it first), bindir and datadir
-# (relative to the prefix).
-set(program "${CMAKE_INSTALL_PREFIX}/${bindir}/vellmar")
+# Run when installing (data/CMakeLists.txt): writes a desktop entry for the prefix being installed
+# to, then installs it. Given: template, entry (where to write it first), program (the program it
+# starts, relative to the prefix), datadir (likewise) and entryFolder (under datadir).
+set(program "${CMAKE_INSTALL_PREFIX}/${program}")
 # Backslashes in string values are escaped.
 string(REPLACE "\\" "\\\\" VELLMAR_TRY_EXEC "${program}")
 # An Exec path with characters the desktop entry format reserves is quoted, its own quotes,
@@ -18,4 +18,4 @@ endif()
 # The demo reads its maps from its working folder: the installed ones.
 string(REPLACE "\\" "\\\\" VELLMAR_MAPS_PATH "${CMAKE_INSTALL_PREFIX}/${datadir}/vellmar")
 configure_file("${template}" "${entry}" @ONLY)
-file(INSTALL "${entry}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${datadir}/applications")
+file(INSTALL "${entry}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${datadir}/${entryFolder}")

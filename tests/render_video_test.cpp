@@ -251,8 +251,9 @@ TEST_F(RenderVideo, AClipInsideTheNewFramesDirectory)
 }
 
 // A copy of the tool outside the build tree looks for the clip encoder module where an
-// installation beside it would keep it; where there is none, a clip is refused before the first
-// frame, naming the module, while PNG frames still render.
+// installation beside it would keep it; where there is none (a package without vellmar-clips),
+// a clip is refused before the first frame, naming the module and the package that brings it,
+// while PNG frames still render. A module that does not load is named with the loader's reason.
 TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
 {
     const fs::path prefix = root / "elsewhere";
@@ -268,7 +269,8 @@ TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
     withClip.insert(withClip.end(), {"--video", clip});
     Ending ending = runIn({withClip, log}, root, copy);
     EXPECT_EQ(ending.status, 1) << ending.output;
-    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " + module.string()),
+    EXPECT_NE(ending.output.find("--video " + clip + ": clips need the clip encoder " + module.string()
+                                 + ", which is not installed; Debian's vellmar-clips package brings it"),
               std::string::npos)
         << ending.output;
     EXPECT_EQ(ending.output.find("frames per second"), std::string::npos) << ending.output;
@@ -276,6 +278,14 @@ TEST_F(RenderVideo, AMissingEncoderIsRefusedBeforeTheFirstFrame)
 
     ending = runIn({scene, log}, root, copy);
     EXPECT_EQ(ending.status, 0) << ending.output;
+
+    fs::create_directories(module.parent_path());
+    std::ofstream(module) << "not a shared object\n";
+    ending = runIn({withClip, log}, root, copy);
+    EXPECT_EQ(ending.status, 1) << ending.output;
+    EXPECT_NE(ending.output.find("--video " + clip + ": cannot load the clip encoder: " + module.string()),
+              std::string::npos)
+        << ending.output;
 }
 
 // PNG frames that stop fitting, with and without a clip beside them: the first frame that cannot

@@ -78,6 +78,21 @@ void expectRenderMakesAClip(const InstalledTree& tree, const fs::path& scratch)
               (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png"}));
 }
 
+void expectRenderMakesFramesWithoutClips(const InstalledTree& tree, const fs::path& scratch)
+{
+    const fs::path frames = scratch / "frames";
+    const fs::path clip = scratch / "water.mp4";
+    const std::string render = tree.program("vellmar-render").string();
+    CommandRun run = runCommand({render, "--frames", "3", "--size", clipSize, "--output", frames.string()}, scratch);
+    EXPECT_TRUE(run.succeeded()) << vellmar::support::describe(run.end) << "\n" << run.output << run.errors;
+    EXPECT_EQ(vellmar::support::fileNames(frames),
+              (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png"}));
+    run = runCommand({render, "--frames", "3", "--size", clipSize, "--video", clip.string()}, scratch);
+    EXPECT_TRUE(run.started && run.end.exited && run.end.status == 1) << vellmar::support::describe(run.end);
+    EXPECT_NE(run.errors.find("Debian's vellmar-clips package brings it"), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(clip));
+}
+
 void expectMapsGenerateTheInstalledOnes(const InstalledTree& tree, const fs::path& scratch)
 {
     const fs::path made = scratch / "made maps";

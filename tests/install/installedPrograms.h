@@ -40,6 +40,9 @@ struct InstalledTree {
 // vellmar-render from the tree, run in scratch (which holds no maps), renders PNG frames and a
 // clip with the tree's own maps and clip module, and names the maps' folder.
 void expectRenderMakesAClip(const InstalledTree& tree, const std::filesystem::path& scratch);
+// vellmar-render from a tree without the clip module: PNG frames as ever, and a clip refused
+// before the first frame, naming the package that brings the module.
+void expectRenderMakesFramesWithoutClips(const InstalledTree& tree, const std::filesystem::path& scratch);
 // vellmar-maps from the tree writes the maps the tree was installed with.
 void expectMapsGenerateTheInstalledOnes(const InstalledTree& tree, const std::filesystem::path& scratch);
 // The demo from the tree, started as its menu entry starts it (in the installed maps' folder), in

@@ -27,12 +27,16 @@ using vellmar::install::InstalledTree;
 using vellmar::install::CommandRun;
 using vellmar::install::runCommand;
 
+// Under the manual folder; the screensaver's in section 6, as xscreensaver's own.
 const std::vector<std::string> manualPages = {
-    "vellmar.1.gz", "vellmar-render.1.gz", "vellmar-maps.1.gz",
+    "man1/vellmar.1.gz", "man1/vellmar-render.1.gz", "man1/vellmar-maps.1.gz",
 #ifdef VELLMAR_SAVER_DESTINATION
-    "vellmar-saver.1.gz",
+    "man6/vellmar-saver.6.gz", "man1/vellmar-saver-setup.1.gz",
 #endif
 };
+
+// The icon's sizes: drawn (16 to 32) and rendered (48 up to the 512 software centres ask for).
+constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 
 std::string fileText(const fs::path& path)
 {
@@ -77,15 +81,18 @@ TEST_F(InstalledTreeTest, HoldsEveryFile)
         tree().data() / "map2.dat", tree().share() / "applications" / VELLMAR_APP_ID ".desktop",
         tree().share() / "metainfo" / VELLMAR_APP_ID ".metainfo.xml", moved / VELLMAR_DOC_DESTINATION / "copyright",
         moved / VELLMAR_DOC_DESTINATION / "changelog.gz"};
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : iconSizes) {
         const std::string square = std::to_string(size) + "x" + std::to_string(size);
         files.push_back(tree().share() / "icons" / "hicolor" / square / "apps" / "vellmar.png");
     }
+    files.push_back(tree().share() / "icons" / "hicolor" / "scalable" / "apps" / "vellmar.svg");
     for (const std::string& page : manualPages)
-        files.push_back(moved / VELLMAR_MAN_DESTINATION / "man1" / page);
+        files.push_back(moved / VELLMAR_MAN_DESTINATION / page);
 #ifdef VELLMAR_SAVER_DESTINATION
     files.push_back(moved / VELLMAR_SAVER_DESTINATION / "vellmar-saver");
+    files.push_back(tree().program("vellmar-saver-setup"));
     files.push_back(tree().share() / "xscreensaver" / "config" / "vellmar-saver.xml");
+    files.push_back(tree().share() / "applications" / "screensavers" / "vellmar-saver.desktop");
 #endif
     for (const fs::path& file : files)
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
@@ -94,7 +101,9 @@ TEST_F(InstalledTreeTest, HoldsEveryFile)
 // The icons are the sizes their folders say.
 TEST_F(InstalledTreeTest, IconsAreTheSizeTheirFoldersName)
 {
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const std::string svg = fileText(tree().share() / "icons" / "hicolor" / "scalable" / "apps" / "vellmar.svg");
+    EXPECT_TRUE(svg.starts_with("<?xml") && svg.find("<svg ") != std::string::npos) << svg;
+    for (const int size : iconSizes) {
         const std::string square = std::to_string(size) + "x" + std::to_string(size);
         const auto icon = vellmar::support::readPng(tree().share() / "icons" / "hicolor" / square / "apps" / "vellmar.png");
         EXPECT_EQ(icon.width, size);
@@ -144,8 +153,51 @@ TEST_F(InstalledTreeTest, MenuEntryStartsTheInstalledDemoInItsMapsFolder)
     EXPECT_EQ(entryValue(text, "TryExec"), demo.string());
     EXPECT_EQ(entryValue(text, "Path"), (installed / VELLMAR_DATA_DESTINATION).string());
     EXPECT_EQ(entryValue(text, "Icon"), "vellmar");
+    // The class the demo gives its window, so that taskbars tie the window to this entry.
+    EXPECT_EQ(entryValue(text, "StartupWMClass"), "vellmar");
 }
 
+#ifdef VELLMAR_SAVER_DESTINATION
+// MATE's screensaver lists the entries in applications/screensavers: this one starts the
+// installed saver on the window the daemon gives it.
+TEST_F(InstalledTreeTest, ScreensaverEntryStartsTheInstalledSaver)
+{
+    const fs::path entry = tree().share() / "applications" / "screensavers" / "vellmar-saver.desktop";
+    const CommandRun validated = runCommand({"desktop-file-validate", entry.string()}, scratch);
+    EXPECT_TRUE(validated.succeeded()) << validated.output << validated.errors;
+    const std::string said = validated.output + validated.errors;
+    EXPECT_EQ(said.find("error"), std::string::npos) << said;
+    EXPECT_EQ(said.find("warning"), std::string::npos) << said;
+    const std::string text = fileText(entry);
+    const fs::path saver = installed / VELLMAR_SAVER_DESTINATION / "vellmar-saver";
+    const std::string quotedSaver = std::string(1, '"').append(saver.string()).append(1, '"');
+    EXPECT_EQ(entryValue(text, "Exec"), quotedSaver + " -root");
+    EXPECT_EQ(entryValue(text, "Name"), "Vellmar");
+    EXPECT_EQ(entryValue(text, "Categories"), "Screensaver;");
+}
+#endif
+
+// Every program but the demo, whose arguments all keep its window, says its version.
+TEST_F(InstalledTreeTest, ProgramsSayTheirVersion)
+{
+    std::vector<fs::path> programs = {tree().program("vellmar-render"), tree().program("vellmar-maps")};
+#ifdef VELLMAR_SAVER_DESTINATION
+    programs.push_back(moved / VELLMAR_SAVER_DESTINATION / "vellmar-saver");
+    programs.push_back(tree().program("vellmar-saver-setup"));
+#endif
+    for (const fs::path& program : programs) {
+        SCOPED_TRACE(program);
+        const CommandRun run = runCommand({program.string(), "--version"}, scratch);
+        EXPECT_TRUE(run.succeeded()) << run.errors;
+        EXPECT_EQ(run.output, program.filename().string() + " " VELLMAR_VERSION "\n");
+        const CommandRun help = runCommand({program.string(), "--help"}, scratch);
+        EXPECT_NE(help.output.find("-version"), std::string::npos) << help.output;
+    }
+}
+
+// --no-net: the homepage and the screenshot's address are placeholders until the project has a
+// web home (data/CMakeLists.txt's VELLMAR_HOMEPAGE), which a check over the network finds
+// missing; everything else in the metainfo is checked.
 TEST_F(InstalledTreeTest, MetainfoPassesAppstreamValidation)
 {
     const CommandRun validated = runCommand({"appstreamcli", "validate-tree", "--no-net", moved.string()}, scratch);
@@ -163,7 +215,7 @@ TEST_F(InstalledTreeTest, ManualPagesFormatWithoutWarnings)
 {
     for (const std::string& page : manualPages) {
         SCOPED_TRACE(page);
-        const fs::path path = moved / VELLMAR_MAN_DESTINATION / "man1" / page;
+        const fs::path path = moved / VELLMAR_MAN_DESTINATION / page;
         const CommandRun formatted = runCommand({"man", "--warnings", "-E", "UTF-8", "-l", path.string()}, scratch,
                                                 {"MANWIDTH=80", "MAN_KEEP_FORMATTING", "MANPAGER", "PAGER"});
         EXPECT_TRUE(formatted.succeeded()) << formatted.errors;
@@ -181,11 +233,14 @@ TEST_F(InstalledTreeTest, ToolManualPagesNameEveryOption)
     struct Case {
         fs::path program;
         const char* helpOption;
+        const char* page; // under the manual folder
     };
     const Case cases[] = {
-        {tree().program("vellmar-render"), "--help"}, {tree().program("vellmar-maps"), "--help-all"},
+        {tree().program("vellmar-render"), "--help", "man1/vellmar-render.1.gz"},
+        {tree().program("vellmar-maps"), "--help-all", "man1/vellmar-maps.1.gz"},
 #ifdef VELLMAR_SAVER_DESTINATION
-        {moved / VELLMAR_SAVER_DESTINATION / "vellmar-saver", "--help"},
+        {moved / VELLMAR_SAVER_DESTINATION / "vellmar-saver", "--help", "man6/vellmar-saver.6.gz"},
+        {tree().program("vellmar-saver-setup"), "--help", "man1/vellmar-saver-setup.1.gz"},
 #endif
     };
     const std::regex option("(^|[ ,])(--?[a-z][a-z-]*)");
@@ -193,8 +248,7 @@ TEST_F(InstalledTreeTest, ToolManualPagesNameEveryOption)
         SCOPED_TRACE(c.program);
         const CommandRun help = runCommand({c.program.string(), c.helpOption}, scratch);
         ASSERT_TRUE(help.succeeded());
-        std::string page = vellmar::install::gunzipped(moved / VELLMAR_MAN_DESTINATION / "man1" /
-                                                       (c.program.filename().string() + ".1.gz"));
+        std::string page = vellmar::install::gunzipped(moved / VELLMAR_MAN_DESTINATION / c.page);
         // roff writes a minus as \-.
         page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
         std::set<std::string> named;

@@ -43,8 +43,7 @@ constexpr int screenHeight = 480;
 constexpr double mostlyPlane = 0.25; // black beside the plane on a screen of the demo's proportions
 
 // What a user's settings say once they have picked the saver alone, by the README's line with its
-// name, without a lock, a fade or
-// a splash screen in the way.
+// name, without a lock, a fade or a splash screen in the way.
 std::string settingsFor(const fs::path& saver)
 {
     return "mode: one\n"

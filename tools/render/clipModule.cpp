@@ -3,11 +3,20 @@
 
 #include <dlfcn.h>
 
+#include <system_error>
+
 namespace vellmar {
 
 std::unique_ptr<ClipEncoder> loadClipEncoder(const std::filesystem::path& modulePath,
                                              const std::filesystem::path& destination, std::string& error)
 {
+    // A package without clips (Debian's vellmar without vellmar-clips) has no module at all.
+    std::error_code ignored;
+    if (!std::filesystem::exists(modulePath, ignored)) {
+        error = "--video " + destination.string() + ": clips need the clip encoder " + modulePath.string()
+            + ", which is not installed; Debian's vellmar-clips package brings it (PNG frames need nothing more)";
+        return nullptr;
+    }
     void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* reason = dlerror();
