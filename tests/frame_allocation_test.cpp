@@ -317,7 +317,7 @@ TEST(FrameAllocation, WaterFramesAllocateNothingAtAll)
         const auto surface = std::make_unique<WaterSurface>(level, WithoutGraphics{});
         ledger.start();
         for (int frame = 0; frame < framesCounted; ++frame) {
-            const FrameState state = stateForFrame(frame);
+            FrameState state = stateForFrame(frame);
             advanceWater(*surface, state);
         }
         ledger.stop();
@@ -369,11 +369,13 @@ TEST_F(DrawnFrameAllocation, DrawnFramesAllocateNothingOfOurs)
         const auto surface = std::make_unique<WaterSurface>(c.level, noImages.path().c_str());
         if (!c.onePass)
             surface->multitexture = 0;
-        for (int frame = 0; frame < warmUpFrames; ++frame)
-            runFrame(*surface, stateForFrame(frame));
+        for (int frame = 0; frame < warmUpFrames; ++frame) {
+            FrameState state = stateForFrame(frame);
+            runFrame(*surface, state);
+        }
         ledger.start();
         for (int frame = 0; frame < framesCounted; ++frame) {
-            const FrameState state = stateForFrame(frame);
+            FrameState state = stateForFrame(frame);
             runFrame(*surface, state);
         }
         ledger.stop();
