@@ -143,6 +143,7 @@ TEST_F(WindowsSaverTest, FillingTheScreenLeavesNoBlack)
         "reg", {"add", "HKCU\\Software\\Vellmar\\Screensaver", "/v", "FillScreen", "/t", "REG_DWORD", "/d", "1", "/f"},
         startTimeout);
     ASSERT_EQ(added.status, 0) << added.output;
+    endWine(); // reg's wineserver has no display: the saver starts Wine afresh on the test's
     ASSERT_NO_FATAL_FAILURE(startFullscreen());
     Picture picture;
     EXPECT_TRUE(eventually(
