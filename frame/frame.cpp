@@ -1,4 +1,5 @@
-// The frame cycle: the pokes, the travelling sources and the steps, the mesh update, the drawing.
+// The frame cycle: the pokes and the rain, the travelling sources and the steps, the mesh update,
+// the drawing.
 #include "frame/frame.h"
 
 #include "frame/view.h"
@@ -37,21 +38,35 @@ bool seenFromBehind(float rotationAngle)
     return degrees > 90.0 && degrees < 270.0;
 }
 
+// A poke at the box position of a left drag (pokeX = -x / width, pokeY = y / height). The demo's
+// view spreads the box over the whole pool; the cover view pokes the water under the place,
+// which is never seen from behind.
 void pokeUnder(WaterSurface& surface, const FrameState& state, float pokeX, float pokeY)
 {
-    if (seenFromBehind(state.rotationAngle))
+    if (state.viewFit == ViewFit::cover) {
+        const PoolPoint under =
+            coverPointAt(state.windowWidth, state.windowHeight, state.rotationAngle, -pokeX, pokeY);
+        surface.poke(pokePositionFor(pokeCellShownAt(under.row)), pokePositionFor(pokeCellShownAt(under.column)),
+                     frontPokeDepth);
+    } else if (seenFromBehind(state.rotationAngle)) {
         surface.poke(pokeX, -pokeY, backPokeDepth);
-    else
+    } else {
         surface.poke(-pokeX, -pokeY, frontPokeDepth);
+    }
 }
 
-// The pokes under the pointer and the fingers, the travelling sources, and one simulation step.
-void stepWater(WaterSurface& surface, const FrameState& state)
+// The pokes under the pointer, the fingers and the rain, the travelling sources, and one
+// simulation step. Each drop pokes as a finger at its place would.
+void stepWater(WaterSurface& surface, FrameState& state)
 {
     if (state.leftDrag)
         pokeUnder(surface, state, state.pokeX, state.pokeY);
     for (int i = 0; i < state.fingerCount; ++i)
         pokeUnder(surface, state, state.fingers[i].pokeX, state.fingers[i].pokeY);
+    for (int drops = dropsForStep(state.rain, state.frameClock); drops > 0; --drops) {
+        const DropPlace place = nextDropPlace(state.rain);
+        pokeUnder(surface, state, -place.x, place.y);
+    }
     for (const Orbit& orbit : orbits)
         surface.pokeOrbit(orbit.offset, orbit.rowRate, orbit.columnRate, orbit.depth);
     surface.step();
@@ -59,7 +74,7 @@ void stepWater(WaterSurface& surface, const FrameState& state)
 
 } // namespace
 
-void advanceWater(WaterSurface& surface, const FrameState& state)
+void advanceWater(WaterSurface& surface, FrameState& state)
 {
     stepWater(surface, state);
     surface.updateMesh();
@@ -71,7 +86,7 @@ void drawWater(const WaterSurface& surface)
     surface.drawSurface();
 }
 
-void runFrame(WaterSurface& surface, const FrameState& state)
+void runFrame(WaterSurface& surface, FrameState& state)
 {
     advanceWater(surface, state);
     drawWater(surface);

@@ -1,5 +1,5 @@
-// One frame of the water, shared by every front end: the pokes under the pointer and the fingers,
-// the four travelling sources, one simulation step, the mesh update, then clear and draw. The
+// One frame of the water, shared by every front end: the pokes under the pointer, the fingers and
+// the rain, the four travelling sources, one simulation step, the mesh update, then clear and draw. The
 // caller flushes and presents the picture. With a fixed simulation rate a frame takes any number of
 // steps, each with its own pokes and its own spin.
 #pragma once
@@ -11,10 +11,10 @@ namespace vellmar {
 
 // A frame of one step, as the demo runs it without a fixed rate (its spin is the idle handler's):
 // advanceWater is everything before drawing, with no GL; drawWater clears and draws; runFrame
-// is the one, then the other.
-void advanceWater(WaterSurface& surface, const FrameState& state);
+// is the one, then the other. A frame moves the state's rain on.
+void advanceWater(WaterSurface& surface, FrameState& state);
 void drawWater(const WaterSurface& surface);
-void runFrame(WaterSurface& surface, const FrameState& state);
+void runFrame(WaterSurface& surface, FrameState& state);
 
 // The points between the stages of a frame, for a front end that times them.
 enum class FrameStage {

@@ -37,7 +37,7 @@ int FrameClock::stepsFor(std::int64_t elapsedTicks)
     return int(std::min<std::int64_t>(whole, maxStepsPerFrame));
 }
 
-bool parseStepsPerSecond(const std::string& text, double& stepsPerSecond, std::string& error)
+bool parsePlainDecimal(const std::string& text, double& value)
 {
     // strtod rather than from_chars, which the browser edition's C++ library lacks for floating
     // point. Digits, a point and an exponent only, so that strtod takes no spaces, sign,
@@ -45,8 +45,14 @@ bool parseStepsPerSecond(const std::string& text, double& stepsPerSecond, std::s
     const bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')
                        && text.find_first_not_of("0123456789.eE+-") == std::string::npos;
     char* stop = nullptr;
-    const double value = plain ? std::strtod(text.c_str(), &stop) : 0.0;
-    const bool whole = plain && stop == text.c_str() + text.size();
+    value = plain ? std::strtod(text.c_str(), &stop) : 0.0;
+    return plain && stop == text.c_str() + text.size();
+}
+
+bool parseStepsPerSecond(const std::string& text, double& stepsPerSecond, std::string& error)
+{
+    double value = 0.0;
+    const bool whole = parsePlainDecimal(text, value);
     // The negated comparisons also turn away NaN.
     if (!whole || !(value >= minStepsPerSecond) || !(value <= maxStepsPerSecond)) {
         char range[64];

@@ -31,6 +31,10 @@ struct FrameClock {
     int stepsFor(std::int64_t elapsedTicks);
 };
 
+// A plain decimal number, nothing before or after it: digits, a point, an exponent. False when
+// text is anything else.
+bool parsePlainDecimal(const std::string& text, double& value);
+
 // A rate as a user writes it: a plain decimal number of steps a second within
 // min/maxStepsPerSecond, nothing after it. False with a reason otherwise.
 bool parseStepsPerSecond(const std::string& text, double& stepsPerSecond, std::string& error);

@@ -1,10 +1,12 @@
 // What the frame cycle keeps from one frame to the next, for every front end: the board's class,
-// the drawable's size, the pointer and the fingers, the spin and the view's angle, the steps a
-// frame takes and the rates measured. No window toolkit: the demo's window fields live in app/.
+// the drawable's size, the pointer and the fingers, the view's fit, the spin and the view's angle,
+// the steps a frame takes, the rain and the rates measured. No window toolkit: the demo's window fields live in app/.
 #pragma once
 
 #include "frame/frameClock.h"
+#include "frame/rain.h"
 #include "frame/rateMeter.h"
+#include "frame/viewFit.h"
 
 namespace vellmar {
 
@@ -31,8 +33,10 @@ struct FrameState {
     int fingerCount = 0;         // 0 to maxFingers
     float rotationStep = 0.0f;   // degrees added per spin step: -1, 0 or +1 from a right drag, any from --spin
     int lastMouseX = 0;          // x of the previous right-drag event
-    float rotationAngle = 0.0f;  // degrees about the vertical axis since the last view reset
+    float rotationAngle = 0.0f;  // degrees of spin since the last view reset: about the vertical axis, or the line of sight in the cover view
+    ViewFit viewFit = ViewFit::demo; // set before reshapeView, which makes its matrices
     FrameClock frameClock;       // steps a frame: one, or as many as a fixed rate asks
+    Rain rain;                   // drops poked each step, from its seed
     RateMeter rateMeter;         // frames and steps a second, for the readout
 };
 

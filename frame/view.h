@@ -1,5 +1,8 @@
-// The projection and the model-view matrix of the water plane: the initial view, the spin about
-// the vertical axis, and the projection for a drawable size. GL only, no window system.
+// The projection and the model-view matrix of the water plane, in the state's view fit: the
+// initial view, the spin, and the projection for a drawable size. The demo's view looks at the
+// whole pool in perspective and spins it about the vertical axis; the cover view looks from
+// straight above, the pool covering the drawable, and spins the water about the line of sight.
+// GL only, no window system.
 #pragma once
 
 #include "frame/frameState.h"

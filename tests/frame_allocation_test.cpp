@@ -298,7 +298,8 @@ void prepareUnwinder()
     programBase();
 }
 
-// Input that takes every branch of the frame: drags in front and behind, none, far outside.
+// Input that takes every branch of the frame: drags in front and behind, none, far outside, in
+// the demo's view and the cover view, with rain and without.
 FrameState stateForFrame(int frame)
 {
     FrameState state;
@@ -306,6 +307,8 @@ FrameState stateForFrame(int frame)
     state.pokeX = frame % 7 == 0 ? -1.0e9f : -0.003f * float(frame % 300);
     state.pokeY = 0.004f * float(frame % 250);
     state.rotationAngle = float(frame * 37 % 1000) - 500.0f;
+    state.viewFit = frame % 5 < 2 ? ViewFit::cover : ViewFit::demo;
+    state.rain = startRain(frame % 4 == 0 ? 500.0 : 0.0, std::uint32_t(frame));
     return state;
 }
 
@@ -317,7 +320,7 @@ TEST(FrameAllocation, WaterFramesAllocateNothingAtAll)
         const auto surface = std::make_unique<WaterSurface>(level, WithoutGraphics{});
         ledger.start();
         for (int frame = 0; frame < framesCounted; ++frame) {
-            const FrameState state = stateForFrame(frame);
+            FrameState state = stateForFrame(frame);
             advanceWater(*surface, state);
         }
         ledger.stop();
@@ -369,11 +372,13 @@ TEST_F(DrawnFrameAllocation, DrawnFramesAllocateNothingOfOurs)
         const auto surface = std::make_unique<WaterSurface>(c.level, noImages.path().c_str());
         if (!c.onePass)
             surface->multitexture = 0;
-        for (int frame = 0; frame < warmUpFrames; ++frame)
-            runFrame(*surface, stateForFrame(frame));
+        for (int frame = 0; frame < warmUpFrames; ++frame) {
+            FrameState state = stateForFrame(frame);
+            runFrame(*surface, state);
+        }
         ledger.start();
         for (int frame = 0; frame < framesCounted; ++frame) {
-            const FrameState state = stateForFrame(frame);
+            FrameState state = stateForFrame(frame);
             runFrame(*surface, state);
         }
         ledger.stop();

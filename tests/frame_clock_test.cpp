@@ -70,7 +70,7 @@ TEST(FrameClock, RateSixtyBringsTheSameWaterAfterOneSecondAtAnyFrameRate)
 {
     constexpr int rate = 60;
     auto reference = stillWater();
-    const FrameState state = dragging();
+    FrameState state = dragging();
     for (int step = 0; step < rate; ++step)
         vellmar::advanceWater(*reference, state);
 

@@ -149,7 +149,8 @@ TEST(Frame, EveryFingerPokesAsALeftDragDoes)
             auto untouched = stillWater();
             vellmar::advanceWater(*byFingers, touched);
             vellmar::advanceWater(*byDrag, dragged);
-            vellmar::advanceWater(*untouched, FrameState{});
+            FrameState still;
+            vellmar::advanceWater(*untouched, still);
             EXPECT_EQ(compareFields(*byFingers, *untouched).cells, int(c.asDragged.size())) << "one cell a poke";
             for (int frame = 0; frame < 5; ++frame) {
                 vellmar::advanceWater(*byFingers, touched);
@@ -201,7 +202,7 @@ TEST(Frame, EveryFrameRunsTheSourcesAndOneStep)
 TEST(Frame, TheMeshFollowsTheWater)
 {
     auto surface = stillWater();
-    const FrameState state;
+    FrameState state;
     // The smoothed copy trails the field by one step, so the mesh moves from the second frame on.
     vellmar::advanceWater(*surface, state);
     vellmar::advanceWater(*surface, state);

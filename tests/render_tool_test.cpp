@@ -330,6 +330,63 @@ TEST_F(RenderTool, RateKeepsThePaceWhateverTheFrameRate)
     EXPECT_GT(differingPixels(thirty, halfway), std::size_t(100)) << "30 frames of one step are half a second";
 }
 
+// The pixels left at the clear colour, black: the floor and the sky of the test's maps have none.
+std::size_t backgroundPixels(const Picture& picture)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        count += picture.rgb[i] == 0 && picture.rgb[i + 1] == 0 && picture.rgb[i + 2] == 0;
+    return count;
+}
+
+// --fit cover fills a wide and a tall picture with water, every frame of a spin that turns it
+// twice round; the demo's view of the wide one is mostly background (its pool fills the height:
+// of a tall picture it shows a slice).
+TEST_F(RenderTool, CoverFillsTheWholePictureWhileTheWaterSpins)
+{
+    for (const char* size : {"800x80", "72x400"}) {
+        SCOPED_TRACE(size);
+        const fs::path output = root / "cover" / size;
+        const ToolRun cover = run({"--frames", "48", "--size", size, "--fit", "cover", "--spin", "15", "--drag",
+                                   "10-20:30,30", "--output", output.string(), "--every", "3"});
+        ASSERT_EQ(cover.status, 0) << cover.output;
+        const std::vector<std::string> names = fileNames(output);
+        ASSERT_EQ(names.size(), 16u);
+        for (const std::string& name : names)
+            EXPECT_EQ(backgroundPixels(readPng(output / name)), 0u) << name;
+    }
+    const fs::path demoOutput = root / "cover-demo";
+    const ToolRun demo = run({"--frames", "3", "--size", "800x80", "--output", demoOutput.string(), "--last"});
+    ASSERT_EQ(demo.status, 0) << demo.output;
+    EXPECT_GT(backgroundPixels(readPng(demoOutput / "frame-00003.png")), std::size_t(800 * 80 / 2));
+}
+
+// The same seed rains the same drops, another seed others; the rain follows the water's clock,
+// so that at --rate 60 two steps a frame over 30 frames rain what one step a frame (60 steps a
+// second) does over 60; and a picture without rain is the one it always was.
+TEST_F(RenderTool, RainFallsTheSameForTheSameSeedAndSteps)
+{
+    const auto with = [](std::initializer_list<std::string> more) {
+        std::vector<std::string> arguments{"--rain", "20"};
+        arguments.insert(arguments.end(), more);
+        return arguments;
+    };
+    const Picture rained = lastFrame("rain-7", with({"--frames", "60", "--seed", "7"}));
+    const Picture again = lastFrame("rain-7-again", with({"--frames", "60", "--seed", "7"}));
+    const Picture otherSeed = lastFrame("rain-8", with({"--frames", "60", "--seed", "8"}));
+    const Picture clocked = lastFrame("rain-7-rate", with({"--frames", "30", "--seed", "7", "--rate", "60", "--fps", "30"}));
+    const Picture dry = lastFrame("rain-none", {"--frames", "60"});
+    const Picture noneAtAll = lastFrame("rain-zero", {"--frames", "60", "--rain", "0"});
+    EXPECT_EQ(rained.rgb, again.rgb);
+    EXPECT_EQ(rained.rgb, clocked.rgb);
+    EXPECT_GT(differingPixels(rained, otherSeed), std::size_t(100));
+    EXPECT_GT(differingPixels(rained, dry), std::size_t(100));
+    EXPECT_EQ(noneAtAll.rgb, dry.rgb);
+    const Picture defaultSeed = lastFrame("rain-default", with({"--frames", "60"}));
+    const Picture seedOne = lastFrame("rain-1", with({"--frames", "60", "--seed", "1"}));
+    EXPECT_EQ(defaultSeed.rgb, seedOne.rgb) << "seed 1 by default";
+}
+
 // --rate-from VELLMAR_RATE, as scripts/run renders its clip: the demo's rule and its console line.
 // A rate draws as --rate does, at most four steps a frame; a value that is no rate is named and
 // draws one step per frame.
@@ -448,6 +505,15 @@ TEST_F(RenderTool, BadArgumentsFailWithAMessage)
         {{"--video"}, "--video: 1 required FILE missing"},
         {{"--encode-inline"}, "--encode-inline needs --video FILE"},
         {{"--encode-inline=yes", "--video", "x.mp4"}, "encode-inline was given a disallowed"},
+        {{"--fit", "contain"}, "--fit: expected demo or cover, got 'contain'"},
+        {{"--fit="}, "--fit"},
+        {{"--rain", "-1"}, "--rain: expected drops per second, a number from 0 to 1000, got '-1'"},
+        {{"--rain", "1001"}, "--rain: expected drops per second"},
+        {{"--rain", "many"}, "--rain: expected drops per second"},
+        {{"--rain", "5", "--seed", "x"}, "--seed: expected a whole number from 0 to 4294967295, got 'x'"},
+        {{"--rain", "5", "--seed", "4294967296"}, "--seed: expected a whole number"},
+        {{"--seed", "3"}, "--seed needs --rain N"},
+        {{"--rain", "0", "--seed", "3"}, "--seed needs --rain N"},
         {{"--colour", "blue"}, "unknown option '--colour'"},
         {{"--colour=blue"}, "unknown option '--colour'"},
         {{"frames"}, "unexpected argument 'frames'"},
@@ -752,7 +818,7 @@ TEST_F(RenderTool, HelpNamesEveryOption)
     EXPECT_EQ(run({"-h"}).output, help.output);
     EXPECT_EQ(run({"--frames", "5", "--help"}).output, help.output) << "help wins over the other options";
     for (const char* option : {"--frames N", "--size WxH", "--level N", "--passes N", "--drag F-L:X,Y", "--finger F-L:X,Y", "--spin DEG",
-                               "--angle DEG", "--maps DIR", "--draw-broken-maps", "--output DIR", "--every N", "--last",
+                               "--angle DEG", "--fit FIT", "--rain N", "--seed S", "--maps DIR", "--draw-broken-maps", "--output DIR", "--every N", "--last",
                                "--video FILE", "--fps N", "--rate R", "--rate-from NAME", "--benchmark",
                                "--adaptive-allocator", "--encode-inline", "-h,--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
@@ -821,6 +887,19 @@ TEST(RenderOptions, ParsesWhatTheHelpPromises)
              EXPECT_FALSE(o.adaptiveAllocator) << "the demo's fixed thresholds by default";
              EXPECT_EQ(o.framesPerSecond, 30);
              EXPECT_EQ(o.stepsPerSecond, 0.0) << "one step per frame by default";
+             EXPECT_EQ(o.fit, ViewFit::demo);
+             EXPECT_EQ(o.dropsPerSecond, 0.0) << "no rain by default";
+             EXPECT_EQ(o.rainSeed, 1u);
+         }},
+        {{"--fit", "cover"}, [](const RenderOptions& o) { EXPECT_EQ(o.fit, ViewFit::cover); }},
+        {{"--fit=cover", "--fit", "demo"}, [](const RenderOptions& o) { EXPECT_EQ(o.fit, ViewFit::demo); }},
+        {{"--rain", "2.5", "--seed=4294967295"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.dropsPerSecond, 2.5);
+             EXPECT_EQ(o.rainSeed, 4294967295u);
+         }},
+        {{"--seed", "0", "--rain=1000"}, [](const RenderOptions& o) {
+             EXPECT_EQ(o.dropsPerSecond, 1000.0);
+             EXPECT_EQ(o.rainSeed, 0u);
          }},
         {{"--rate=59.94", "--fps", "15"}, [](const RenderOptions& o) {
              EXPECT_EQ(o.stepsPerSecond, 59.94);

@@ -43,6 +43,8 @@ const ParseCase parseCases[] = {
     {{"--delay", "1000000"}, true, with([](SaverOptions& o) { o.frameDelayMicroseconds = 1000000; }), ""},
     {{"-fps", "--root", "-delay", "20000"}, true,
      with([](SaverOptions& o) { o.showFps = true; o.root = true; o.frameDelayMicroseconds = 20000; }), ""},
+    {{"-fit", "cover"}, true, with([](SaverOptions& o) { o.fit = ViewFit::cover; }), ""},
+    {{"--fit=cover", "-fit=demo"}, true, SaverOptions{}, ""},
     {{"-h"}, true, with([](SaverOptions& o) { o.showHelp = true; }), ""},
     {{"--help"}, true, with([](SaverOptions& o) { o.showHelp = true; }), ""},
     {{"-window-id"}, false, {}, "-window-id needs a value (ID)"},
@@ -57,6 +59,8 @@ const ParseCase parseCases[] = {
     {{"-delay", "+5"}, false, {}, "-delay: expected microseconds"},
     {{"-delay", "2.5"}, false, {}, "-delay: expected microseconds"},
     {{"-fps=1"}, false, {}, "-fps takes no value"},
+    {{"-fit", "fill"}, false, {}, "-fit: expected demo or cover, got 'fill'"},
+    {{"-fit"}, false, {}, "-fit needs a value (FIT)"},
     {{"root"}, false, {}, "unexpected argument 'root'"},
     {{"-window"}, false, {}, "unknown option '-window'"},
     {{"---root"}, false, {}, "unknown option '---root'"},
@@ -89,6 +93,7 @@ TEST_P(ParseTest, ReadsTheOptionsOrSaysWhy)
     EXPECT_EQ(options.frameDelayMicroseconds, parse.expected.frameDelayMicroseconds);
     EXPECT_EQ(options.showFps, parse.expected.showFps);
     EXPECT_EQ(options.showHelp, parse.expected.showHelp);
+    EXPECT_EQ(options.fit, parse.expected.fit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Saver, ParseTest, testing::ValuesIn(parseCases));
@@ -100,12 +105,13 @@ TEST(SaverOptionsTest, DefaultsPaceToThirtyFramesAndSixtyStepsASecond)
     EXPECT_EQ(options.stepsPerSecond, 60.0);
     EXPECT_EQ(options.windowId, 0u);
     EXPECT_FALSE(options.root);
+    EXPECT_EQ(options.fit, ViewFit::demo) << "the demo's view unless asked";
 }
 
 TEST(SaverOptionsTest, HelpNamesEveryOption)
 {
     const std::string usage = saverUsage();
-    for (const char* option : {"-root", "-window-id ID", "-rate R", "-delay USEC", "-fps", "-help"})
+    for (const char* option : {"-root", "-window-id ID", "-rate R", "-delay USEC", "-fit FIT", "-fps", "-help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (std::size_t start = 0, end = 0; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
@@ -148,6 +154,7 @@ TEST(SaverOptionsTest, SettingsFileOptionsAreTakenAndItsDefaultsAreTheSaver)
     ASSERT_TRUE(parseSaverOptions(int(argv.size()), argv.data(), options, error)) << error;
     EXPECT_TRUE(options.root) << "the daemon's window, through --root";
     EXPECT_TRUE(options.showFps);
+    EXPECT_EQ(options.fit, ViewFit::cover) << "the dialog's fill-the-screen box";
     const SaverOptions defaults;
     EXPECT_EQ(options.frameDelayMicroseconds, defaults.frameDelayMicroseconds);
     EXPECT_EQ(options.stepsPerSecond, defaults.stepsPerSecond);

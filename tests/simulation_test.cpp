@@ -101,6 +101,18 @@ TEST(Poke, SubtractsFromTheOlderFieldAndAccumulates)
     EXPECT_TRUE(nonZeroCells(water->heightA).empty());
 }
 
+// Every interior cell is reached by its own position, as a row and as a column: 0.5 + the offset
+// from cell 26 over 50 would fall on a truncation edge and land a cell short below the centre.
+TEST(Poke, PositionForACellLandsOnIt)
+{
+    for (int cell = 1; cell <= 50; ++cell) {
+        SCOPED_TRACE(cell);
+        auto water = makeWater();
+        water->poke(pokePositionFor(cell), pokePositionFor(51 - cell), 77);
+        EXPECT_EQ(nonZeroCells(*water->olderHeight), (CellValues{{{cell, 51 - cell}, -77}}));
+    }
+}
+
 TEST(PokeOrbit, SourcesHitTheirCells)
 {
     struct Case {

@@ -1,5 +1,5 @@
 // The Windows screensaver's parts that need no Windows: its command line as Windows writes it,
-// the pointer's slack before a move ends it, and its settings' pacing and text forms.
+// the pointer's slack before a move ends it, and its settings' pacing, view and text forms.
 #include "tools/saver/saverOptions.h"
 #include "tools/winsaver/endingInput.h"
 #include "tools/winsaver/saverArguments.h"
@@ -85,9 +85,18 @@ TEST(WinSaverSettings, DefaultsArePacedAsVellmarSaver)
     EXPECT_EQ(settings.stepsPerSecond, defaultSaverStepsPerSecond);
     EXPECT_EQ(frameDelayMicroseconds(settings), defaultFrameDelayMicroseconds);
     EXPECT_FALSE(settings.showFrameRate);
+    EXPECT_FALSE(settings.fillScreen);
+    EXPECT_EQ(viewFitOf(settings), ViewFit::demo) << "the demo's view unless asked";
     WinSaverSettings uncapped = settings;
     uncapped.maxFramesPerSecond = 0;
     EXPECT_EQ(frameDelayMicroseconds(uncapped), 0);
+}
+
+TEST(WinSaverSettings, FillingTheScreenIsTheCoverView)
+{
+    WinSaverSettings settings = defaultWinSaverSettings();
+    settings.fillScreen = true;
+    EXPECT_EQ(viewFitOf(settings), ViewFit::cover);
 }
 
 TEST(WinSaverSettings, FrameCapIsAWholeNumberWithinItsRange)

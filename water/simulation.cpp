@@ -131,6 +131,13 @@ void WaterSurface::poke(float rowPos, float columnPos, std::int32_t depth)
     cell = wrappingSub(cell, depth);
 }
 
+float pokePositionFor(int cell)
+{
+    // poke truncates toward zero, so the offset from the centre goes half a cell further out.
+    const int offset = cell - centreCell;
+    return float(0.5 + (offset + (offset < 0 ? -0.5 : 0.5)) / pokeScale);
+}
+
 void WaterSurface::pokeOrbit(float offset, float rowRate, float columnRate, std::int32_t depth)
 {
     const double angle = phase * phaseToAngle;

@@ -114,6 +114,10 @@ private:
     void constructWater(std::int32_t meshLevel);
 };
 
+// The position poke takes, as rowPos or columnPos alike, to land on an interior cell (1 to 50):
+// the middle of that cell's stretch, clear of the truncation's edges.
+float pokePositionFor(int cell);
+
 // Allocates and constructs the one surface; when memory runs out, says so on standard error
 // and ends the process with a failure status.
 WaterSurface* createSurface(std::int32_t meshLevel, const char* mapsFolder);

@@ -1,11 +1,11 @@
 // The page: one <vellmar-water> filling the window, set from the address: ?rate=, ?floor=, ?sky=,
-// ?passes=2, ?maps=FOLDER (map1.dat and map2.dat from there instead of the made ones), ?hold
-// (frames only through the tests' runFrames) and ?embed (the water alone, for a frame on someone
-// else's page: the panel folded to its one button in the corner, nothing printed over the water,
-// and no keys taken until the water is clicked or touched, so the host page's keys stay its own).
-// Otherwise the water takes the page's keys. A new rate goes into the address, so the page can be
-// shared with it; a picture chosen from a file takes its address out. The tests reach the water
-// through window.vellmar.
+// ?fit=cover, ?rain=, ?seed=, ?passes=2, ?maps=FOLDER (map1.dat and map2.dat from there instead
+// of the made ones), ?hold (frames only through the tests' runFrames) and ?embed (the water
+// alone, for a frame on someone else's page: the panel folded to its one button in the corner,
+// nothing printed over the water, and no keys taken until the water is clicked or touched, so the
+// host page's keys stay its own). Otherwise the water takes the page's keys. A new rate goes into
+// the address, so the page can be shared with it; a picture chosen from a file takes its address
+// out. The tests reach the water through window.vellmar.
 import { converterAsked } from './pictures.js';
 import './vellmar-water.js';
 
@@ -13,7 +13,7 @@ const params = new URLSearchParams(location.search);
 const water = document.querySelector('vellmar-water');
 const embedded = params.has('embed');
 
-for (const name of ['rate', 'floor', 'sky', 'maps']) {
+for (const name of ['rate', 'floor', 'sky', 'maps', 'fit', 'rain', 'seed']) {
   if (params.has(name)) water.setAttribute(name, params.get(name));
 }
 if (params.get('passes') === '2') water.passes = 2;

@@ -58,6 +58,16 @@ export declare class VellmarWater extends HTMLElement {
   skyStrength: string;
   /** Attribute rate: steps a second from 0.001 to 1000; '' for one step a frame. */
   rate: string;
+  /** Attribute fit: 'demo' (the default: the demo's perspective view of the whole pool) or 'cover'
+   * (the water seen from straight above, scaled to cover the element's box, cropped, never
+   * stretched; the spin turns the water under it). */
+  fit: 'demo' | 'cover';
+  /** Attribute rain: drops a second from 0 to 1000 at random places of the box, each poking as a
+   * finger there; a second is rate's steps, or 60 steps at one step a frame; '' for none. */
+  rain: string;
+  /** Attribute seed: where the rain falls, a whole number from 0 to 4294967295 ('' for 1); the
+   * same seed rains the same drops, as vellmar-render --seed does. */
+  seed: string;
   /** Attribute passes: 1, or 2 to draw as on a board without multitexture. */
   passes: 1 | 2;
   /** Attribute paused: no frames are drawn. */

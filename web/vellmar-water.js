@@ -39,7 +39,7 @@ async function fetchBytes(address) {
 
 export class VellmarWater extends HTMLElement {
   static observedAttributes = ['floor', 'sky', 'sky-strength', 'rate', 'passes', 'paused', 'interactive', 'controls',
-    'keys', 'hold', 'maps'];
+    'keys', 'hold', 'maps', 'fit', 'rain', 'seed'];
 
   #root;
   #panel;
@@ -104,6 +104,12 @@ export class VellmarWater extends HTMLElement {
   set hold(value) { this.toggleAttribute('hold', Boolean(value)); }
   get maps() { return this.getAttribute('maps'); }
   set maps(value) { this.#reflect('maps', value); }
+  get fit() { return this.getAttribute('fit')?.trim() === 'cover' ? 'cover' : 'demo'; }
+  set fit(value) { this.setAttribute('fit', value); }
+  get rain() { return this.getAttribute('rain') ?? ''; }
+  set rain(value) { this.#reflect('rain', value); }
+  get seed() { return this.getAttribute('seed') ?? ''; }
+  set seed(value) { this.#reflect('seed', value); }
 
   #reflect(name, value) {
     if (value === null || value === undefined) this.removeAttribute(name);
@@ -125,6 +131,13 @@ export class VellmarWater extends HTMLElement {
       case 'rate':
         this.#panel.showRate(this.rate);
         if (this.#run?.started) this.#applyRate(this.#run.program);
+        break;
+      case 'fit':
+        if (this.#run?.started) this.#applyFit(this.#run.program);
+        break;
+      case 'rain':
+      case 'seed':
+        if (this.#run?.started) this.#applyRain(this.#run.program);
         break;
       case 'paused':
         this.#run?.program?.setPaused(this.paused);
@@ -288,6 +301,8 @@ export class VellmarWater extends HTMLElement {
     run.resizeWatch.observe(canvas);
     this.#pictures.attach(program);
     if (this.rate.trim()) this.#applyRate(program);
+    if (this.fit === 'cover') this.#applyFit(program);
+    if (this.rain.trim() || this.seed.trim()) this.#applyRain(program);
     if (kept?.angle) program._vellmarTurnView(kept.angle);
     if (kept?.readout) program._vellmarToggleReadout();
     this.#losses.watch(canvas, {
@@ -409,6 +424,17 @@ export class VellmarWater extends HTMLElement {
   // is one step per frame, as with VELLMAR_RATE. The panel shows the program's own line for it.
   #applyRate(program) {
     this.#panel.showRateStatus(program.ccall('vellmarSetRate', 'string', ['string'], [this.rate.trim()]));
+  }
+
+  // The view and the rain through the frame library, as vellmar-render's --fit, --rain and --seed
+  // take them: the same seed rains the same drops. A text the rain refuses is said in the panel.
+  #applyFit(program) {
+    program.ccall('vellmarSetFit', null, ['string'], [this.fit]);
+  }
+
+  #applyRain(program) {
+    const said = program.ccall('vellmarSetRain', 'string', ['string', 'string'], [this.rain.trim(), this.seed.trim()]);
+    if (said) said.split('\n').forEach((line) => this.#say(line));
   }
 
   // --- input ---

@@ -136,6 +136,28 @@ TEST_F(WindowsSaverTest, FullscreenCoversTheScreenWithWater)
     ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
 }
 
+// The settings' box that fills the screen: the water seen from above leaves no black at all.
+TEST_F(WindowsSaverTest, FillingTheScreenLeavesNoBlack)
+{
+    const auto added = runUnderWine(
+        "reg", {"add", "HKCU\\Software\\Vellmar\\Screensaver", "/v", "FillScreen", "/t", "REG_DWORD", "/d", "1", "/f"},
+        startTimeout);
+    ASSERT_EQ(added.status, 0) << added.output;
+    endWine(); // reg's wineserver has no display: the saver starts Wine afresh on the test's
+    ASSERT_NO_FATAL_FAILURE(startFullscreen());
+    Picture picture;
+    EXPECT_TRUE(eventually(
+        [&] {
+            picture = session.grab();
+            return !picture.empty() && weaveWhiteShare(picture) == 0.0 && blackShare(picture) == 0.0;
+        },
+        startTimeout))
+        << "black left: " << (picture.empty() ? 1.0 : blackShare(picture));
+    EXPECT_TRUE(session.input().key("a"));
+    ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
+    runUnderWine("reg", {"delete", "HKCU\\Software\\Vellmar", "/f"}, startTimeout); // the next tests' defaults
+}
+
 struct Ending {
     const char* name;
     // What the test does with the pointer first at the screen's middle.

@@ -222,6 +222,33 @@ TEST_F(SaverTest, DrawsIntoAWindowWithoutDepthBuffer)
     expectMoving(*window, first);
 }
 
+// A wide screen, as the saver's settings fill it: -fit cover leaves no black at all, where the
+// demo's view shows the plane in the middle of black.
+TEST_F(SaverTest, FitCoverFillsAWideWindow)
+{
+    constexpr int bandWidth = 600;
+    constexpr int bandHeight = 80;
+    const WindowId covered = createTestWindow(server, bandWidth, bandHeight, unpainted);
+    ASSERT_NE(covered, 0u);
+    ASSERT_NO_FATAL_FAILURE(startSaver({"-window-id", hex(covered), "-fit", "cover"}));
+    const Picture first = waitForWater(covered);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(blackShare(first), 0.0);
+    expectMoving(covered, first);
+    saver.kill();
+
+    const WindowId demo = createTestWindow(server, bandWidth, bandHeight, unpainted);
+    ASSERT_NO_FATAL_FAILURE(startSaver({"-window-id", hex(demo)}));
+    Picture plane;
+    EXPECT_TRUE(eventually(
+        [&] {
+            plane = grabWindow(server, demo);
+            return !plane.empty() && countColour(plane, unpainted, {0, 0, bandWidth, bandHeight}) == 0;
+        },
+        startTimeout));
+    EXPECT_GT(blackShare(plane), 0.5);
+}
+
 // After a resize the picture is what a saver started at the new size draws: the viewport and
 // the projection follow; the new proportions show the plane's edges against the black.
 TEST_F(SaverTest, FollowsAResize)

@@ -118,6 +118,8 @@ FrameState startingState(const RenderOptions& options)
     FrameState state;
     // Virtual time: a tick is one frame of the sequence.
     state.frameClock = FrameClock(options.stepsPerSecond, options.framesPerSecond);
+    state.rain = startRain(options.dropsPerSecond, options.rainSeed);
+    state.viewFit = options.fit;
     reshapeView(state, options.width, options.height);
     if (options.startAngle != 0.0f) {
         state.rotationStep = options.startAngle;

@@ -6,6 +6,7 @@
 #include "frame/frameState.h"
 #include "frame/frameClock.h"
 #include "frame/programVersion.h"
+#include "frame/rain.h"
 
 #include <CLI/CLI.hpp>
 
@@ -216,6 +217,39 @@ void declareOptions(CLI::App& app, RenderOptions& options)
                "spin about the vertical axis, degrees per frame, or per step\n"
                "with --rate (default 0)");
     addDegrees(app, "--angle", options.startAngle, "start angle about the vertical axis, degrees (default 0)");
+    app.add_option_function<std::string>(
+           "--fit",
+           [&options](const std::string& value) {
+               std::string reason;
+               if (!parseViewFit(value, options.fit, reason))
+                   throw CLI::ValidationError("--fit", reason);
+           },
+           "demo: the demo's view of the whole pool in perspective; cover:\n"
+           "the pool from straight above, scaled to cover the picture at\n"
+           "every spin angle, cropped, never stretched; --spin and --angle\n"
+           "then turn the water under the view (default demo)")
+        ->type_name("FIT");
+    app.add_option_function<std::string>(
+           "--rain",
+           [&options](const std::string& value) {
+               std::string reason;
+               if (!parseDropsPerSecond(value, options.dropsPerSecond, reason))
+                   throw CLI::ValidationError("--rain", reason);
+           },
+           "N drops a second, from 0 to 1000, at random places of the\n"
+           "picture, each poking as a finger there; a second is R steps of\n"
+           "--rate R, or 60 steps (frames) at one step per frame (default 0)")
+        ->type_name("N");
+    app.add_option_function<std::string>(
+           "--seed",
+           [&options](const std::string& value) {
+               std::string reason;
+               if (!parseRainSeed(value, options.rainSeed, reason))
+                   throw CLI::ValidationError("--seed", reason);
+           },
+           "where the rain falls: the same seed rains the same drops, here\n"
+           "and in the page's element (default " + std::to_string(defaultRainSeed) + ")")
+        ->type_name("S");
     addPath(app, "--maps", options.mapsDirectory, "DIR", "a directory",
             "directory holding map1.dat and map2.dat (default: the current\n"
             "directory if it has them, else the maps installed with the tool,\n"
@@ -384,6 +418,8 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
     if (!app.remaining().empty())
         return fail(error, unexpected(app.remaining().front()));
+    if (app.count("--seed") > 0 && options.dropsPerSecond == 0.0)
+        return fail(error, "--seed needs --rain N");
     const bool rateFromEnvironment = app.count("--rate-from") > 0;
     if (rateFromEnvironment && app.count("--rate") > 0)
         return fail(error, "--rate and --rate-from exclude each other");

@@ -2,6 +2,10 @@
 // Parsing is separate from the program so it can be checked without a GL context.
 #pragma once
 
+#include "frame/rain.h"
+#include "frame/viewFit.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,9 @@ struct RenderOptions {
     std::vector<ScriptedDrag> fingers; // as given; at most maxFingers on the water in any frame
     float spinStep = 0.0f;            // degrees about the vertical axis per frame, or per step with a rate
     float startAngle = 0.0f;          // degrees about the vertical axis before the first frame
+    ViewFit fit = ViewFit::demo;      // the demo's view, or the pool from above covering the picture
+    double dropsPerSecond = 0.0;      // rain, of the water's clock; 0: none
+    std::uint32_t rainSeed = defaultRainSeed; // where the drops fall
     std::string mapsDirectory;        // empty: the current directory or the installed data
     bool drawBrokenMaps = false;      // read the maps as the demo does, drawing what arrived of a broken one
     std::string outputDirectory;      // empty: no PNG file is saved

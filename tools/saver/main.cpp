@@ -172,6 +172,7 @@ int main(int argc, char** argv)
         loadSaverReadout(session.display, session.readout); // without a font the readout stays away
     state.frameClock = FrameClock(options.stepsPerSecond, ticksPerSecond);
     state.rateMeter.ticksPerSecond = ticksPerSecond;
+    state.viewFit = options.fit;
     reshapeView(state, window.width, window.height);
     return runFrames(session, state, options, stopDescriptor);
 }

@@ -12,7 +12,7 @@ namespace vellmar {
 
 namespace {
 
-enum class Option { root, windowId, rate, delay, fps, version, help };
+enum class Option { root, windowId, rate, delay, fit, fps, version, help };
 
 struct OptionEntry {
     Option option;
@@ -30,6 +30,9 @@ constexpr OptionEntry optionTable[] = {
     {Option::delay, "delay", "USEC",
      "microseconds from one frame to the next, from 0 (no pacing) to 1000000 (default 33333: "
      "at most 30 frames a second)"},
+    {Option::fit, "fit", "FIT",
+     "demo: the demo's view of the whole pool; cover: the pool from straight above, scaled to "
+     "fill the screen, cropped, never stretched (default demo)"},
     {Option::fps, "fps", nullptr, "show the frame rate in the top-left corner"},
     {Option::version, "version", nullptr, "print the version and exit"},
     {Option::help, "help", nullptr, "print this help and exit"},
@@ -99,6 +102,11 @@ bool applyValue(const OptionEntry& entry, const std::string& value, SaverOptions
         error = label + ": expected microseconds, a whole number from 0 to 1000000, got '" + value + "'";
         return false;
     }
+    case Option::fit:
+        if (parseViewFit(value, options.fit, error))
+            return true;
+        error = label + ": " + error;
+        return false;
     default:
         return false;
     }

@@ -3,6 +3,8 @@
 // settings files write them. Parsing is separate from the program so it can be checked alone.
 #pragma once
 
+#include "frame/viewFit.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,7 @@ struct SaverOptions {
     bool root = false;              // -root: the (virtual) root window
     double stepsPerSecond = defaultSaverStepsPerSecond;
     long frameDelayMicroseconds = defaultFrameDelayMicroseconds; // 0: no pacing
+    ViewFit fit = ViewFit::demo;    // -fit cover: the water from above, filling the screen
     bool showFps = false;
     bool showHelp = false;
     bool showVersion = false;

@@ -146,6 +146,7 @@ int runSaver(const SaverArguments& arguments)
         loadWglReadout(session.window.deviceContext, session.readout); // without glyphs the readout stays away
     state.frameClock = FrameClock(settings.stepsPerSecond, ticksPerSecond);
     state.rateMeter.ticksPerSecond = ticksPerSecond;
+    state.viewFit = viewFitOf(settings);
     reshapeView(state, session.window.width, session.window.height);
     session.window.resized = false;
     return runFrames(session, state, settings);

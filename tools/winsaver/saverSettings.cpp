@@ -16,6 +16,11 @@ WinSaverSettings defaultWinSaverSettings()
     return WinSaverSettings{defaultSaverStepsPerSecond};
 }
 
+ViewFit viewFitOf(const WinSaverSettings& settings)
+{
+    return settings.fillScreen ? ViewFit::cover : ViewFit::demo;
+}
+
 long frameDelayMicroseconds(const WinSaverSettings& settings)
 {
     constexpr long microsecondsPerSecond = 1'000'000;

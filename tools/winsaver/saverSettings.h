@@ -1,7 +1,10 @@
 // The screensaver's settings and their text in the settings dialog: the water's pace in steps a
 // second and the cap on frames a second, as vellmar-saver paces its frames (its defaults), and
-// whether the frame rate is shown. No Windows headers: the tests check it anywhere.
+// whether the frame rate is shown, and whether the water fills the screen seen from above. No
+// Windows headers: the tests check it anywhere.
 #pragma once
+
+#include "frame/viewFit.h"
 
 #include <string>
 
@@ -14,10 +17,14 @@ struct WinSaverSettings {
     double stepsPerSecond;                            // the water's pace, as VELLMAR_RATE takes it
     int maxFramesPerSecond = defaultMaxFramesPerSecond; // 0: as fast as the machine draws
     bool showFrameRate = false;                       // the demo's readout in the top-left corner
+    bool fillScreen = false;                          // the cover view: no black beside a wide screen's water
 };
 
 // The defaults: vellmar-saver's rate and pacing.
 WinSaverSettings defaultWinSaverSettings();
+
+// The view the water is drawn in: the demo's, or the cover view with fillScreen.
+ViewFit viewFitOf(const WinSaverSettings& settings);
 
 // The time from one frame to the next; 0 for no cap.
 long frameDelayMicroseconds(const WinSaverSettings& settings);

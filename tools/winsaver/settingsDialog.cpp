@@ -27,6 +27,7 @@ void fillFields(HWND dialog, const WinSaverSettings& settings)
     SetDlgItemTextA(dialog, IDC_RATE, formatStepsPerSecond(settings.stepsPerSecond).c_str());
     SetDlgItemTextA(dialog, IDC_FRAME_CAP, std::to_string(settings.maxFramesPerSecond).c_str());
     CheckDlgButton(dialog, IDC_SHOW_FRAME_RATE, settings.showFrameRate ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_FILL_SCREEN, settings.fillScreen ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // A field that does not read is named in a message box and gets the focus back.
@@ -46,6 +47,7 @@ bool saveFields(HWND dialog)
     if (!parseFrameCap(fieldText(dialog, IDC_FRAME_CAP), settings.maxFramesPerSecond, error))
         return refuse(dialog, IDC_FRAME_CAP, error);
     settings.showFrameRate = IsDlgButtonChecked(dialog, IDC_SHOW_FRAME_RATE) == BST_CHECKED;
+    settings.fillScreen = IsDlgButtonChecked(dialog, IDC_FILL_SCREEN) == BST_CHECKED;
     if (!saveSettings(settings))
         return refuse(dialog, IDC_RATE, "The settings could not be saved in the registry.");
     return true;

@@ -6,3 +6,4 @@
 #define IDC_FRAME_CAP 102
 #define IDC_SHOW_FRAME_RATE 103
 #define IDC_ABOUT 104
+#define IDC_FILL_SCREEN 105

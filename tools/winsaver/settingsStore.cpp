@@ -1,5 +1,5 @@
-// Registry values: the rate as the text the dialog showed (so it reads back exactly), the cap
-// and the readout as numbers.
+// Registry values: the rate as the text the dialog showed (so it reads back exactly), the cap,
+// the readout and the filled screen as numbers.
 #include "tools/winsaver/settingsStore.h"
 
 #include "frame/frameClock.h"
@@ -15,6 +15,7 @@ namespace {
 constexpr const wchar_t* rateValue = L"StepsPerSecond";
 constexpr const wchar_t* capValue = L"MaxFramesPerSecond";
 constexpr const wchar_t* readoutValue = L"ShowFrameRate";
+constexpr const wchar_t* fillValue = L"FillScreen";
 constexpr DWORD rateTextCapacity = 64; // characters
 
 bool readNumber(HKEY key, const wchar_t* name, DWORD& number)
@@ -52,6 +53,8 @@ WinSaverSettings loadSettings()
         settings.maxFramesPerSecond = int(number);
     if (readNumber(key, readoutValue, number))
         settings.showFrameRate = number != 0;
+    if (readNumber(key, fillValue, number))
+        settings.fillScreen = number != 0;
     RegCloseKey(key);
     return settings;
 }
@@ -66,11 +69,14 @@ bool saveSettings(const WinSaverSettings& settings)
     const std::wstring wideRate(rate.begin(), rate.end());
     const DWORD cap = DWORD(settings.maxFramesPerSecond);
     const DWORD readout = settings.showFrameRate ? 1 : 0;
+    const DWORD fill = settings.fillScreen ? 1 : 0;
     const bool saved =
         RegSetValueExW(key, rateValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(wideRate.c_str()),
                        DWORD((wideRate.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS
         && RegSetValueExW(key, capValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&cap), sizeof cap) == ERROR_SUCCESS
         && RegSetValueExW(key, readoutValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&readout), sizeof readout)
+            == ERROR_SUCCESS
+        && RegSetValueExW(key, fillValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&fill), sizeof fill)
             == ERROR_SUCCESS;
     RegCloseKey(key);
     return saved;

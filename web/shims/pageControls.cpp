@@ -1,13 +1,15 @@
 // What the page's own controls reach in the program (page.js, through ccall): the rate field and
-// the address's ?rate go through the demo's parser and frame clock, and the readout button
-// toggles as F does. page.test.mjs shows both. After Play the frame clock starts again
+// the address's ?rate go through the demo's parser and frame clock, the element's fit, rain and
+// seed through the frame library's view and rain, and the readout button toggles as F does. page.test.mjs shows both. After Play the frame clock starts again
 // (frameLoop.js); after a lost GL context the new run takes the old one's view (contextLoss.js).
 // Save picture draws the water again without a step (takeAway.js).
 #include "app/appState.h"
 #include "frame/frameClock.h"
 #include "app/handlers.h"
 #include "frame/frame.h"
+#include "frame/rain.h"
 #include "frame/view.h"
+#include "frame/viewFit.h"
 
 #include <emscripten/emscripten.h>
 
@@ -23,6 +25,29 @@ EMSCRIPTEN_KEEPALIVE const char* vellmarSetRate(const char* text)
     double stepsPerSecond = 0.0;
     line = vellmar::takeRate("rate", text, stepsPerSecond);
     vellmar::startFrameClock(stepsPerSecond);
+    return line.c_str();
+}
+
+// "cover": the water from above, covering the canvas; anything else the demo's view, as the
+// element's fit property reads its attribute. A new fit makes the view again for the canvas's
+// size, as a reshape does, from the initial angle.
+EMSCRIPTEN_KEEPALIVE void vellmarSetFit(const char* text)
+{
+    vellmar::ViewFit fit = vellmar::ViewFit::demo;
+    std::string ignored;
+    vellmar::parseViewFit(text, fit, ignored);
+    if (fit == vellmar::appState.viewFit)
+        return;
+    vellmar::appState.viewFit = fit;
+    vellmar::reshapeView(vellmar::appState, vellmar::appState.windowWidth, vellmar::appState.windowHeight);
+}
+
+// The rain from its first drop: drops a second and seed as text, empty for none and the default
+// seed. Returns "" or, a line each, why a text was not taken, in the frame library's words.
+EMSCRIPTEN_KEEPALIVE const char* vellmarSetRain(const char* drops, const char* seed)
+{
+    static std::string line;
+    line = vellmar::takeRain(drops, seed, vellmar::appState.rain);
     return line.c_str();
 }
 

@@ -220,6 +220,37 @@ describe('attributes and methods', () => {
     await page.close();
   });
 
+  test('fit, rain and seed reflect as properties, take effect on a running water, and a refused rain is said', async () => {
+    const page = await open('one.html');
+    await started(page, 'a');
+    const reflected = await page.evaluate(() => {
+      const water = document.getElementById('a');
+      const seen = { defaults: [water.fit, water.rain, water.seed] };
+      water.fit = 'sideways';
+      seen.otherFit = [water.getAttribute('fit'), water.fit];
+      water.fit = 'cover';
+      seen.fit = [water.getAttribute('fit'), water.fit];
+      water.rain = '12.5';
+      water.seed = '7';
+      seen.rain = [water.getAttribute('rain'), water.getAttribute('seed')];
+      return seen;
+    });
+    assert.deepEqual(reflected, { defaults: ['demo', '', ''], otherFit: ['sideways', 'demo'], fit: ['cover', 'cover'],
+      rain: ['12.5', '7'] });
+    // Set before the first frame, both count from it, as vellmar-render's options do.
+    assertSamePicture(await runFrames(page, 10, 'a'),
+      await nativeFrame({ frames: 10, ...size, extra: ['--fit', 'cover', '--rain', '12.5', '--seed', '7'] }), 'frame 10');
+    await page.evaluate(() => {
+      const water = document.getElementById('a');
+      water.rain = null;
+      water.rain = 'lots';
+    });
+    assert.match(await page.$eval('vellmar-water >>> #report', (report) => report.textContent),
+      /rain: expected drops per second, a number from 0 to 1000, got 'lots'; no rain/);
+    await assertNoProblems(page);
+    await page.close();
+  });
+
   test('rate holds the water still; paused draws no frame; play goes on; restart starts again', async () => {
     const page = await open('one.html');
     await started(page, 'a');

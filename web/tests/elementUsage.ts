@@ -18,6 +18,9 @@ water.controls = 'folded';
 water.keys = 'page';
 water.hold = false;
 water.maps = null;
+water.fit = 'cover';
+water.rain = '12.5';
+water.seed = '7';
 
 water.poke(120, 80);
 water.pause();
@@ -48,6 +51,8 @@ console.log(shown, picture, clip);
 void water.setPicture('ceiling', 'ceiling.png');
 // @ts-expect-error: one pass or two
 water.passes = 3;
+// @ts-expect-error: the demo's view or cover
+water.fit = 'fill';
 // @ts-expect-error: a poke takes numbers
 water.poke('120', 80);
 // @ts-expect-error: the reasons are named
