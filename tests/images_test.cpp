@@ -471,11 +471,15 @@ TEST_F(ImageLoading, PipesAndDevicesAreNamedAndNeverOpened)
             const std::string lines = stdoutOf([&] { water->loadImage(refractionSlot, c.folder.c_str(), c.fileName); });
             return std::tuple{read, quiet, lines};
         });
-        if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            const int writer = open((std::filesystem::path(c.folder) / c.fileName).c_str(), O_WRONLY | O_NONBLOCK);
-            reading.wait();
-            close(writer);
-            FAIL() << "the reader waited on " << c.what;
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Each open for writing lets an open that waits go on, and its close ends the reads.
+            const std::filesystem::path path = std::filesystem::path(c.folder) / c.fileName;
+            do {
+                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    close(writer);
+            } while (reading.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+            ADD_FAILURE() << "the reader waited on " << c.what;
         }
         const auto [read, quiet, lines] = reading.get();
         EXPECT_EQ(quiet, "");
