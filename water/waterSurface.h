@@ -43,7 +43,8 @@ inline constexpr int mapHeaderBase = 42; // a header is 42 + bytes-per-pixel lon
 // on; a program that must not draw a broken map asks whole().
 struct ImageRead {
     int openError = 0;              // errno when the file could not be opened; 0 when it was
-    const char* notAFile = nullptr; // what the path names instead ("a named pipe"), never opened; null for a file
+    const char* notAFile = nullptr; // what the path names instead ("a named pipe"), never opened;
+                                    // null for a file or a directory, which is opened
     bool plain = false;             // no gzip stream: zlib passed the bytes through as they stand
     bool ownHeader = false;         // the header is vellmar-maps' own, and names the size below
     std::uint32_t namedSize[3] = {}; // width, height and bytes per pixel that our own header names
