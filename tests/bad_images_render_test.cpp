@@ -1,8 +1,9 @@
 // vellmar-render over broken images: the real binary, offscreen with DISPLAY unset, on a good
-// pair of maps with one file from the table of broken ones. A map it cannot read whole is refused
-// with the reason and a failure status before anything is drawn; one longer than needed is drawn,
-// and a floor far longer than needed is read only as far as the pixels go, and costs no more
-// memory than a good one.
+// pair of maps with one file from the table of broken ones. A map that is not a gzip stream of
+// exactly its image is refused with the reason and a failure status before anything is drawn; a
+// floor far longer than needed, or one that inflates without end, is read only up to the first
+// byte past the pixels, whether refused or drawn as the demo would, and costs no more memory
+// than a good one.
 #include "x11/badImageFiles.h"
 #include "x11/demoProcess.h"
 #include "x11/pictureMeasures.h"
@@ -29,8 +30,8 @@ constexpr auto runTimeout = std::chrono::milliseconds(120s);
 constexpr int pictureWidth = 128; // square, as the demo's window: the plane fills it
 constexpr int pictureHeight = 128;
 constexpr double mostlyPlane = 0.01; // black share of a picture the plane fills
-// What reading the oversized floor may cost beyond a good floor of the same pixels: room for
-// zlib's read-ahead and for noise, far below the tail of the file.
+// What reading a floor far longer than needed may cost beyond a good floor of the same pixels:
+// room for zlib's read-ahead and for noise, far below the tail of the file.
 constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
 constexpr long memoryMarginKiB = 32 << 10;
 constexpr int writableByAll = 0777; // so that an unprivileged run can write its frames
@@ -177,38 +178,49 @@ TEST_P(BadImagesRender, AsTheDemoReportsTheFileAndStillDrawsTheWater)
     expectWaterDrawn(run, output);
 }
 
-// The oversized floor against a good one with the same pixels: the first run reads what the
-// second reads plus zlib's small read-ahead, not the 100 MiB behind the pixels, and needs no
-// more memory.
+// Each floor far longer than needed against a good one with the same pixels: refused, or drawn
+// as the demo draws it, the tool reads what it reads of the good one plus zlib's small read-ahead,
+// not the tail behind the pixels, and needs no more memory.
 TEST_F(BadImagesRender, OversizedFloorIsReadOnlyAsFarAsThePixels)
 {
-    const auto oversized = std::find_if(badFloors().begin(), badFloors().end(),
-                                        [](const BadFloor& floor) { return floor.oversized; });
-    ASSERT_NE(oversized, badFloors().end());
-    const fs::path largeMaps = mapsWith("large", floorImage, oversized->make);
     const fs::path goodMaps = mapsWith("good", floorImage, writeComparisonFloor);
-    ASSERT_GE(fs::file_size(largeMaps / "map1.dat"), oversizedTailBytes);
-
-    const ToolRun large = render({}, largeMaps, directory / "large-frames", false);
     const ToolRun good = render({}, goodMaps, directory / "good-frames", false);
-    ASSERT_TRUE(large.termination && good.termination);
-    EXPECT_EQ(large.termination->status, 0) << large.output << large.errors;
+    ASSERT_TRUE(good.termination && good.bytesRead) << "no /proc/<pid>/io";
     EXPECT_EQ(good.termination->status, 0) << good.output << good.errors;
-    ASSERT_TRUE(large.bytesRead && good.bytesRead) << "no /proc/<pid>/io";
-
-    EXPECT_LT(*large.bytesRead, *good.bytesRead + readMargin)
-        << "read " << *large.bytesRead << " bytes, against " << *good.bytesRead << " for the good floor";
-    EXPECT_LT(large.termination->peakMemoryKiB, good.termination->peakMemoryKiB + memoryMarginKiB)
-        << "peak memory " << large.termination->peakMemoryKiB << " KiB, against "
-        << good.termination->peakMemoryKiB << " KiB for the good floor";
-    // The same pixels loaded, the same picture drawn.
-    const Picture largePicture = readPng(directory / "large-frames" / "frame-00003.png");
     const Picture goodPicture = readPng(directory / "good-frames" / "frame-00003.png");
     ASSERT_FALSE(goodPicture.empty());
-    EXPECT_TRUE(std::equal(largePicture.pixels.begin(), largePicture.pixels.end(), goodPicture.pixels.begin(),
-                           goodPicture.pixels.end(), [](const Colour& a, const Colour& b) {
-                               return a.red == b.red && a.green == b.green && a.blue == b.blue;
-                           }));
+
+    for (const BadFloor& floor : badFloors()) {
+        if (!floor.oversized)
+            continue;
+        SCOPED_TRACE(floor.name);
+        const fs::path largeMaps = mapsWith(floor.name, floorImage, floor.make);
+        ASSERT_GT(fs::file_size(largeMaps / "map1.dat"), fs::file_size(goodMaps / "map1.dat") + 2 * readMargin);
+        struct Mode {
+            std::vector<std::string> arguments;
+            int status;
+        };
+        for (const Mode& mode : {Mode{{}, 1}, Mode{{"--draw-broken-maps"}, 0}}) {
+            SCOPED_TRACE(mode.status == 0 ? "drawn as the demo" : "refused");
+            const fs::path frames = directory / (std::string(floor.name) + "-frames-" + std::to_string(mode.status));
+            const ToolRun large = render(mode.arguments, largeMaps, frames, false);
+            ASSERT_TRUE(large.termination && large.bytesRead) << "no /proc/<pid>/io";
+            EXPECT_EQ(large.termination->status, mode.status) << large.output << large.errors;
+            EXPECT_LT(*large.bytesRead, *good.bytesRead + readMargin)
+                << "read " << *large.bytesRead << " bytes, against " << *good.bytesRead << " for the good floor";
+            EXPECT_LT(large.termination->peakMemoryKiB, good.termination->peakMemoryKiB + memoryMarginKiB)
+                << "peak memory " << large.termination->peakMemoryKiB << " KiB, against "
+                << good.termination->peakMemoryKiB << " KiB for the good floor";
+            if (mode.status != 0)
+                continue;
+            // The same pixels loaded, the same picture drawn.
+            const Picture largePicture = readPng(frames / "frame-00003.png");
+            EXPECT_TRUE(std::equal(largePicture.pixels.begin(), largePicture.pixels.end(), goodPicture.pixels.begin(),
+                                   goodPicture.pixels.end(), [](const Colour& a, const Colour& b) {
+                                       return a.red == b.red && a.green == b.green && a.blue == b.blue;
+                                   }));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, BadImagesRender, testing::ValuesIn(badImageCases()),

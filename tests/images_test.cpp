@@ -9,13 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -115,6 +124,21 @@ const std::vector<std::uint8_t> corruptGzip = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 
 bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
     return support::writePlainFile(path, {}, bytes);
+}
+
+// A Unix socket bound at path, left there when the descriptor goes.
+bool bindSocket(const std::filesystem::path& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path)
+        return false;
+    std::copy(path.native().begin(), path.native().end(), address.sun_path);
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = descriptor >= 0 && bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (descriptor >= 0)
+        close(descriptor);
+    return bound;
 }
 
 // ---- Loading, without GL: the loader on a surface built without graphics --------------------
@@ -298,68 +322,170 @@ TEST_F(ImageLoading, RelativeFolderIsNamedFromTheWorkingFolder)
     EXPECT_EQ(stdoutOf([this] { water->loadImages(workingFolder); }), inWorkingFolder);
 }
 
-// The quiet read that the tools judge a map by: nothing printed, whole() only for a file whose
-// every pixel byte came from a sound stream, and the trouble in words that name no file.
+// The quiet read that the tools judge a map by: nothing printed, whole() only for a sound gzip
+// stream of a header (which, if it is our own, names the slot's size) and exactly the slot's
+// pixels, and the trouble in words that name no file. The demo's loader reads the same files by
+// its own rule: it names what it cannot open or read, and takes the rest as it comes.
 TEST_F(ImageLoading, QuietReadSaysWhetherTheFileCameWholeAndWhyNot)
 {
     struct Case {
         const char* what;
-        bool (*make)(const MapsFolder& maps); // writes map1.dat
-        const char* problem;                  // a regular expression; empty: whole
-        const char* demoLines;                // what the demo's loader prints, likewise
+        int slot;
+        bool (*make)(const std::filesystem::path& map); // writes the slot's file
+        const char* problem;                              // a regular expression; empty: whole
+        const char* demoLines;                            // what the demo's loader prints, likewise
     };
-    static const auto stored = [] { return storedRefraction(); };
+    namespace fs = std::filesystem;
+    using Bytes = std::vector<std::uint8_t>;
+    static const auto gzipped = [](const fs::path& map, const Bytes& header, const Bytes& pixels) {
+        return support::writeGzipFile(map, header, pixels);
+    };
     // The floor gzipped, whole or cut in half.
-    static const auto gzipped = [](const MapsFolder& maps, bool cut) {
-        const std::string whole = maps.file("whole.gz");
-        if (!support::writeGzipFile(whole, support::imageHeader(3), stored()))
+    static const auto floorCut = [](const fs::path& map, bool cut) {
+        const fs::path whole = map.parent_path() / "whole.gz";
+        if (!gzipped(whole, support::imageHeader(3), storedRefraction()))
             return false;
         std::ifstream in(whole, std::ios::binary);
-        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (cut)
             bytes.resize(bytes.size() / 2);
-        return writeBytes(maps.file("map1.dat"), bytes);
+        return writeBytes(map, bytes);
     };
+    static const auto longer = [](Bytes pixels, std::size_t extra) {
+        pixels.resize(pixels.size() + extra, 7);
+        return pixels;
+    };
+    // Another tool's header, whose words at our size's offsets name no size of ours.
+    static const auto foreignHeader = [] {
+        Bytes header = support::imageHeader(3, 1);
+        const char magic[] = "OTHER-TOOL\x1a";
+        std::copy(std::begin(magic), std::end(magic), header.begin());
+        return header;
+    };
+    constexpr std::uint64_t bombTail = std::uint64_t(4) << 30; // zeros past the pixels
+    constexpr int floorSlot = refractionSlot;
+    constexpr int skySlot = reflectionSlot;
     const Case cases[] = {
-        {"whole", [](const MapsFolder& maps) { return gzipped(maps, false); }, "", ""},
-        {"longer than its pixels",
-         [](const MapsFolder& maps) {
-             auto pixels = stored();
-             pixels.resize(pixels.size() + 100, 7);
-             return support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), pixels);
-         },
+        {"whole", floorSlot, [](const fs::path& map) { return floorCut(map, false); }, "", ""},
+        {"whole, with our own header", floorSlot,
+         [](const fs::path& map) { return gzipped(map, support::ownImageHeader(1024, 1024, 3), storedRefraction()); },
          "", ""},
-        {"missing", [](const MapsFolder&) { return true; }, "cannot be opened: No such file or directory",
-         "error opening tex file\nmap1.dat: cannot open it in .*: No such file or directory\n"},
-        {"a directory", [](const MapsFolder& maps) { return std::filesystem::create_directory(maps.file("map1.dat")); },
-         "cannot be read: Is a directory", "read error\nmap1.dat: Is a directory\n"},
-        {"not deflate", [](const MapsFolder& maps) { return writeBytes(maps.file("map1.dat"), corruptGzip); },
-         "cannot be read: invalid block type", "read error\nmap1.dat: invalid block type\n"},
-        {"plain and short",
-         [](const MapsFolder& maps) {
-             return support::writePlainFile(maps.file("map1.dat"), support::imageHeader(3), std::vector<std::uint8_t>(6));
+        {"the sky whole, with our own header", skySlot,
+         [](const fs::path& map) { return gzipped(map, support::ownImageHeader(256, 256, 4), storedReflection()); },
+         "", ""},
+        {"whole, with another tool's header", floorSlot,
+         [](const fs::path& map) { return gzipped(map, foreignHeader(), storedRefraction()); }, "", ""},
+        {"longer than its pixels", floorSlot,
+         [](const fs::path& map) { return gzipped(map, support::imageHeader(3), longer(storedRefraction(), 100)); },
+         "holds more than its 3145728 pixel bytes", ""},
+        {"twice its pixels", skySlot,
+         [](const fs::path& map) {
+             return gzipped(map, support::imageHeader(4), longer(storedReflection(), reflectionBytes));
          },
-         "holds only 6 of 3145728 pixel bytes", "map1.dat: only 6 of 3145728 pixel bytes\n"},
-        {"cut in half", [](const MapsFolder& maps) { return gzipped(maps, true); },
+         "holds more than its 262144 pixel bytes", ""},
+        {"a gzip bomb", floorSlot,
+         [](const fs::path& map) {
+             return support::writeGzipBomb(map, support::imageHeader(3), storedRefraction(), bombTail);
+         },
+         "holds more than its 3145728 pixel bytes", ""},
+        {"the sky's map as the floor", floorSlot,
+         [](const fs::path& map) { return gzipped(map, support::ownImageHeader(256, 256, 4), storedReflection()); },
+         "holds a 256 x 256 map of 4 bytes a pixel, not 1024 x 1024 of 3",
+         "map1.dat: only 262145 of 3145728 pixel bytes\n"},
+        {"the floor's map as the sky", skySlot,
+         [](const fs::path& map) { return gzipped(map, support::ownImageHeader(1024, 1024, 3), storedRefraction()); },
+         "holds a 1024 x 1024 map of 3 bytes a pixel, not 256 x 256 of 4", ""},
+        {"our own header naming another size", floorSlot,
+         [](const fs::path& map) { return gzipped(map, support::ownImageHeader(1024, 512, 3), storedRefraction()); },
+         "holds a 1024 x 512 map of 3 bytes a pixel, not 1024 x 1024 of 3", ""},
+        {"missing", floorSlot, [](const fs::path&) { return true; }, "cannot be opened: No such file or directory",
+         "error opening tex file\nmap1.dat: cannot open it in .*: No such file or directory\n"},
+        {"a directory", floorSlot, [](const fs::path& map) { return fs::create_directory(map); },
+         "cannot be read: Is a directory", "read error\nmap1.dat: Is a directory\n"},
+        {"a link to /dev/zero", floorSlot,
+         [](const fs::path& map) {
+             fs::create_symlink("/dev/zero", map);
+             return true;
+         },
+         "is a character device", "error opening tex file\nmap1.dat: cannot open it in .*: it is a character device\n"},
+        {"a socket", floorSlot, [](const fs::path& map) { return bindSocket(map); }, "is a socket",
+         "error opening tex file\nmap1.dat: cannot open it in .*: it is a socket\n"},
+        {"not deflate", floorSlot, [](const fs::path& map) { return writeBytes(map, corruptGzip); },
+         "cannot be read: invalid block type", "read error\nmap1.dat: invalid block type\n"},
+        {"empty", floorSlot, [](const fs::path& map) { return writeBytes(map, {}); },
+         "holds only 0 of 3145728 pixel bytes", "map1.dat: only 0 of 3145728 pixel bytes\n"},
+        {"plain and short", floorSlot,
+         [](const fs::path& map) { return support::writePlainFile(map, support::imageHeader(3), Bytes(6)); },
+         "is not a gzip stream", "map1.dat: only 6 of 3145728 pixel bytes\n"},
+        {"plain and whole", floorSlot,
+         [](const fs::path& map) {
+             return support::writePlainFile(map, support::ownImageHeader(1024, 1024, 3), storedRefraction());
+         },
+         "is not a gzip stream", ""},
+        {"cut in half", floorSlot, [](const fs::path& map) { return floorCut(map, true); },
          "cannot be read: unexpected end of file after \\d+ of 3145728 pixel bytes",
          "map1.dat: unexpected end of file after \\d+ of 3145728 pixel bytes\n"},
-        {"failing its check",
-         [](const MapsFolder& maps) {
-             return support::writeGzipFileFailingItsCheck(maps.file("map1.dat"), support::imageHeader(3), stored());
+        {"failing its check", floorSlot,
+         [](const fs::path& map) {
+             return support::writeGzipFileFailingItsCheck(map, support::imageHeader(3), storedRefraction());
          },
          "cannot be read: incorrect data check", "map1.dat: incorrect data check\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         maps.renew();
-        ASSERT_TRUE(c.make(maps));
+        const char* fileName = c.slot == reflectionSlot ? "map2.dat" : "map1.dat";
+        ASSERT_TRUE(c.make(maps.file(fileName)));
         ImageRead read;
-        EXPECT_EQ(stdoutOf([&] { read = water->readImage(refractionSlot, maps.path(), "map1.dat"); }), "");
+        EXPECT_EQ(stdoutOf([&] { read = water->readImage(c.slot, maps.path(), fileName); }), "");
         EXPECT_EQ(read.whole(), c.problem[0] == '\0');
         const std::string problem = imageProblem(read);
         EXPECT_TRUE(std::regex_match(problem, std::regex(c.problem))) << problem;
-        const std::string lines = stdoutOf([this] { water->loadImage(refractionSlot, maps.path(), "map1.dat"); });
+        const std::string lines = stdoutOf([&] { water->loadImage(c.slot, maps.path(), fileName); });
         EXPECT_TRUE(std::regex_match(lines, std::regex(c.demoLines))) << lines;
+    }
+}
+
+// A named pipe would keep an open waiting for a writer, and a device never ends: neither is
+// opened. The demo names them as a map it cannot open and goes on. Should the reader wait on the
+// pipe all the same, the test opens the other end to let it go and fails.
+TEST_F(ImageLoading, PipesAndDevicesAreNamedAndNeverOpened)
+{
+    struct Case {
+        const char* what;
+        std::string folder;
+        const char* fileName;
+        const char* kind;
+    };
+    ASSERT_EQ(mkfifo(maps.file("map1.dat").c_str(), 0600), 0);
+    const Case cases[] = {
+        {"a named pipe", maps.path(), "map1.dat", "a named pipe"},
+        {"/dev/zero", "/dev", "zero", "a character device"},
+        {"/dev/null", "/dev", "null", "a character device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reading = std::async(std::launch::async, [&] {
+            ImageRead read;
+            const std::string quiet = stdoutOf([&] { read = water->readImage(refractionSlot, c.folder.c_str(), c.fileName); });
+            const std::string lines = stdoutOf([&] { water->loadImage(refractionSlot, c.folder.c_str(), c.fileName); });
+            return std::tuple{read, quiet, lines};
+        });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Each open for writing lets an open that waits go on, and its close ends the reads.
+            const std::filesystem::path path = std::filesystem::path(c.folder) / c.fileName;
+            do {
+                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    close(writer);
+            } while (reading.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+            ADD_FAILURE() << "the reader waited on " << c.what;
+        }
+        const auto [read, quiet, lines] = reading.get();
+        EXPECT_EQ(quiet, "");
+        EXPECT_FALSE(read.whole());
+        EXPECT_EQ(imageProblem(read), std::string("is ") + c.kind);
+        EXPECT_EQ(lines, std::string(openError) + c.fileName + ": cannot open it in " + c.folder + ": it is " + c.kind + "\n");
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -72,6 +73,7 @@ struct RunResult {
     int status = -1;
     std::string errors; // standard error
     std::string output; // standard output
+    long peakMemoryKiB = 0;
 };
 
 RunResult runTool(const std::vector<std::string>& arguments, const fs::path& errorFile)
@@ -89,6 +91,7 @@ RunResult runTool(const std::vector<std::string>& arguments, const fs::path& err
     if (errors >= 0 && output >= 0 && tool.start(launch)) {
         const auto termination = tool.waitForExit(std::chrono::minutes(2));
         result.status = termination && termination->exited ? termination->status : -1;
+        result.peakMemoryKiB = termination ? termination->peakMemoryKiB : 0;
     }
     ::close(errors);
     ::close(output);
@@ -279,6 +282,25 @@ TEST_F(GlTest, MapsGenerateFilesTheDemoLoads)
         EXPECT_LT(centreAlpha + 100, loadedPixel(surface, reflectionSlot, rim.first, rim.second)[3]);
 }
 
+// The maps the tool writes are what the programs that refuse a broken map take whole: our own
+// header names each one's size, so one in the other's place is refused by it.
+TEST(MapsGenerate, FilesAreReadWholeEachInItsOwnPlaceOnly)
+{
+    ScratchDirectory directory;
+    ASSERT_EQ(runTool({"generate", directory.path.string()}, directory.path / "errors").status, 0);
+    WaterSurface surface(2, WithoutGraphics{});
+    std::string problems;
+    EXPECT_TRUE(surface.readImages(directory.path.c_str(), problems)) << problems;
+
+    const fs::path swapped = directory.path / "swapped";
+    fs::create_directory(swapped);
+    fs::copy_file(directory.path / floorFileName, swapped / skyFileName);
+    fs::copy_file(directory.path / skyFileName, swapped / floorFileName);
+    EXPECT_FALSE(surface.readImages(swapped.c_str(), problems));
+    EXPECT_EQ(problems, "map2.dat holds a 1024 x 1024 map of 3 bytes a pixel, not 256 x 256 of 4; "
+                        "map1.dat holds a 256 x 256 map of 4 bytes a pixel, not 1024 x 1024 of 3");
+}
+
 TEST(MapsConvert, KeepsColoursUprightInTheDemosChannelOrder)
 {
     ScratchDirectory directory;
@@ -343,6 +365,13 @@ TEST(MapsConvert, SkyWithoutAlphaGetsTheFresnelAlphaOrTheConstant)
     }
 }
 
+// A file of this many bytes that takes no room on the disk: a hole, read as zeros.
+void writeSparseFile(const fs::path& path, std::uintmax_t bytes)
+{
+    std::ofstream{path};
+    fs::resize_file(path, bytes);
+}
+
 TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
 {
     ScratchDirectory directory;
@@ -350,6 +379,7 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
     fs::create_directory(in);
     const fs::path good = in / "good.png";
     writeQuadrantPng(good, {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}, 3);
+    const std::string goodBytes = fileBytes(good);
     std::ofstream(in / "notes.txt") << "this is not a picture\n";
     std::ofstream(in / "empty.png");
     {
@@ -365,6 +395,26 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
         header[28] = 24;
         std::ofstream(in / "huge.bmp", std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
     }
+    // A PNG's signature and header chunk claiming 100000 x 100000 RGB pixels, and nothing after
+    // them: stb refuses the size itself.
+    const std::uint8_t hugePng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                    0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+    std::ofstream(in / "huge.png", std::ios::binary).write(reinterpret_cast<const char*>(hugePng), sizeof hugePng);
+    // A GIF's header claiming 20000 x 20000 pixels, whose size stb keeps to itself when it refuses it.
+    const std::uint8_t hugeGif[] = {'G', 'I', 'F', '8', '9', 'a', 0x20, 0x4e, 0x20, 0x4e, 0, 0, 0};
+    std::ofstream(in / "huge.gif", std::ios::binary).write(reinterpret_cast<const char*>(hugeGif), sizeof hugeGif);
+    // Formats stb could decode but the converter does not take: PNM and Radiance HDR.
+    std::ofstream(in / "grey.pgm", std::ios::binary) << "P5\n2 2\n255\n" << std::string(4, '\x80');
+    std::ofstream(in / "sky.hdr", std::ios::binary) << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n"
+                                                   << std::string(8, '\x80');
+    // Beyond the 50 MB a picture file may hold, by one byte and by far; the limit itself is taken,
+    // and then found to be no picture.
+    writeSparseFile(in / "limit.jpg", 50'000'000);
+    writeSparseFile(in / "over.jpg", 50'000'001);
+    writeSparseFile(in / "large.jpg", 1'500'000'000);
+    ASSERT_EQ(mkfifo((in / "pipe.png").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", in / "zeros.jpg");
+    fs::create_symlink("good.png", in / "link.png");
     const fs::path outDirectory = directory.path / "out";
     fs::create_directory(outDirectory);
     const std::string out = (outDirectory / "map.dat").string();
@@ -372,7 +422,7 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
 
     struct Case {
         std::vector<std::string> arguments;
-        const char* message; // a part of the message
+        std::string message; // a part of the message
         int status;          // 2: the command line is wrong, 1: the work failed
     };
     const Case cases[] = {
@@ -386,6 +436,21 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
         {{"convert", "--env", (in / "empty.png").string(), out}, "not a PNG", 1},
         {{"convert", "--floor", in.string(), out}, "is a directory", 1},
         {{"convert", "--floor", (in / "huge.bmp").string(), out}, "too large", 1},
+        {{"convert", "--floor", (in / "huge.png").string(), out},
+         "'" + (in / "huge.png").string() + "': the picture is too large (100000 x 100000), at most 16384 a side and 64 "
+         "megapixels", 1},
+        {{"convert", "--env", (in / "huge.gif").string(), out}, "the picture is too large (20000 x 20000)", 1},
+        {{"convert", "--floor", (in / "grey.pgm").string(), out}, "not a PNG, JPEG, GIF, BMP or TGA picture", 1},
+        {{"convert", "--env", (in / "sky.hdr").string(), out}, "not a PNG, JPEG, GIF, BMP or TGA picture", 1},
+        {{"convert", "--floor", (in / "limit.jpg").string(), out}, "not a PNG, JPEG, GIF, BMP or TGA picture", 1},
+        {{"convert", "--floor", (in / "over.jpg").string(), out}, "the file is too large (50.0 MB), at most 50 MB", 1},
+        {{"convert", "--floor", (in / "large.jpg").string(), out}, "the file is too large (1500.0 MB), at most 50 MB", 1},
+        {{"convert", "--floor", (in / "pipe.png").string(), out}, "pipe.png': is a named pipe, not a picture", 1},
+        {{"convert", "--floor", "/dev/zero", out}, "'/dev/zero': is a character device, not a picture", 1},
+        {{"convert", "--floor", (in / "zeros.jpg").string(), out},
+         "zeros.jpg': is a link to a character device (/dev/zero), not a picture", 1},
+        {{"convert", "--floor", good.string(), good.string()}, "good.png': is the picture itself", 1},
+        {{"convert", "--env", good.string(), (in / "link.png").string()}, "link.png': is the picture itself", 1},
         {{"convert", "--floor", good.string(), missingDirectory}, "cannot create a file", 1},
         {{"convert", "--floor", good.string(), outDirectory.string()}, "cannot write", 1},
         {{"convert", good.string(), out}, "--floor or --env", 2},
@@ -414,6 +479,9 @@ TEST(MapsConvert, BadInputFailsWithAMessageAndLeavesNoFile)
         }
         EXPECT_TRUE(directoryEntries(outDirectory).empty());
         EXPECT_EQ(directoryEntries(directory.path).size(), 2u) << "only in/ and out/";
+        EXPECT_EQ(fileBytes(good), goodBytes);
+        // A file too large is refused before it is read.
+        EXPECT_LT(run.peakMemoryKiB, 256 << 10);
     }
 }
 

@@ -629,9 +629,9 @@ TEST_F(RenderTool, NamesTheMapsItRendersAndWhyTheCurrentDirectorysAreNot)
         {"missing", [](const fs::path&) {}, "map1.dat is missing", false},
         {"empty", [](const fs::path& map1) { std::ofstream{map1}; }, "map1.dat holds only 0 of 3145728 pixel bytes",
          true},
-        // Plain bytes, as zlib's reader passes a file without the gzip magic through.
+        // Plain bytes, which zlib's reader would pass through as if inflated.
         {"garbage", [](const fs::path& map1) { std::ofstream{map1} << std::string(1000, '?'); },
-         "map1.dat holds only 955 of 3145728 pixel bytes", true},
+         "map1.dat is not a gzip stream", true},
         {"short gzip stream",
          [](const fs::path& map1) { writeMap(map1, 16, 3, floorPixel); },
          "map1.dat holds only 768 of 3145728 pixel bytes", true},
@@ -706,7 +706,7 @@ TEST_F(RenderTool, SaysWhyWhenNeitherTheCurrentNorTheInstalledMapsCanBeUsed)
     const ToolRun noneInstalled = runCopy();
     EXPECT_EQ(noneInstalled.status, 1) << noneInstalled.output;
     EXPECT_NE(noneInstalled.output.find("Not using the map files in the current directory " + fs::canonical(here).string()
-                                        + ": map1.dat holds only 0 of 3145728 pixel bytes\n"),
+                                        + ": map1.dat is not a gzip stream\n"),
               std::string::npos)
         << noneInstalled.output;
     EXPECT_NE(noneInstalled.output.find("vellmar-render: map1.dat and map2.dat are neither in the current directory nor in "
@@ -720,7 +720,7 @@ TEST_F(RenderTool, SaysWhyWhenNeitherTheCurrentNorTheInstalledMapsCanBeUsed)
     EXPECT_EQ(badInstalled.status, 1) << badInstalled.output;
     EXPECT_NE(badInstalled.output.find("vellmar-render: no usable map1.dat and map2.dat in the current directory, and "
                                        "those in " + installed.string()
-                                       + " cannot be used (map2.dat holds only 54 of 262144 pixel bytes); name a "
+                                       + " cannot be used (map2.dat is not a gzip stream); name a "
                                          "directory of good ones with --maps\n"),
               std::string::npos)
         << badInstalled.output;

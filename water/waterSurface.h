@@ -33,21 +33,36 @@ using HeightField = std::int32_t[fieldSize][fieldSize];
 // image buffers, for code that needs no picture or reads the images itself before prepareGraphics.
 struct WithoutGraphics {};
 
+// The header vellmar-maps writes (tools/maps/mapFile.h) starts with this magic, its terminating
+// zero included, and then names the width, height and bytes per pixel as 32-bit little-endian
+// words. Maps made elsewhere may carry any other header, which is skipped unread.
+inline constexpr char ownMapMagic[] = "VELLMAR-MAP";
+inline constexpr int mapHeaderBase = 42; // a header is 42 + bytes-per-pixel long
+
 // What reading one image file came to. The demo reports trouble in its console lines and draws
 // on; a program that must not draw a broken map asks whole().
 struct ImageRead {
-    int openError = 0;         // errno when the file could not be opened; 0 when it was
-    int delivered = 0;         // pixel bytes gzread gave, or -1 when it failed
-    unsigned wanted = 0;       // pixel bytes the slot holds
-    int endResult = 0;         // gzread of one byte past the pixels, once they all came: -1 on a bad trailer
-    int zlibError = 0;         // gzerror's code after the last read (Z_OK is 0)
-    char zlibReason[128] = {}; // gzerror's words for it, without the path
+    int openError = 0;              // errno when the file could not be opened; 0 when it was
+    const char* notAFile = nullptr; // what the path names instead ("a named pipe"), never opened;
+                                    // null for a file or a directory, which is opened
+    bool plain = false;             // no gzip stream: zlib passed the bytes through as they stand
+    bool ownHeader = false;         // the header is vellmar-maps' own, and names the size below
+    std::uint32_t namedSize[3] = {}; // width, height and bytes per pixel that our own header names
+    int slotSize[3] = {};           // the slot's width, height and bytes per pixel
+    int delivered = 0;              // pixel bytes gzread gave, or -1 when it failed
+    unsigned wanted = 0;            // pixel bytes the slot holds
+    int endResult = 0;              // gzread of one byte past the pixels, once they all came: 1 when
+                                    // the file holds more, -1 on a bad trailer, 0 at its sound end
+    int zlibError = 0;              // gzerror's code after the last read (Z_OK is 0)
+    char zlibReason[128] = {};      // gzerror's words for it, without the path
 
-    bool whole() const; // opened, every pixel byte delivered and the stream sound up to there
+    // A map of the slot and nothing else: a sound gzip stream of a header, which if it is our
+    // own names the slot's size, and exactly the slot's pixel bytes.
+    bool whole() const;
 };
 
 // The trouble in words for a program that names the file itself ("cannot be opened: Permission
-// denied", "holds only 0 of 3145728 pixel bytes"); empty when the file was read whole.
+// denied", "holds only 0 of 3145728 pixel bytes", "is not a gzip stream"); empty when whole().
 std::string imageProblem(const ImageRead& read);
 
 struct WaterSurface {
@@ -97,7 +112,9 @@ struct WaterSurface {
     // loadImages and loadImage are the demo's: trouble is a console line, and the start goes on.
     void loadImages(const char* folder);
     void loadImage(int slot, const char* folder, const char* fileName);
-    // The same reading with nothing printed, for programs that refuse a map not read whole.
+    // The same reading with nothing printed, for programs that refuse a map that is not whole().
+    // Either way a path that names no file or directory is never opened, and nothing past the
+    // first byte beyond the pixels is read.
     ImageRead readImage(int slot, const char* folder, const char* fileName);
     // Both files; false with each bad one named and why ("map1.dat cannot be opened: ...").
     bool readImages(const char* folder, std::string& problems);

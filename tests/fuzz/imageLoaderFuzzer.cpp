@@ -1,6 +1,8 @@
 // Fuzzes the demo's image loader: any bytes as map2.dat and as map1.dat. No file may make it
 // touch memory outside the slot's buffer. A file that is not a gzip stream passes through zlib
-// unchanged, so for those the loaded bytes are also checked against the format's rules.
+// unchanged, so for those the loaded bytes are also checked against the format's rules. The
+// quiet read the tools judge a map by must agree with its own words, and take no file that is
+// not a gzip stream.
 #include "scratchFile.h"
 #include "water/waterSurface.h"
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,6 +79,19 @@ void checkPlainLoad(const WaterSurface& surface, int slot, const std::uint8_t* d
     }
 }
 
+// whole() and the words for the trouble say the same, and plain bytes are never whole.
+void checkVerdict(const ImageRead& read, const std::uint8_t* data, std::size_t size)
+{
+    if (read.whole() != imageProblem(read).empty()) {
+        std::fprintf(stderr, "whole() is %d, and the problem '%s'\n", read.whole(), imageProblem(read).c_str());
+        std::abort();
+    }
+    if (read.whole() && !isGzip(data, size)) {
+        std::fprintf(stderr, "a file of %zu bytes without the gzip magic was read whole\n", size);
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -84,10 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static WaterSurface surface(2, WithoutGraphics{});
     static const fuzzing::ScratchFile file("map.dat");
 
+    static const std::string folder = file.directory().string();
+    static const std::string name = file.path().filename().string();
+
     file.write(data, size);
     for (const int slot : {reflectionSlot, refractionSlot}) {
         std::memset(surface.imagePixels[slot], 0, slotBytes(surface, slot));
-        surface.loadImage(slot, file.directory().c_str(), file.path().filename().c_str());
+        // The sky through the demo's loader, the floor through the quiet read: one reading each.
+        if (slot == reflectionSlot)
+            surface.loadImage(slot, folder.c_str(), name.c_str());
+        else
+            checkVerdict(surface.readImage(slot, folder.c_str(), name.c_str()), data, size);
         if (!isGzip(data, size))
             checkPlainLoad(surface, slot, data, size);
     }

@@ -11,9 +11,10 @@
 #include <zlib.h>
 
 #include <fstream>
-#include <regex>
-#include <utility>
 #include <random>
+#include <regex>
+#include <system_error>
+#include <utility>
 
 namespace vellmar::x11 {
 
@@ -69,6 +70,44 @@ std::vector<std::uint8_t> fileBytes(const fs::path& path)
 bool makeGood(const fs::path& path, const MapImage& image)
 {
     return support::writeGzipFile(path, support::imageHeader(image.bytesPerPixel), stripedPixels(image));
+}
+
+// A good map as vellmar-maps writes it, with our own header naming its size.
+bool makeOwnHeader(const fs::path& path, const MapImage& image)
+{
+    return support::writeGzipFile(path, support::ownImageHeader(image.side, image.side, image.bytesPerPixel),
+                                  stripedPixels(image));
+}
+
+// The other image's map, whole and with our own header, in this image's place.
+bool makeOtherImagesMap(const fs::path& path, const MapImage& image)
+{
+    return makeOwnHeader(path, image.bytesPerPixel == floorImage.bytesPerPixel ? skyImage : floorImage);
+}
+
+// A good map's content left uncompressed: zlib's reader passes it through as if inflated.
+bool makeUncompressed(const fs::path& path, const MapImage& image)
+{
+    return support::writePlainFile(path, support::ownImageHeader(image.side, image.side, image.bytesPerPixel),
+                                   stripedPixels(image));
+}
+
+bool makeNamedPipe(const fs::path& path, const MapImage&)
+{
+    return mkfifo(path.c_str(), 0644) == 0;
+}
+
+bool makeLinkToZeros(const fs::path& path, const MapImage&)
+{
+    std::error_code failure;
+    fs::create_symlink("/dev/zero", path, failure);
+    return !failure;
+}
+
+// A sound gzip stream of the image that goes on inflating to zeros far beyond it.
+bool makeGzipBomb(const fs::path& path, const MapImage& image)
+{
+    return support::writeGzipBomb(path, support::imageHeader(image.bytesPerPixel), stripedPixels(image), bombTailBytes);
 }
 
 bool makeEmpty(const fs::path& path, const MapImage&)
@@ -158,17 +197,24 @@ bool makeOversized(const fs::path& path, const MapImage& image)
 // what is wrong with the stream.
 const std::vector<BadFloor>& badFloors()
 {
-    // name, make, messages, refusal, regularFile, unreadable, oversized
+    // name, make, messages, refusal, regularFile, unreadable, oversized, onlyFor
+    static const std::string notBothThere = "map1\\.dat and map2\\.dat are not both there ";
     static const std::vector<BadFloor> table = {
         {"Good", makeGood, {}, "", true, false, false},
+        {"OwnHeader", makeOwnHeader, {}, "", true, false, false},
         {"Empty", makeEmpty, {"{file}: only 0 of {needed} pixel bytes"}, "{file} holds only 0 of {needed} pixel bytes",
          true, false, false},
         {"Directory", makeDirectory, {readErrorLine, "{file}: Is a directory"},
-         "map1\\.dat and map2\\.dat are not both there \\({file} is a directory\\)", false, false, false},
+         notBothThere + "\\({file} is a directory\\)", false, false, false},
+        {"NamedPipe", makeNamedPipe, {openErrorLine, "{file}: cannot open it in /.*: it is a named pipe"},
+         notBothThere + "\\({file} is a named pipe\\)", false, false, false},
+        {"LinkToDevZero", makeLinkToZeros, {openErrorLine, "{file}: cannot open it in /.*: it is a character device"},
+         notBothThere + "\\({file} is a link to a character device \\(/dev/zero\\)\\)", false, false, false},
         {"Unreadable", makeUnreadable, {openErrorLine, "{file}: cannot open it in /.*: Permission denied"},
          "{file} cannot be opened: Permission denied", true, true, false},
-        {"RandomBytes", makeRandom, {"{file}: only \\d+ of {needed} pixel bytes"},
-         "{file} holds only \\d+ of {needed} pixel bytes", true, false, false},
+        {"RandomBytes", makeRandom, {"{file}: only \\d+ of {needed} pixel bytes"}, "{file} is not a gzip stream", true,
+         false, false},
+        {"Uncompressed", makeUncompressed, {}, "{file} is not a gzip stream", true, false, false},
         {"NotDeflate", makeCorrupt, {readErrorLine, "{file}: invalid block type"},
          "{file} cannot be read: invalid block type", true, false, false},
         {"TruncatedGzip", makeTruncated, {"{file}: unexpected end of file after \\d+ of {needed} pixel bytes"},
@@ -177,8 +223,16 @@ const std::vector<BadFloor>& badFloors()
          "{file} cannot be read: incorrect data check", true, false, false},
         {"GzipTooSmall", makeTooSmall, {"{file}: only \\d+ of {needed} pixel bytes"},
          "{file} holds only \\d+ of {needed} pixel bytes", true, false, false},
-        {"GzipTooLarge", makeTooLarge, {}, "", true, false, false},
-        {"Oversized", makeOversized, {}, "", true, false, true},
+        {"SkyMapAsFloor", makeOtherImagesMap, {"{file}: only 262145 of {needed} pixel bytes"},
+         "{file} holds a 256 x 256 map of 4 bytes a pixel, not 1024 x 1024 of 3", true, false, false,
+         floorImage.fileName},
+        {"FloorMapAsSky", makeOtherImagesMap, {}, "{file} holds a 1024 x 1024 map of 3 bytes a pixel, not 256 x 256 of 4",
+         true, false, false, skyImage.fileName},
+        {"GzipTooLarge", makeTooLarge, {}, "{file} holds more than its {needed} pixel bytes", true, false, false},
+        // Its cost is measured on the floor alone.
+        {"Oversized", makeOversized, {}, "{file} holds more than its {needed} pixel bytes", true, false, true,
+         floorImage.fileName},
+        {"GzipBomb", makeGzipBomb, {}, "{file} holds more than its {needed} pixel bytes", true, false, true},
     };
     return table;
 }
@@ -188,7 +242,7 @@ std::vector<BadImageCase> badImageCases()
     std::vector<BadImageCase> cases;
     for (const MapImage& image : {floorImage, skyImage})
         for (const BadFloor& bad : badFloors())
-            if (!(bad.oversized && image.bytesPerPixel == skyImage.bytesPerPixel))
+            if (bad.onlyFor == nullptr || std::string(bad.onlyFor) == image.fileName)
                 cases.push_back({image, bad});
     return cases;
 }

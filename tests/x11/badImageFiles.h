@@ -41,6 +41,7 @@ struct BadFloor {
     bool regularFile;                  // false: not a file at all, which vellmar-render refuses however asked
     bool unreadable;                   // permission bits forbid reading: they do not stop root
     bool oversized;                    // far longer than the loader needs: only its head may be read
+    const char* onlyFor = nullptr;     // the one image's file name the case is made for; both when null
 };
 
 const std::vector<BadFloor>& badFloors();
@@ -50,8 +51,7 @@ struct BadImageCase {
     MapImage image;
     BadFloor bad;
 };
-// Every bad kind for the floor, and for the sky all but the oversized one, whose cost is
-// measured on the floor alone.
+// Every bad kind for each image it is made for.
 std::vector<BadImageCase> badImageCases();
 
 // Names the case in test names and messages.
@@ -74,6 +74,8 @@ bool loaderLinesMatch(const std::vector<std::string>& outputLines, const BadImag
 
 // The length of the oversized floor's tail, past the pixels the loader reads.
 inline constexpr std::uintmax_t oversizedTailBytes = std::uintmax_t(100) << 20;
+// The zeros a gzip bomb inflates to past the pixels; its file is about a thousandth of that.
+inline constexpr std::uint64_t bombTailBytes = std::uint64_t(16) << 30;
 
 // A good floor with the same pixels as the head of the oversized one, so that the two can be
 // read, and measured, side by side.

@@ -1,7 +1,8 @@
 // The demo over broken images, in its own Xvfb: a good pair of maps with one file from the table
 // of broken ones. It prints the loader's lines, if any, draws the water over the whole window,
-// goes on drawing and taking input, and ends with status 0 on ESC. A floor far longer than
-// needed is read only as far as the pixels go and costs no more memory than a good one.
+// goes on drawing and taking input, and ends with status 0 on ESC: a map that is a named pipe or
+// a device too, which is never opened. A floor far longer than needed, or one that inflates
+// without end, is read only as far as the pixels go and costs no more memory than a good one.
 #include "x11/badImageFiles.h"
 #include "x11/demoSession.h"
 #include "x11/pictureMeasures.h"
@@ -28,8 +29,8 @@ constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 constexpr int leftButton = 1;
 constexpr double mostlyPlane = 0.01; // black share of a window the plane fills
-// What reading the oversized floor may cost beyond a good floor of the same pixels: room for
-// zlib's read-ahead and the X connection, far below the tail of the file.
+// What reading a floor far longer than needed may cost beyond a good floor of the same pixels:
+// room for zlib's read-ahead and the X connection, far below the tail of the file.
 constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
 constexpr long memoryMarginKiB = 32 << 10;
 
@@ -102,14 +103,11 @@ TEST_P(BadImageTest, ReportsTheFileAndKeepsDrawingTheWater)
 INSTANTIATE_TEST_SUITE_P(Images, BadImageTest, testing::ValuesIn(badImageCases()),
                          [](const testing::TestParamInfo<BadImageCase>& info) { return caseName(info.param); });
 
-// The oversized floor against a good one with the same pixels, each measured once the first
-// frame is drawn and loading is long over: the first has read what the second has plus zlib's
-// small read-ahead, not the 100 MiB behind the pixels, and needs no more memory.
+// Each floor far longer than needed against a good one with the same pixels, each measured once
+// the first frame is drawn and loading is long over: the first has read what the second has plus
+// zlib's small read-ahead, not the tail behind the pixels, and needs no more memory.
 TEST_F(BadImages, OversizedFloorIsReadOnlyAsFarAsThePixels)
 {
-    const auto oversized = std::find_if(badFloors().begin(), badFloors().end(),
-                                        [](const BadFloor& floor) { return floor.oversized; });
-    ASSERT_NE(oversized, badFloors().end());
     struct Measure {
         std::uint64_t bytesRead = 0;
         long peakMemoryKiB = 0;
@@ -127,15 +125,19 @@ TEST_F(BadImages, OversizedFloorIsReadOnlyAsFarAsThePixels)
         quit(session);
         return result;
     };
-    const Measure large = measure("large", oversized->make);
-    ASSERT_GE(fs::file_size(directory / "large" / "map1.dat"), oversizedTailBytes);
     const Measure good = measure("good", writeComparisonFloor);
     ASSERT_FALSE(HasFailure());
-
-    EXPECT_LT(large.bytesRead, good.bytesRead + readMargin)
-        << "read " << large.bytesRead << " bytes, against " << good.bytesRead << " for the good floor";
-    EXPECT_LT(large.peakMemoryKiB, good.peakMemoryKiB + memoryMarginKiB)
-        << "peak memory " << large.peakMemoryKiB << " KiB, against " << good.peakMemoryKiB << " KiB for the good floor";
+    for (const BadFloor& floor : badFloors()) {
+        if (!floor.oversized)
+            continue;
+        SCOPED_TRACE(floor.name);
+        const Measure large = measure(floor.name, floor.make);
+        ASSERT_GT(fs::file_size(directory / floor.name / "map1.dat"), fs::file_size(directory / "good" / "map1.dat") + 2 * readMargin);
+        EXPECT_LT(large.bytesRead, good.bytesRead + readMargin)
+            << "read " << large.bytesRead << " bytes, against " << good.bytesRead << " for the good floor";
+        EXPECT_LT(large.peakMemoryKiB, good.peakMemoryKiB + memoryMarginKiB)
+            << "peak memory " << large.peakMemoryKiB << " KiB, against " << good.peakMemoryKiB << " KiB for the good floor";
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -440,17 +441,18 @@ INSTANTIATE_TEST_SUITE_P(Saver, RefusalTest, testing::ValuesIn(refusalCases),
                          [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // An installed saver whose maps cannot be read whole draws nothing: a floor it could not read would
-// hide a broken installation behind black water. One line names the folder, the file and why.
+// hide a broken installation behind black water. One line names the folder, the file and why; a
+// map that is no file at all is named before the saver opens a window, and never opened.
 TEST_F(SaverTest, RefusesInstalledMapsItCannotReadWhole)
 {
     struct Case {
         const char* name;
         void (*make)(const fs::path& map1);
-        const char* reason; // after the maps folder
+        const char* reason; // after the maps folder; empty: neither map is there
     };
     const Case cases[] = {
         {"Garbage", [](const fs::path& map1) { std::ofstream{map1} << std::string(1000, '?'); },
-         ": map1.dat holds only 955 of 3145728 pixel bytes"},
+         ": map1.dat is not a gzip stream"},
         {"BrokenGzip",
          [](const fs::path& map1) {
              // A gzip header, then a deflate block of the reserved type 3.
@@ -458,7 +460,15 @@ TEST_F(SaverTest, RefusesInstalledMapsItCannotReadWhole)
              std::ofstream{map1, std::ios::binary}.write(bytes, sizeof bytes);
          },
          ": map1.dat cannot be read: invalid block type"},
-        {"Directory", [](const fs::path& map1) { fs::create_directory(map1); }, ""},
+        {"SkyAsFloor",
+         [](const fs::path& map1) { fs::copy_file(buildMaps / "map2.dat", map1); },
+         ": map1.dat holds a 256 x 256 map of 4 bytes a pixel, not 1024 x 1024 of 3"},
+        {"Directory", [](const fs::path& map1) { fs::create_directory(map1); }, ": map1.dat is a directory"},
+        {"NamedPipe", [](const fs::path& map1) { ASSERT_EQ(mkfifo(map1.c_str(), 0644), 0); },
+         ": map1.dat is a named pipe"},
+        {"LinkToDevZero", [](const fs::path& map1) { fs::create_symlink("/dev/zero", map1); },
+         ": map1.dat is a link to a character device (/dev/zero)"},
+        {"Missing", [](const fs::path&) {}, ": map1.dat is missing"},
     };
     const vellmar::support::TemporaryDirectory scratch{"vellmar-saver-maps"};
     for (const Case& c : cases) {
@@ -481,9 +491,7 @@ TEST_F(SaverTest, RefusesInstalledMapsItCannotReadWhole)
         const auto termination = installedSaver.waitForExit(startTimeout);
         ASSERT_TRUE(termination) << "still running";
         EXPECT_TRUE(termination->exited && termination->status == 1) << describe(*termination);
-        const std::string expected = *c.reason != '\0'
-            ? "vellmar-saver: cannot use the maps in " + fs::canonical(maps).string() + c.reason + "\n"
-            : "vellmar-saver: map1.dat and map2.dat are not in " + fs::canonical(maps).string() + "\n";
+        const std::string expected = "vellmar-saver: cannot use the maps in " + fs::canonical(maps).string() + c.reason + "\n";
         EXPECT_EQ(installedSaver.errorOutput(), expected);
         EXPECT_EQ(installedSaver.output(), "") << "the demo's own loader lines are not the saver's";
         destroyTestWindow(server, window);

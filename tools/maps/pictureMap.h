@@ -15,6 +15,7 @@ enum class MapKind { floor, sky };
 
 inline constexpr int maximumInputSide = 16384;               // pixels; anything larger is refused
 inline constexpr long long maximumInputPixels = 1LL << 26; // 64 megapixels
+inline constexpr long long maximumInputBytes = 50'000'000;  // a picture file, read whole: 50 MB
 
 // A decoded picture: rows top row first, each pixel red, green, blue(, alpha).
 struct PicturePixels {

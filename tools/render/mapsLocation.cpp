@@ -1,6 +1,8 @@
 // The choice of the maps directory, and the reasons for passing over a directory's maps.
 #include "tools/render/mapsLocation.h"
 
+#include "render/fileKind.h"
+
 #include <system_error>
 
 namespace vellmar {
@@ -8,28 +10,6 @@ namespace vellmar {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* mapFiles[] = {refractionFileName, reflectionFileName};
-
-const char* kindName(fs::file_type type)
-{
-    switch (type) {
-    case fs::file_type::directory: return "a directory";
-    case fs::file_type::fifo: return "a named pipe";
-    case fs::file_type::socket: return "a socket";
-    case fs::file_type::character: return "a character device";
-    case fs::file_type::block: return "a block device";
-    default: return "not a regular file";
-    }
-}
-
-bool holdsAnyMapFile(const fs::path& directory)
-{
-    for (const char* name : mapFiles)
-        if (unusableAs(directory / name) != "missing")
-            return true;
-    return false;
-}
 
 // Why a directory's maps cannot be used: "map1.dat is a named pipe; map2.dat is missing" when
 // they are not both files (which are never opened, as a pipe would keep the reader waiting),
@@ -42,11 +22,7 @@ struct MapsVerdict {
 MapsVerdict judge(const fs::path& directory, MapsReading reading, WaterSurface& surface)
 {
     MapsVerdict verdict;
-    for (const char* name : mapFiles) {
-        const std::string why = unusableAs(directory / name);
-        if (!why.empty())
-            verdict.why += std::string(verdict.why.empty() ? "" : "; ") + name + " is " + why;
-    }
+    verdict.why = unusableMaps(directory);
     verdict.bothFiles = verdict.why.empty();
     if (verdict.bothFiles && reading == MapsReading::asTheDemo)
         surface.loadImages(directory.c_str());
@@ -85,24 +61,6 @@ MapsLocation loadRequested(const std::string& requested, MapsReading reading, Wa
 }
 
 } // namespace
-
-std::string unusableAs(const fs::path& path)
-{
-    std::error_code failure;
-    const fs::file_status own = fs::symlink_status(path, failure);
-    if (failure || !fs::exists(own))
-        return "missing";
-    if (!fs::is_symlink(own))
-        return fs::is_regular_file(own) ? std::string() : kindName(own.type());
-    const fs::file_status target = fs::status(path, failure);
-    if (failure || !fs::exists(target)) {
-        std::error_code ignored;
-        return "a link to nothing (" + fs::read_symlink(path, ignored).string() + ")";
-    }
-    if (fs::is_regular_file(target))
-        return {};
-    return std::string("a link to ") + kindName(target.type()) + " (" + fs::canonical(path, failure).string() + ")";
-}
 
 MapsLocation loadMaps(const std::string& requested, const std::string& dataDirectory, MapsReading reading,
                       WaterSurface& surface)

@@ -26,8 +26,4 @@ enum class MapsReading { wholeOnly, asTheDemo };
 MapsLocation loadMaps(const std::string& requested, const std::string& dataDirectory, MapsReading reading,
                       WaterSurface& surface);
 
-// What keeps path from being read as a map, e.g. "a named pipe"; empty for a regular file or a
-// link to one, and "missing" when there is nothing at path.
-std::string unusableAs(const std::filesystem::path& path);
-
 } // namespace vellmar

@@ -11,7 +11,8 @@
 
 namespace vellmar {
 
-// The data directory when it holds both maps; otherwise nothing, with the directory named in error.
+// The data directory when it holds both maps as files; otherwise nothing, with the directory named
+// in error and, when it holds anything under a map's name, what that is instead of a file.
 std::optional<std::filesystem::path> findSaverMaps(std::string& error);
 
 } // namespace vellmar

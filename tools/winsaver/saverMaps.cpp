@@ -1,9 +1,10 @@
 // The folder beside the program and the installation folder, in that order.
 #include "tools/winsaver/saverMaps.h"
 
+#include "render/fileKind.h"
+
 #include <windows.h>
 
-#include <system_error>
 #include <vector>
 
 namespace vellmar {
@@ -13,12 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr DWORD pathCapacity = 32768; // characters: the longest path Windows knows
-
-bool holdsMaps(const fs::path& folder)
-{
-    std::error_code ignored;
-    return fs::is_regular_file(folder / "map1.dat", ignored) && fs::is_regular_file(folder / "map2.dat", ignored);
-}
 
 fs::path programFolder()
 {
@@ -44,14 +39,21 @@ fs::path installationFolder()
 std::optional<fs::path> findWinSaverMaps(std::string& error)
 {
     std::string looked;
+    std::string unusable; // the first folder with something under a map's name that is no file
     for (const fs::path& folder : {programFolder(), installationFolder()}) {
         if (folder.empty())
             continue;
-        if (holdsMaps(folder))
+        const std::string why = unusableMaps(folder);
+        if (why.empty())
             return folder;
+        if (unusable.empty() && holdsAnyMapFile(folder))
+            unusable = "cannot use the maps in " + folder.string() + ": " + why;
         looked += (looked.empty() ? "" : " or ") + folder.string();
     }
-    error = "map1.dat and map2.dat are not in " + (looked.empty() ? std::string("any folder known") : looked);
+    if (!unusable.empty())
+        error = unusable;
+    else
+        error = "map1.dat and map2.dat are not in " + (looked.empty() ? std::string("any folder known") : looked);
     return std::nullopt;
 }
 
