@@ -117,9 +117,14 @@ const versionOf = (page) => page.evaluate(async () => {
 });
 const whole = (letter) => ({ page: letter, program: letter, module: letter });
 
-// A visit: the page opened and its water run, and what version it shows.
+// A visit: the page opened and its water run, and what version it shows. Each visit has an
+// address of its own: WebKit answers a navigation to an address the same web process has just
+// shown from its memory cache, asking no service worker, and a visit here stands for a
+// visitor's later one.
+let visits = 0;
 async function visit(server) {
-  const page = await openPage(session.browser, server.address, { query: '?hold', width: 320, height: 240 });
+  const page = await openPage(session.browser, server.address, { query: `?hold&visit=${++visits}`, width: 320,
+    height: 240 });
   assert.equal((await runFrames(page, 3)).frames, 3, 'the water runs');
   return { page, version: await versionOf(page) };
 }

@@ -79,10 +79,10 @@ async function serveFolder(root, { headersFor = () => ({}), replaced = {} } = {}
 // keeps every securitypolicyviolation event, one the console's errors for an engine whose driver
 // hears none (engines.mjs's problemWatch), and one the element's events.
 function hostPage(name, body, { module = '<script type="module" src="node_modules/vellmar/vellmar-water.js"></script>',
-  head = '' } = {}) {
+  head = '', nonce = null } = {}) {
   writeFileSync(join(host, name), `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>A site with the water</title>
-<script src="watch.js"></script>
+<script src="watch.js"${nonce ? ` nonce="${nonce}"` : ''}></script>
 ${head}
 ${module}
 </head><body>
@@ -95,6 +95,7 @@ document.addEventListener('securitypolicyviolation', (event) => {
 });
 (${problemWatch})();`;
 
+const nonce = 'c2l0ZS1ub25jZQ';
 const floorPicture = join(scratch, 'floor.png');
 const floorMap = `${floorPicture}.floor.dat`;
 const skyMap = `${floorPicture}.sky.dat`;
@@ -129,6 +130,11 @@ before(async () => {
   servers.site = await serveFolder(host);
   servers.strict = await serveFolder(host, { headersFor: policy("'self'") });
   servers.strictCdn = await serveFolder(host, { headersFor: policy(`'self' ${servers.cdn.origin}`) });
+  // A nonce-based policy with 'strict-dynamic' trusts what the nonced scripts load, and drops
+  // 'self' from script-src: the workers need worker-src 'self'.
+  servers.nonced = await serveFolder(host, { headersFor: () => ({ 'Content-Security-Policy': `default-src 'none'; `
+    + `script-src 'nonce-${nonce}' 'strict-dynamic' 'wasm-unsafe-eval'; worker-src 'self'; connect-src 'self'; `
+    + "style-src 'self'; img-src 'self'" }) });
   const failingWorker = `self.postMessage({ started: true });
 self.onmessage = ({ data }) => { if (!data.converter) setTimeout(() => { throw new Error('the worker ran out of memory'); }, 50); };`;
   servers.noWorker = await serveFolder(host, { replaced: { 'node_modules/vellmar/pictureWorker.js': 404 } });
@@ -145,6 +151,8 @@ self.onmessage = ({ data }) => { if (!data.converter) setTimeout(() => { throw n
   hostPage('strict.html', sized, { head: '<link rel="stylesheet" href="sized.css">' });
   hostPage('strictCdn.html', sized, { head: '<link rel="stylesheet" href="sized.css">',
     module: `<script type="module" src="${servers.cdn.origin}/vellmar-water.js"></script>` });
+  hostPage('nonced.html', sized, { head: '<link rel="stylesheet" href="sized.css">', nonce,
+    module: `<script type="module" src="node_modules/vellmar/vellmar-water.js" nonce="${nonce}"></script>` });
 });
 
 after(() => Object.values(servers).forEach((server) => server.close()));
@@ -195,6 +203,7 @@ describe('where a site puts the element', () => {
     { name: 'from another origin (a CDN, CORS *)', server: 'site', page: 'cdn.html' },
     { name: 'on the site\'s own origin, under the smallest policy', server: 'strict', page: 'strict.html', strict: true },
     { name: 'from another origin, under the smallest policy', server: 'strictCdn', page: 'strictCdn.html', strict: true },
+    { name: 'under a nonce-based policy with \'strict-dynamic\'', server: 'nonced', page: 'nonced.html', strict: true },
   ];
   for (const { name, server, page: file, strict } of placements) {
     test(`${name}: the water draws and takes pictures${strict ? ', with nothing refused' : ''}`, async () => {
