@@ -1,7 +1,9 @@
 // What each <vellmar-water> holds in its shadow root: the canvas the water is drawn on, the
 // element's own content over it (the slot), the panel (shown with the controls attribute) and the
 // overlay that says why the water stopped; with the styles that lay them out inside the element,
-// whatever size the page gives it.
+// whatever size the page gives it. The styles are a constructed stylesheet the shadow root adopts,
+// not a <style> element: a page whose policy allows no inline style (style-src 'self') gets them
+// all the same.
 const style = `
 :host {
   display: block;
@@ -278,13 +280,24 @@ const markup = `
 </section>
 `;
 
-// One template for every element of the page.
+// One template and one stylesheet for every element of the page, made with the first element:
+// importing this module needs no document.
 let template = null;
+let sheet = null;
 
-export function shadowContent() {
+// Puts the element's parts and their styles into its shadow root. An engine without constructed
+// stylesheets gets a <style> element instead.
+export function fillShadowRoot(root) {
   if (!template) {
     template = document.createElement('template');
-    template.innerHTML = `<style>${style}</style>${markup}`;
+    template.innerHTML = markup;
+    if ('adoptedStyleSheets' in ShadowRoot.prototype) {
+      sheet = new CSSStyleSheet();
+      sheet.replaceSync(style);
+    } else {
+      template.content.prepend(Object.assign(document.createElement('style'), { textContent: style }));
+    }
   }
-  return template.content.cloneNode(true);
+  if (sheet) root.adoptedStyleSheets = [...root.adoptedStyleSheets, sheet];
+  root.append(template.content.cloneNode(true));
 }

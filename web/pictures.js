@@ -1,6 +1,6 @@
 // An element's own pictures as the floor and the sky: from its floor and sky addresses, its
-// setPicture(), the panel's choosers or a file dropped on it. The page's one picture worker turns
-// a picture into a map file by vellmar-maps convert's rules; the map then replaces map1.dat or
+// setPicture(), the panel's choosers or a file dropped on it. The page's one picture converter
+// turns a picture into a map file by vellmar-maps convert's rules; the map then replaces map1.dat or
 // map2.dat in the element's program and its water reloads its images as at start-up. A picture
 // taken stays through ESC, a restart and a lost context. Whatever is refused is named, one line,
 // and the water keeps the pictures it had.
@@ -18,13 +18,15 @@ export const slots = {
 
 export class Refusal extends Error {}
 
-// The page's picture worker and its converter, shared by every element. They load once a first
-// element's water is drawn (or at the first picture, if that comes sooner), so that pictures are
-// taken with the network gone, and nothing of theirs is fetched, compiled or started while the
-// page makes its first frame.
-let converter = null; // { worker, ready }
-let nextId = 1;
-const pending = new Map(); // id -> resolve
+// The page's picture converter, shared by every element. It loads once a first element's water is
+// drawn (or at the first picture, if that comes sooner), so that pictures are taken with the
+// network gone, and nothing of it is fetched, compiled or started while the page makes its first
+// frame. It runs in the page's picture worker where the browser starts one, which it does only
+// from a script of the page's own origin: an element served from another (a CDN) converts in the
+// page itself, as does one whose worker does not start (a policy that allows no worker, a server
+// without the file). The same code converts either way (pictureConversion.js), a picture at a
+// time. A converter that fails settles every picture asked of it, then and later, with the reason.
+let converter = null; // { convert(request): Promise of { map } or { problem }, or a Refusal }
 let asked;
 
 // Settles once the converter is first asked for: what the page holds back until the water is
@@ -34,39 +36,118 @@ export const converterAsked = new Promise((resolve) => { asked = resolve; });
 export function pictureConverter() {
   if (converter) return converter;
   asked();
-  const worker = new Worker(new URL('./pictureWorker.js', import.meta.url), { type: 'module' });
-  // Read as bytes, as the program is: any server's type for .wasm will do.
-  const address = new URL('vellmar-pictures.wasm', import.meta.url);
-  const ready = fetch(address)
-    .then((response) => {
-      if (!response.ok) throw new Error(`vellmar-pictures.wasm: ${response.status} ${response.statusText}`);
-      return response.arrayBuffer();
-    })
-    .then((bytes) => WebAssembly.compile(bytes))
-    .then((module) => worker.postMessage({ converter: module }));
-  ready.catch(() => {}); // named when a picture needs it
-  worker.onmessage = ({ data }) => {
-    pending.get(data.id)?.(data);
-    pending.delete(data.id);
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    for (const [id, resolve] of pending) resolve({ id, problem: `the picture worker failed (${event.message ?? 'not loaded'})` });
-    pending.clear();
-  };
-  converter = { worker, ready };
+  const module = loaded(fetchConverter());
+  module.catch(() => {}); // named when a picture needs it
+  converter = sameOrigin() ? startWorker(module) : new PageConverter(module);
   return converter;
 }
 
-function convert(request) {
-  const { worker, ready } = pictureConverter();
-  return ready.then(() => new Promise((resolve) => {
-    const id = nextId++;
-    pending.set(id, resolve);
-    worker.postMessage({ id, ...request });
-  }), (error) => {
+const sameOrigin = () => new URL(import.meta.url).origin === globalThis.origin;
+
+// What the converter needs, or a Refusal naming why it did not load.
+function loaded(promise) {
+  return promise.catch((error) => {
     throw new Refusal(`the picture converter did not load (${error.message})`);
   });
+}
+
+// Read as bytes, as the program is: any server's type for .wasm will do.
+async function fetchConverter() {
+  const response = await fetch(new URL('vellmar-pictures.wasm', import.meta.url));
+  if (!response.ok) throw new Error(`vellmar-pictures.wasm: ${response.status} ${response.statusText}`);
+  return WebAssembly.compile(await response.arrayBuffer());
+}
+
+function startWorker(module) {
+  try {
+    return new WorkerConverter(new Worker(new URL('./pictureWorker.js', import.meta.url), { type: 'module' }), module);
+  } catch {
+    return new PageConverter(module);
+  }
+}
+
+// The converter in the page's picture worker, which hands its pictures to one in the page when
+// the worker fails before it has started.
+class WorkerConverter {
+  #worker;
+  #module;
+  #started = false;
+  #pending = new Map(); // id -> { request, settle }
+  #nextId = 1;
+  #instead = null;      // the converter in the page, once the worker did not start
+  #failure = null;      // why the worker stopped, once it stopped after its start
+
+  constructor(worker, module) {
+    this.#worker = worker;
+    this.#module = module;
+    worker.onmessage = ({ data }) => this.#heard(data);
+    worker.onerror = (event) => {
+      event.preventDefault();
+      this.#failed(event.message);
+    };
+    module.then((compiled) => worker.postMessage({ converter: compiled }), () => {});
+  }
+
+  async convert(request) {
+    await this.#module;
+    if (this.#instead) return this.#instead.convert(request);
+    if (this.#failure) return { problem: this.#failure };
+    return new Promise((settle) => {
+      const id = this.#nextId++;
+      this.#pending.set(id, { request, settle });
+      this.#worker.postMessage({ id, ...request });
+    });
+  }
+
+  #heard(data) {
+    if (data.started) {
+      this.#started = true;
+      return;
+    }
+    this.#pending.get(data.id)?.settle(data);
+    this.#pending.delete(data.id);
+  }
+
+  #failed(message) {
+    const pending = [...this.#pending.values()];
+    this.#pending.clear();
+    this.#worker.terminate();
+    if (!this.#started) {
+      this.#instead = new PageConverter(this.#module);
+      for (const { request, settle } of pending) {
+        this.#instead.convert(request).then(settle, (error) => settle({ problem: error.message }));
+      }
+      return;
+    }
+    this.#failure = `the picture worker failed (${message || 'it stopped'})`;
+    for (const { settle } of pending) settle({ problem: this.#failure });
+  }
+}
+
+// The converter in the page itself: the page's thread converts each picture in its turn. Its
+// modules load with it, so that pictures are taken with the network gone.
+class PageConverter {
+  #module;
+  #code = loaded(import('./pictureConversion.js'));
+  #queue = Promise.resolve();
+
+  constructor(module) {
+    this.#module = module;
+    this.#code.catch(() => {}); // named when a picture needs it
+  }
+
+  convert(request) {
+    const result = this.#queue.then(async () => {
+      const [compiled, { convertPicture, conversionProblem }] = await Promise.all([this.#module, this.#code]);
+      try {
+        return { map: await convertPicture(compiled, request, { webgl: false }) };
+      } catch (error) {
+        return { problem: conversionProblem(error) };
+      }
+    });
+    this.#queue = result.catch(() => {});
+    return result;
+  }
 }
 
 // The constant reflection strength of a sky, as vellmar-maps convert --alpha takes it; undefined
@@ -211,7 +292,7 @@ export class Pictures {
         throw new Refusal(`larger than the page takes (${(picture.size / 1e6).toFixed(1)} MB, at most ${maximumFileText})`);
       }
       if (slot.sky) this.#lastSky = { picture, name };
-      const result = await convert({ picture, sky: slot.sky, alpha });
+      const result = await pictureConverter().convert({ picture, sky: slot.sky, alpha });
       if (!current()) return null;
       if (result.problem) throw new Refusal(result.problem);
       const installedAt = performance.now();

@@ -40,21 +40,21 @@ async function compileProgram() {
 // then: ending a worker makes the page's thread wait for the worker's context to be torn down,
 // short while the graphics process is idle, long once it is drawing the first frame.
 // Settles once the worker has answered, whatever it got: a browser without WebGL, without
-// OffscreenCanvas or that refuses the worker starts as it would without it.
+// OffscreenCanvas or that refuses the worker starts as it would without it. The browser starts a
+// worker only from a script of the page's own origin: served from another (a CDN), the program
+// starts without the warm-up.
 let graphicsReady = null; // Promise, settled once the worker has answered; later runs find it settled
 let graphicsWorker = null;
-
-const warmUpSource = `let context = null;
-try { context = new OffscreenCanvas(1, 1).getContext('webgl'); } catch {}
-postMessage(context !== null);`;
 
 function warmUpGraphics() {
   if (graphicsReady) return;
   graphicsReady = new Promise((resolve) => {
+    if (new URL(import.meta.url).origin !== globalThis.origin) {
+      resolve();
+      return;
+    }
     try {
-      const source = URL.createObjectURL(new Blob([warmUpSource], { type: 'text/javascript' }));
-      graphicsWorker = new Worker(source);
-      URL.revokeObjectURL(source);
+      graphicsWorker = new Worker(new URL('./graphicsWarmUp.js', import.meta.url));
       graphicsWorker.onmessage = graphicsWorker.onerror = () => resolve();
     } catch {
       resolve();

@@ -7,7 +7,7 @@
 // out of view and in a hidden tab, and starts paused under prefers-reduced-motion. index.html is
 // this element and a few lines of page.js.
 import { ContextLosses } from './contextLoss.js';
-import { shadowContent } from './elementTemplate.js';
+import { fillShadowRoot } from './elementTemplate.js';
 import { Panel } from './panel.js';
 import { Pictures, pictureConverter, slots } from './pictures.js';
 import { startProgram } from './program.js';
@@ -61,7 +61,7 @@ export class VellmarWater extends HTMLElement {
   constructor() {
     super();
     this.#root = this.attachShadow({ mode: 'open', delegatesFocus: true });
-    this.#root.append(shadowContent());
+    fillShadowRoot(this.#root);
     this.#pictures = new Pictures((slot, line) => this.#panel.showPictureLine(slot, line),
       (detail) => this.#pictureDone(detail));
     this.#panel = new Panel(this.#root, this, {

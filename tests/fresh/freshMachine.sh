@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # scripts/run as the first command of a fresh machine: a minimal Debian made by mmdebstrap from
 # this machine's own Debian sources, the checkout cloned into it, scripts/run run there with no
-# display, and the clip it promises decoded by the host's vellmar-clip-probe.
+# display, and the clip it promises decoded by the host's vellmar-clip-probe. With
+# VELLMAR_WEB_BUILD naming the host's build of the browser edition (build-web), the web tests that
+# need no browser (CTest's label node) then run there too, with the fresh Debian's own Node,
+# against the site and package built on the host: Emscripten in the fresh Debian would cost more
+# than everything else here.
 #   tests/fresh/freshMachine.sh WORK PROBE               the check (scripts/test's fresh-machine stage)
 #   tests/fresh/freshMachine.sh WORK PROBE COMMAND...    COMMAND in the clone instead, by hand
 #                                                        (scripts/web build, scripts/test quick)
@@ -15,6 +19,11 @@ skip_status=77
 work=$(realpath -m "$1")
 probe=$(realpath "$2")
 shift 2
+web_build=${VELLMAR_WEB_BUILD:+$(realpath "$VELLMAR_WEB_BUILD")}
+if [ -n "$web_build" ] && [ ! -f "$web_build/CTestTestfile.cmake" ]; then
+  echo "VELLMAR_WEB_BUILD=$VELLMAR_WEB_BUILD holds no configured build of the browser edition (scripts/web build)" >&2
+  exit 1
+fi
 command=("$@")
 source=$(realpath "$(dirname "$0")/../..")
 root=$work/root
@@ -141,4 +150,43 @@ for ((frame = every; frame <= 10#$last; frame += every)); do
   [ -s "$root$png" ] || { echo "The promised frame $png is missing" >&2; exit 1; }
 done
 echo "The promised clip $clip: $found; every ${every}th frame to $last as PNG files" >&2
+
+# The browser-free web tests, as CTest runs them on the host: the clone where the host's tests
+# live and the host's web build where CTest finds them, at the host's own paths, so that the
+# tests' commands are the host's; Debian's nodejs is the one Node there.
+if [ -n "$web_build" ]; then
+  cat >"$root/root/web-tests.sh" <<'TESTS'
+set -e
+apt-get install -y -qq --no-install-recommends nodejs >/dev/null 2>&1 ||
+  { apt-get update -qq && apt-get install -y -qq --no-install-recommends nodejs >/dev/null; }
+echo "Node $(node --version), Debian's nodejs $(dpkg-query -W -f='${Version}' nodejs)"
+cd "$1" && ctest --output-on-failure --no-tests=error -L '^node$'
+TESTS
+  web_inside='
+    set -e
+    root=$1 archives=$2 clone=$3 source=$4 build=$5
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    mount --rbind /sys "$root/sys"
+    mount --bind "$archives" "$root/var/cache/apt/archives"
+    mkdir -p "$root$source"
+    mount --bind "$root$clone" "$root$source"
+    mkdir -p "$root$build"
+    mount --bind "$build" "$root$build"
+    chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" DEBIAN_FRONTEND=noninteractive \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      ${http_proxy:+http_proxy=$http_proxy} ${https_proxy:+https_proxy=$https_proxy} \
+      /bin/sh /root/web-tests.sh "$build"
+  '
+  echo "In the fresh Debian, with its own Node: the web tests that need no browser" >&2
+  start=$SECONDS
+  status=0
+  unshare --mount --propagation private --pid --fork --kill-child bash -c "$web_inside" inside "$root" \
+    "$work/apt-archives" /root/vellmar "$source" "$web_build" 2>&1 | tee "$work/web.log" || status=$?
+  echo "The browser-free web tests in the fresh Debian: $((SECONDS - start)) s, Node installed with them" >&2
+  if [ "$status" -ne 0 ]; then
+    echo "The browser-free web tests failed in the fresh Debian (status $status); it is left in $root for a look" >&2
+    exit 1
+  fi
+fi
 remove_root

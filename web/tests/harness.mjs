@@ -30,7 +30,7 @@ function requiredPath(variable, inside, what) {
   return path;
 }
 
-const contentTypes = {
+export const contentTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript',
   '.css': 'text/css',

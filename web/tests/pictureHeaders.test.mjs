@@ -1,7 +1,8 @@
 // What the page reads from a picture file's header before the browser decodes it: format, size
 // and alpha of small files written here, each known byte for byte, read through the built
-// converter (vellmar-pictures.wasm, instantiated by pictureWorker.js's own function) and the
-// site's pictureHeaders.js. No browser: it runs under Node alone.
+// converter (vellmar-pictures.wasm, instantiated by pictureConversion.js's own function) and
+// pictureHeaders.js, as the npm package holds them. No browser: it runs under Node alone, the
+// package's own package.json saying that its .js files are ES modules.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -12,20 +13,18 @@ import {
   colourTypes, encodeGif, encodeLosslessWebp, encodePng, oversizedPng, patternSamples,
 } from './pictureFiles.mjs';
 
-const site = process.env.VELLMAR_SITE;
-if (!site || !existsSync(join(site, 'vellmar-pictures.wasm'))) {
-  throw new Error(`VELLMAR_SITE=${site ?? ''} does not name the built site (scripts/web build)`);
+const packageFolder = process.env.VELLMAR_PACKAGE;
+if (!packageFolder || !existsSync(join(packageFolder, 'vellmar-pictures.wasm'))) {
+  throw new Error(`VELLMAR_PACKAGE=${packageFolder ?? ''} does not name the staged package (scripts/web build)`);
 }
 
 let converter; // the compiled module
 let instantiate;
 let readHeader;
 before(async () => {
-  converter = await WebAssembly.compile(readFileSync(join(site, 'vellmar-pictures.wasm')));
-  // The worker's module takes its messages on self, here a stand-in.
-  globalThis.self ??= {};
-  ({ instantiate } = await import(pathToFileURL(join(site, 'pictureWorker.js'))));
-  ({ readHeader } = await import(pathToFileURL(join(site, 'pictureHeaders.js'))));
+  converter = await WebAssembly.compile(readFileSync(join(packageFolder, 'vellmar-pictures.wasm')));
+  ({ instantiate } = await import(pathToFileURL(join(packageFolder, 'pictureConversion.js'))));
+  ({ readHeader } = await import(pathToFileURL(join(packageFolder, 'pictureHeaders.js'))));
 });
 
 function png(width, height, colourType, extra = {}) {

@@ -282,9 +282,12 @@ describe('the floor in the water', () => {
   test('a picture file dropped on the page becomes the floor, with the network gone', async () => {
     const opened = Date.now();
     const page = await openPage(session.browser, session.address, { query: '?hold' });
-    // The worker and its converter are in.
-    await session.server.networkIdle(['pictureWorker.js', 'pictureHeaders.js', 'pngPixels.js', 'vellmar-pictures.wasm'],
-      opened);
+    // The worker and its converter are in: from the server, or from the service worker's whole
+    // version of the site, which serves a page it controls.
+    if (!(await page.evaluate(() => navigator.serviceWorker.controller !== null))) {
+      await session.server.networkIdle(['pictureWorker.js', 'pictureConversion.js', 'pictureHeaders.js', 'pngPixels.js',
+        'vellmar-pictures.wasm'], opened);
+    }
     session.goOffline();
     await page.evaluate((base64) => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
