@@ -14,8 +14,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <iterator>
-#include <system_error>
 
 namespace vellmar {
 
@@ -166,18 +166,16 @@ bool VideoClip::chooseEncoder(const ClipKind*& kind, const AVCodec*& encoder)
     if (kind->evenSize && (width % 2 != 0 || height % 2 != 0))
         return fail(name + ": " + kind->what + " in yuv420p needs an even width and height, got "
                     + std::to_string(width) + "x" + std::to_string(height));
-    std::error_code ignored;
-    if (fs::is_directory(destination, ignored))
-        return fail(name + ": is a directory");
     return true;
 }
 
-// The temporary file, made here and written by FFmpeg's own I/O under its name.
+// The temporary file, made here and written by FFmpeg's own I/O under a name no other user can
+// reach: FFmpeg opens it once to write and an .mp4's index pass opens it again to read.
 bool VideoClip::createFile()
 {
     if (!file.create(destination.native()) || !file.close())
-        return fail(name + ": cannot create a file in " + file.folder() + ": "
-                    + std::generic_category().message(file.error()));
+        return fail(file.refused() ? name + ": " + file.reason()
+                                   : name + ": cannot create a file in " + file.folder() + ": " + file.reason());
     return true;
 }
 
@@ -224,7 +222,7 @@ bool VideoClip::startFile(const ClipKind& kind)
     int code = avio_open2(&format->pb, fileUrl(file.temporaryPath()).c_str(), AVIO_FLAG_WRITE,
                           &format->interrupt_callback, nullptr);
     if (code < 0)
-        return fail(name + ": cannot write " + file.temporaryPath(), code);
+        return fail(name + ": cannot write its temporary file in " + file.folder(), code);
     AVDictionary* muxerOptions = nullptr;
     for (const CodingOption& option : kind.muxerOptions)
         if (option.name != nullptr)
@@ -331,8 +329,7 @@ bool VideoClip::commit()
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (stopping || renamed)
         return renamed;
-    return fail("cannot rename " + file.temporaryPath() + " to " + destination.string() + ": "
-                + std::generic_category().message(file.error()));
+    return fail("cannot rename the finished clip to " + destination.string() + ": " + file.reason());
 }
 
 void VideoClip::close()
