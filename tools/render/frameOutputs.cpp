@@ -3,8 +3,14 @@
 
 #include "tools/render/clipModule.h"
 #include "tools/render/stopSignals.h"
+#include "tools/wholeFile/wholeFile.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -41,15 +47,42 @@ std::optional<fs::path> preparePngDirectory(const std::string& requested, std::s
         error = "cannot create the output directory " + requested + ": " + failure.message();
         return std::nullopt;
     }
-    const fs::path probe = directory / ".vellmar-render-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write into the output directory " + requested;
+    // A name of its own, made exclusively: a link planted under any name is never followed.
+    std::string probe = (directory / ".vellmar-render-probe.XXXXXX").string();
+    const int file = mkstemp(probe.data());
+    if (file < 0) {
+        error = "cannot write into the output directory " + requested + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::fclose(file);
-    fs::remove(probe, failure);
+    close(file);
+    unlink(probe.c_str());
     return directory;
+}
+
+// The frame files that are there already and cannot be replaced (a FIFO, a device, a
+// directory), refused before the first frame rather than at theirs.
+bool refuseUnwritableFrames(const RenderOptions& options, const fs::path& directory, std::string& error)
+{
+    char name[frameNameCapacity];
+    for (int frame = 1; frame <= options.frames; ++frame) {
+        if (!options.savesFrame(frame))
+            continue;
+        nameFrameFile(frame, name);
+        const fs::path path = directory / name;
+        if (const std::string refusal = refusalFor(path.native()); !refusal.empty()) {
+            error = "cannot write " + path.string() + ": " + refusal;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A refused render leaves nothing behind, not even the directories it made.
+void removeDirectories(const std::vector<fs::path>& made)
+{
+    std::error_code ignored;
+    for (const fs::path& directory : made)
+        fs::remove(directory, ignored);
 }
 
 } // namespace
@@ -62,8 +95,10 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clip
     if (!options->outputDirectory.empty()) {
         made = missingDirectories(options->outputDirectory);
         pngDirectory = preparePngDirectory(options->outputDirectory, error);
-        if (!pngDirectory)
+        if (!pngDirectory || !refuseUnwritableFrames(*options, *pngDirectory, error)) {
+            removeDirectories(made);
             return false;
+        }
         saver.emplace(options->width, options->height, pngDirectory->string());
     }
     if (!options->videoPath.empty()) {
@@ -75,10 +110,7 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clip
         if (clip && !started)
             error = clip->failure();
         if (!started) {
-            // A refused render leaves nothing behind, not even the directories it made.
-            std::error_code ignored;
-            for (const fs::path& directory : made)
-                fs::remove(directory, ignored);
+            removeDirectories(made);
             return false;
         }
     }
