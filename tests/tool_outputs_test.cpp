@@ -1,7 +1,8 @@
 // What vellmar-render and vellmar-maps write, at its edges, the programs run as processes: an
 // output that exists and is no regular file is refused before any work, a link is followed to the
-// file it leads to, which keeps its mode; and no link another user plants, nor their swapping of
-// the temporary files, reaches a victim file.
+// file it leads to, which keeps its mode; no link another user plants, nor their swapping of the
+// temporary files, reaches a victim file; and a file size limit and a lost standard output are
+// failures that say so.
 #include "clips/clipReader.h"
 
 #include "support/childProcess.h"
@@ -45,6 +46,9 @@ const std::string renderTool = VELLMAR_RENDER_TOOL;
 const std::string mapsTool = VELLMAR_MAPS_TOOL;
 const std::string planterTool = VELLMAR_LINK_PLANTER;
 const fs::path buildMaps = VELLMAR_BUILD_DATA_DIR;
+#ifdef VELLMAR_SAVER_TOOL
+const std::string saverTool = VELLMAR_SAVER_TOOL;
+#endif
 constexpr const char* smallSize = "160x120";
 
 constexpr int captured = -3; // standard output into a file, read back
@@ -58,7 +62,7 @@ struct ToolRun {
 };
 
 struct How {
-    int standardOutput = captured; // or a descriptor
+    int standardOutput = captured; // or a descriptor, or closedDescriptor
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::vector<std::string> environment;
 };
@@ -464,6 +468,132 @@ TEST(SwappedTemporaryFiles, NeverReachTheVictim)
             }
         }
     }
+}
+
+// ---- Failures that once passed unseen -----------------------------------------------------------
+
+// Under a file size limit with SIGXFSZ at its default (the shell's ulimit -f), a write past the
+// limit fails as on a full disk: the file named with the system's reason, a status of 1 rather
+// than death by the signal, and nothing left, hidden or not.
+TEST(FileSizeLimit, FailsTheFileNamedAndLeavesNothing)
+{
+    struct Case {
+        const char* what;
+        const std::string* program;
+        std::vector<std::string> (*arguments)(const fs::path& folder, const fs::path& picture);
+        const char* failing; // the file named
+        rlim_t limit;        // bytes
+    };
+    const Case cases[] = {
+        {"maps generate", &mapsTool,
+         [](const fs::path& folder, const fs::path&) { return std::vector<std::string>{"generate", folder.string()}; },
+         "map1.dat", 4096},
+        {"maps convert", &mapsTool,
+         [](const fs::path& folder, const fs::path& picture) {
+             return std::vector<std::string>{"convert", "--env", picture.string(), (folder / "sky.dat").string()};
+         },
+         "sky.dat", 4096},
+        {"PNG frames", &renderTool,
+         [](const fs::path& folder, const fs::path&) {
+             return std::vector<std::string>{"--frames", "3", "--size", smallSize, "--maps", buildMaps.string(),
+                                             "--output", folder.string()};
+         },
+         "frame-00001.png", 4096},
+        {"a clip", &renderTool,
+         [](const fs::path& folder, const fs::path&) {
+             return std::vector<std::string>{"--frames", "300", "--size", smallSize, "--drag", "1-300:20,20", "--maps",
+                                             buildMaps.string(), "--video", (folder / "water.mp4").string()};
+         },
+         "water.mp4", 16 * 1024},
+    };
+    TemporaryDirectory root{"vellmar-size-limit"};
+    const fs::path picture = root.path() / "picture.png";
+    writePicture(picture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = root.path() / c.what;
+        fs::create_directory(folder);
+        How how;
+        how.fileSizeLimit = c.limit;
+        const ToolRun run = runTool(*c.program, c.arguments(folder, picture), root.path(), how);
+        EXPECT_EQ(run.status, 1) << describe(run);
+        EXPECT_EQ(run.signal, 0) << describe(run);
+        const std::string named = (folder / c.failing).string() + ": File too large\n";
+        EXPECT_NE(run.errors.find(named), std::string::npos) << describe(run);
+        EXPECT_TRUE(fileNames(folder).empty()) << "left behind: " << fileNames(folder).front();
+    }
+}
+
+// Standard output that cannot take what is written (a full disk, or no descriptor at all) fails
+// the program with a line naming the reason, as coreutils' close_stdout makes their tools do; a
+// program that wrote nothing there has lost nothing. A closed descriptor is never taken by a file
+// the program opens: the frames are the same as with an open one.
+TEST(StandardOutput, ALostOutputFailsTheProgram)
+{
+    struct Program {
+        const char* what;
+        const std::string* program;
+        const char* name;
+        std::vector<std::string> (*arguments)(const fs::path& folder);
+        bool writes; // to standard output
+    };
+    const Program programs[] = {
+        {"render --help", &renderTool, "vellmar-render", [](const fs::path&) { return std::vector<std::string>{"--help"}; },
+         true},
+        {"maps --help", &mapsTool, "vellmar-maps", [](const fs::path&) { return std::vector<std::string>{"--help"}; },
+         true},
+        {"maps --help-all", &mapsTool, "vellmar-maps",
+         [](const fs::path&) { return std::vector<std::string>{"--help-all"}; }, true},
+#ifdef VELLMAR_SAVER_TOOL
+        {"saver --help", &saverTool, "vellmar-saver", [](const fs::path&) { return std::vector<std::string>{"--help"}; },
+         true},
+#endif
+        {"a render's closing report", &renderTool, "vellmar-render",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{"--frames", "2", "--size", smallSize, "--maps", buildMaps.string(),
+                                             "--output", folder.string()};
+         },
+         true},
+        {"maps generate", &mapsTool, "vellmar-maps",
+         [](const fs::path& folder) { return std::vector<std::string>{"generate", folder.string()}; }, false},
+    };
+    TemporaryDirectory root{"vellmar-standard-output"};
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0) << "no /dev/full: " << std::strerror(errno);
+    struct Output {
+        const char* what;
+        int descriptor;
+        const char* reason;
+    };
+    const Output outputs[] = {
+        {"full", full, "No space left on device"},
+        {"closed", vellmar::support::closedDescriptor, "Bad file descriptor"},
+    };
+    for (const Program& p : programs) {
+        const fs::path reference = root.path() / (std::string(p.what) + " written");
+        ASSERT_EQ(runTool(*p.program, p.arguments(reference), root.path()).status, 0);
+        for (const Output& output : outputs) {
+            SCOPED_TRACE(std::string(p.what) + " to a " + output.what + " standard output");
+            const fs::path folder = root.path() / (std::string(p.what) + " " + output.what);
+            How how;
+            how.standardOutput = output.descriptor;
+            const ToolRun run = runTool(*p.program, p.arguments(folder), root.path(), how);
+            if (p.writes) {
+                EXPECT_EQ(run.status, 1) << describe(run);
+                EXPECT_NE(run.errors.find(std::string(p.name) + ": cannot write to standard output: " + output.reason + "\n"),
+                          std::string::npos)
+                    << describe(run);
+            } else {
+                EXPECT_EQ(run.status, 0) << describe(run);
+                EXPECT_EQ(run.errors, "");
+            }
+            const std::vector<std::string> names = fileNames(reference);
+            EXPECT_EQ(fileNames(folder), names);
+            for (const std::string& name : names)
+                EXPECT_TRUE(fileBytes(folder / name) == fileBytes(reference / name)) << name;
+        }
+    }
+    ::close(full);
 }
 
 } // namespace

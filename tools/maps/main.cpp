@@ -3,6 +3,7 @@
 #include "tools/maps/convert.h"
 #include "tools/maps/mapFile.h"
 #include "tools/maps/proceduralMaps.h"
+#include "tools/wholeFile/standardOutput.h"
 #include "tools/wholeFile/wholeFile.h"
 
 #include <CLI/CLI.hpp>
@@ -156,6 +157,8 @@ std::string leftOver(const CLI::App& app)
 
 int main(int argc, char** argv)
 {
+    vellmar::checkStandardOutputAtExit("vellmar-maps");
+    vellmar::failWritesBeyondSizeLimit();
     CLI::App app{"", "vellmar-maps"};
     Request request;
     declareCommands(app, request);

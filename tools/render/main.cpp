@@ -16,6 +16,8 @@
 #include "tools/render/renderOptions.h"
 #include "tools/render/stageTimes.h"
 #include "tools/render/stopSignals.h"
+#include "tools/wholeFile/standardOutput.h"
+#include "tools/wholeFile/wholeFile.h"
 #include "water/waterSurface.h"
 
 #include <EGL/egl.h>
@@ -222,6 +224,8 @@ bool choosePasses(const RenderOptions& options, std::string& error)
 
 int main(int argc, char** argv)
 {
+    checkStandardOutputAtExit("vellmar-render");
+    failWritesBeyondSizeLimit();
     RenderOptions options;
     std::string error;
     const std::string dataDirectory = defaultDataDirectory();

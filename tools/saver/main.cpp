@@ -14,6 +14,7 @@
 #include "tools/saver/saverReadout.h"
 #include "tools/saver/saverWindow.h"
 #include "tools/saver/xErrors.h"
+#include "tools/wholeFile/standardOutput.h"
 #include "water/waterSurface.h"
 
 #include <GL/glx.h>
@@ -122,6 +123,7 @@ int runFrames(Session& session, FrameState& state, const SaverOptions& options, 
 
 int main(int argc, char** argv)
 {
+    checkStandardOutputAtExit("vellmar-saver");
     SaverOptions options;
     std::string error;
     if (!parseSaverOptions(argc, argv, options, error))

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -419,6 +421,13 @@ std::string refusalFor(std::string_view path)
     if (!inspectDestination(destination, found, exists, refused) || refused == nullptr)
         return {};
     return refusalText(refused);
+}
+
+void failWritesBeyondSizeLimit()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 } // namespace vellmar

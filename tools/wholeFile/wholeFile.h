@@ -91,4 +91,9 @@ private:
 // takes a new file only create() tells). For a refusal before any work is done.
 std::string refusalFor(std::string_view destination);
 
+// A write beyond the file size limit (the shell's ulimit -f) fails with EFBIG, as on a full disk,
+// instead of ending the process by SIGXFSZ with its temporary files left behind. For the start of
+// each program that writes files.
+void failWritesBeyondSizeLimit();
+
 } // namespace vellmar
