@@ -1,8 +1,8 @@
 // What vellmar-render and vellmar-maps write, at its edges, the programs run as processes: an
 // output that exists and is no regular file is refused before any work, a link is followed to the
 // file it leads to, which keeps its mode; no link another user plants, nor their swapping of the
-// temporary files, reaches a victim file; and a file size limit and a lost standard output are
-// failures that say so.
+// temporary files, reaches a victim file; a file size limit and a lost standard output are
+// failures that say so; and a picture too large for the memory there is said not to fit.
 #include "clips/clipReader.h"
 
 #include "support/childProcess.h"
@@ -53,6 +53,14 @@ constexpr const char* smallSize = "160x120";
 
 constexpr int captured = -3; // standard output into a file, read back
 
+// The tools are built as the test is.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitized = true;
+#elif defined(__has_feature)
+constexpr bool addressSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool addressSanitized = false;
+#endif
 
 struct ToolRun {
     int status = -1; // -1 when a signal ended the program
@@ -64,6 +72,7 @@ struct ToolRun {
 struct How {
     int standardOutput = captured; // or a descriptor, or closedDescriptor
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
     std::vector<std::string> environment;
 };
 
@@ -89,6 +98,7 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
     launch.standardOutput = how.standardOutput == captured ? output : how.standardOutput;
     launch.standardError = errors;
     launch.fileSizeLimit = how.fileSizeLimit;
+    launch.addressSpaceLimit = how.addressSpaceLimit;
     ChildProcess child;
     ToolRun run;
     if (output >= 0 && errors >= 0 && child.start(launch)) {
@@ -594,6 +604,83 @@ TEST(StandardOutput, ALostOutputFailsTheProgram)
         }
     }
     ::close(full);
+}
+
+// The most address space a running process has had (VmPeak), in bytes; 0 when unknown.
+rlim_t peakAddressSpace(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmPeak:"))
+            return rlim_t(std::strtoull(line.c_str() + 7, nullptr, 10)) * 1024;
+    return 0;
+}
+
+// Under an address-space limit (the shell's ulimit -v) that a small render fits in with room to
+// spare, the largest size does not fit: it is refused with a line saying so and status 1, before
+// the first frame, whether the frames' buffers, the encoder's or the GL's own would not fit, and
+// nothing is left, not even the folder made for the frames. (Mesa's software driver crashed, and
+// a buffer of the render's own ended it by an uncaught std::bad_alloc.)
+TEST(RenderMemory, ASizeThatDoesNotFitIsSaidSo)
+{
+    if (addressSanitized)
+        GTEST_SKIP() << "built with AddressSanitizer, which reserves terabytes of address space: no limit can hold";
+    constexpr rlim_t room = rlim_t(256) << 20; // bytes beyond a small render's peak
+    // glibc's allocator reserves address space for each thread that allocates, as the threads
+    // happen to: its number fixed, a small render's peak holds from one run to the next.
+    const std::vector<std::string> environment{"MALLOC_ARENA_MAX=2"};
+    TemporaryDirectory root{"vellmar-memory"};
+
+    ChildProcess small;
+    vellmar::support::Launch launch;
+    launch.arguments = {renderTool,          "--frames", "99999", "--size", "64x48", "--maps", buildMaps.string(),
+                        "--output",          (root.path() / "small").string(), "--every", "20"};
+    launch.environment = environment;
+    launch.environment.push_back("DISPLAY");
+    ASSERT_TRUE(small.start(launch)) << small.failure();
+    const auto giveUp = std::chrono::steady_clock::now() + 120s; // a bound for a stuck render, not a measure
+    while (!fs::exists(root.path() / "small" / "frame-00040.png") && small.running()
+           && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(10ms);
+    const rlim_t peak = peakAddressSpace(small.id());
+    small.kill();
+    ASSERT_GT(peak, 0u) << "the small render never drew its 40th frame";
+    How how;
+    how.addressSpaceLimit = peak + room;
+    how.environment = environment;
+    const ToolRun fits =
+        runTool(renderTool, {"--frames", "3", "--size", "64x48", "--maps", buildMaps.string()}, root.path(), how);
+    ASSERT_EQ(fits.status, 0) << "a small render under " << (how.addressSpaceLimit >> 20) << " MiB: " << describe(fits);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> outputs;
+        const char* encoder; // named in the refusal, where the encoder's memory is what is lacking
+    };
+    const fs::path frames = root.path() / "frames" / "new";
+    const Case cases[] = {
+        {"no output", {}, nullptr},
+        {"PNG frames", {"--output", frames.string()}, nullptr},
+        {"an .mp4 clip", {"--video", (root.path() / "water.mp4").string()}, "libx264"},
+        {"frames and a .webm clip among them", {"--output", frames.string(), "--video", (frames / "water.webm").string()},
+         "libvpx-vp9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"--frames", "2", "--size", "8192x8192", "--maps", buildMaps.string()};
+        arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+        const ToolRun run = runTool(renderTool, arguments, root.path(), how);
+        EXPECT_EQ(run.status, 1) << describe(run);
+        EXPECT_NE(run.errors.find("8192x8192 does not fit in memory"), std::string::npos) << describe(run);
+        if (c.encoder != nullptr) {
+            EXPECT_NE(run.errors.find(c.encoder), std::string::npos) << describe(run);
+        }
+        EXPECT_EQ(run.output.find("frames per second"), std::string::npos) << describe(run);
+        EXPECT_FALSE(fs::exists(root.path() / "frames")) << "the folders it made stay";
+        EXPECT_FALSE(fs::exists(root.path() / "water.mp4"));
+        EXPECT_TRUE(hiddenNames(root.path()).empty()) << hiddenNames(root.path()).front();
+    }
 }
 
 } // namespace

@@ -76,6 +76,11 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
         if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) < 0)
             failed = errno;
     }
+    if (failed == 0 && launch.addressSpaceLimit != RLIM_INFINITY) {
+        const rlimit limit{launch.addressSpaceLimit, launch.addressSpaceLimit};
+        if (setrlimit(RLIMIT_AS, &limit) < 0)
+            failed = errno;
+    }
     if (failed == 0) {
         execve(arguments[0], arguments, environment);
         failed = errno;

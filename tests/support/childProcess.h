@@ -28,6 +28,7 @@ struct Launch {
     rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to, as the shell's ulimit -f
                                           // sets it: SIGXFSZ at its default action, which ends a
                                           // program that does not ignore it
+    rlim_t addressSpaceLimit = RLIM_INFINITY; // bytes of address space, as the shell's ulimit -v
 };
 
 // How a process ended: an exit status or the signal that killed it.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -77,7 +78,6 @@ bool refuseUnwritableFrames(const RenderOptions& options, const fs::path& direct
     return true;
 }
 
-// A refused render leaves nothing behind, not even the directories it made.
 void removeDirectories(const std::vector<fs::path>& made)
 {
     std::error_code ignored;
@@ -90,16 +90,27 @@ void removeDirectories(const std::vector<fs::path>& made)
 bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clipModule, std::string& error)
 {
     options = &renderOptions;
-    // The PNG directory first: the clip may be asked for inside it.
     std::vector<fs::path> made;
+    try {
+        if (openEach(clipModule, made, error))
+            return true;
+    } catch (const std::bad_alloc&) {
+        abandon();
+        error = std::to_string(options->width) + "x" + std::to_string(options->height) + " does not fit in memory";
+    }
+    // A refused render leaves nothing behind, not even the directories it made.
+    removeDirectories(made);
+    return false;
+}
+
+bool FrameOutputs::openEach(const fs::path& clipModule, std::vector<fs::path>& made, std::string& error)
+{
+    // The PNG directory first: the clip may be asked for inside it.
     if (!options->outputDirectory.empty()) {
         made = missingDirectories(options->outputDirectory);
         pngDirectory = preparePngDirectory(options->outputDirectory, error);
-        if (!pngDirectory || !refuseUnwritableFrames(*options, *pngDirectory, error)) {
-            removeDirectories(made);
+        if (!pngDirectory || !refuseUnwritableFrames(*options, *pngDirectory, error))
             return false;
-        }
-        saver.emplace(options->width, options->height, pngDirectory->string());
     }
     if (!options->videoPath.empty()) {
         // The encoder gets a core of its own where there is a second one.
@@ -109,11 +120,12 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clip
                                                  options->framesPerSecond, beside, stopRequest());
         if (clip && !started)
             error = clip->failure();
-        if (!started) {
-            removeDirectories(made);
+        if (!started)
             return false;
-        }
     }
+    // The frames' buffers last: the clip module's libraries are loaded with as much room as there is.
+    if (pngDirectory)
+        saver.emplace(options->width, options->height, pngDirectory->string());
     if (pngDirectory && !clip)
         pngPixels.reset(new std::uint8_t[std::size_t(options->width) * options->height * rgbaBytes]);
     return true;

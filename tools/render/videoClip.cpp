@@ -1,6 +1,8 @@
 // Encoding and muxing a clip with libavcodec, libswscale and libavformat.
 #include "tools/render/videoClip.h"
 
+#include "tools/render/memoryRoom.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -49,6 +51,9 @@ constexpr ClipKind clipKinds[] = {
 };
 
 constexpr int keyFrameSeconds = 2; // a key frame every two seconds: seeking stays quick
+// What an encoder of these kinds holds, roughly: some sixteen yuv420p pictures (1.5 bytes a
+// pixel) for its look-ahead, references and reordering. Asked only once the encoder has failed.
+constexpr std::size_t encoderBytesPerPixel = 24;
 
 std::string lowerCase(std::string text)
 {
@@ -203,7 +208,14 @@ bool VideoClip::openEncoder(const ClipKind& kind, const AVCodec& encoder, int fr
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     setOptions(codec->priv_data, kind.encoderOptions);
     setOptions(codec, kind.codecOptions);
-    if ((code = avcodec_open2(codec, &encoder, nullptr)) < 0)
+    // An encoder short of memory may say only that it failed: where the pictures it holds
+    // could not be had, that is the reason.
+    code = avcodec_open2(codec, &encoder, nullptr);
+    if (code == AVERROR(ENOMEM)
+        || (code < 0 && !memoryAvailable(std::size_t(width) * std::size_t(height) * encoderBytesPerPixel)))
+        return fail(name + ": " + std::to_string(width) + "x" + std::to_string(height)
+                    + " does not fit in memory with the " + encoder.name + " encoder");
+    if (code < 0)
         return fail(name + ": the " + encoder.name + " encoder refused " + std::to_string(width) + "x"
                         + std::to_string(height) + " at " + std::to_string(framesPerSecond) + " frames per second",
                     code);
