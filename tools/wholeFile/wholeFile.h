@@ -1,5 +1,5 @@
-// A file written whole or not at all. Its bytes go into a hidden temporary file beside the
-// destination; commit() renames it over the destination once every write and the close have
+// A file written whole or not at all. Its bytes go into a temporary file in a hidden, private
+// folder beside the destination; commit() renames it over the destination once every write and the close have
 // succeeded, and anything else removes it, so the destination holds the old file or the new one,
 // never a cut one. The destination must be missing, a regular file or a link to one: a device, a
 // FIFO, a socket or a directory is refused before anything is written, a link stays a link and
@@ -33,7 +33,7 @@ public:
     // Windows, which has no such folders to share, gets ".NAME.XXXXXX" beside the destination.
     // False, with error() and reason(), when the destination is refused or the file cannot be
     // made. Reused for one file after another, the object allocates nothing once its names have
-    // been as long.
+    // been as long (a link's target aside).
     bool create(std::string_view destination);
 
     // Writes every byte, through short writes and interruptions; after a failure, nothing more.
@@ -49,8 +49,8 @@ public:
     // Closes and removes the temporary file; the destination stays as it was.
     void discard();
 
-    // errno of the first failure (EISDIR or EINVAL for a destination refused for its kind); 0
-    // while all went well.
+    // errno of the first failure (for a destination refused for its kind: EISDIR, ENOENT for a
+    // link to nothing, else EINVAL); 0 while all went well.
     int error() const { return failure; }
     // The first failure in words: "it is a FIFO, not a regular file" for a refused destination,
     // else the system's text for error().
