@@ -401,14 +401,16 @@ TEST_F(RenderVideo, ASignalLeavesNoClip)
             child, {{"--frames", "99999", "--size", clipSize, "--video", (destination / "water.mp4").string()}, log},
             root / "maps"))
             << child.failure();
-        // Wait until frames are being encoded: the hidden temporary file holds some of them.
+        // Wait until frames are being encoded: the temporary file in its hidden private folder
+        // holds some of them.
         constexpr auto patience = std::chrono::seconds(120); // a bound for a stuck run, not a measure
         const auto giveUp = std::chrono::steady_clock::now() + patience;
         bool encoding = false;
         while (!encoding && std::chrono::steady_clock::now() < giveUp) {
             for (const std::string& name : fileNames(destination)) {
-                std::error_code ignored;
-                encoding = encoding || (name.starts_with(".water.mp4.") && fs::file_size(destination / name, ignored) > 20000);
+                std::error_code missing;
+                const std::uintmax_t size = fs::file_size(destination / name / "water.mp4", missing);
+                encoding = encoding || (name.starts_with(".water.mp4.") && !missing && size > 20000);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -63,13 +63,22 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
     int failed = 0;
     if (dup2(nullDevice, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(error, STDERR_FILENO) < 0)
         failed = errno;
+    if (launch.standardOutput == closedDescriptor)
+        close(STDOUT_FILENO);
+    if (launch.standardError == closedDescriptor)
+        close(STDERR_FILENO);
     if (failed == 0 && launch.inheritedDescriptor >= 0 && fcntl(launch.inheritedDescriptor, F_SETFD, 0) < 0)
         failed = errno;
     if (failed == 0 && !launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) < 0)
         failed = errno;
     if (failed == 0 && launch.fileSizeLimit != RLIM_INFINITY) {
         const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
-        if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) < 0)
+        if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) < 0)
+            failed = errno;
+    }
+    if (failed == 0 && launch.addressSpaceLimit != RLIM_INFINITY) {
+        const rlimit limit{launch.addressSpaceLimit, launch.addressSpaceLimit};
+        if (setrlimit(RLIMIT_AS, &limit) < 0)
             failed = errno;
     }
     if (failed == 0) {

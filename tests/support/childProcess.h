@@ -14,16 +14,21 @@
 
 namespace vellmar::support {
 
+// For Launch's standardOutput or standardError: the child starts with that descriptor closed.
+inline constexpr int closedDescriptor = -2;
+
 struct Launch {
     std::vector<std::string> arguments;   // the program path first
     std::vector<std::string> environment; // NAME=value entries that replace or add to the test's own;
                                           // a bare NAME removes that variable
     std::string workingDirectory;         // empty: the test's own
-    int standardOutput = -1;              // descriptors the child gets as 1 and 2; -1: /dev/null
-    int standardError = -1;
+    int standardOutput = -1;              // descriptors the child gets as 1 and 2; -1: /dev/null;
+    int standardError = -1;               // closedDescriptor: none
     int inheritedDescriptor = -1;         // one more descriptor the child keeps open under its number
-    rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to; beyond it a write fails
-                                          // with EFBIG, as on a full disk, instead of ending the child
+    rlim_t fileSizeLimit = RLIM_INFINITY; // bytes any one file may grow to, as the shell's ulimit -f
+                                          // sets it: SIGXFSZ at its default action, which ends a
+                                          // program that does not ignore it
+    rlim_t addressSpaceLimit = RLIM_INFINITY; // bytes of address space, as the shell's ulimit -v
 };
 
 // How a process ended: an exit status or the signal that killed it.

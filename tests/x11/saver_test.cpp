@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -332,6 +333,31 @@ TEST_F(SaverTest, EndsQuietlyWhenItsWindowIsDestroyed)
         expectQuietEnd(exitTimeout);
     }
 }
+
+// The X server ending under the saver, shut down or killed, is not how a daemon ends a
+// screensaver (it destroys the window, or sends SIGTERM): the saver says it lost the display and
+// ends with status 1, as the demo does. A server that shuts down destroys the windows first.
+class LostDisplayTest : public SaverTest, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(LostDisplayTest, IsAFailure)
+{
+    const WindowId window = createTestWindow(server, windowWidth, windowHeight, unpainted);
+    ASSERT_NO_FATAL_FAILURE(startSaver({"-window-id", hex(window)}));
+    waitForWater(window);
+    ASSERT_FALSE(HasFailure());
+    const std::string display = server.displayName();
+    server.stop(GetParam().number);
+    const auto termination = saver.waitForExit(exitTimeout);
+    ASSERT_TRUE(termination) << "still running";
+    EXPECT_TRUE(termination->exited && termination->status == 1) << describe(*termination);
+    EXPECT_EQ(saver.errorOutput(), "vellmar-saver: lost the connection to the X server of display " + display + "\n");
+    EXPECT_EQ(saver.output(), "");
+}
+
+const SignalCase serverEndings[] = {{"ServerShutDown", SIGTERM}, {"ServerKilled", SIGKILL}};
+
+INSTANTIATE_TEST_SUITE_P(Saver, LostDisplayTest, testing::ValuesIn(serverEndings),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
 TEST_F(SaverTest, OwnWindowShowsTheWaterAndClosesWithStatusZero)
 {

@@ -95,13 +95,13 @@ bool XServer::start(int width, int height, const std::vector<std::string>& optio
     return true;
 }
 
-void XServer::stop()
+void XServer::stop(int signal)
 {
     if (display != nullptr) {
         XCloseDisplay(display);
         display = nullptr;
     }
-    server.signal(SIGTERM);
+    server.signal(signal);
     if (!server.waitForExit(stopTimeout))
         server.kill();
 }

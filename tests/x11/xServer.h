@@ -4,6 +4,8 @@
 
 #include "support/childProcess.h"
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -36,7 +38,9 @@ public:
     bool start(int width, int height, const std::vector<std::string>& options = {},
                const std::vector<std::string>& launcher = {});
     const std::string& failure() const { return failureText; }
-    void stop();
+    // Closes the test's own connection and ends the server by signal (SIGTERM: the server's own
+    // shutdown; SIGKILL: a crash), killing it where it does not end in time.
+    void stop(int signal = SIGTERM);
 
     const std::string& displayName() const { return name; } // ":N", for DISPLAY
     _XDisplay* connection() const { return display; }

@@ -4,6 +4,8 @@
 #include "tools/maps/convert.h"
 #include "tools/maps/mapFile.h"
 #include "tools/maps/proceduralMaps.h"
+#include "tools/wholeFile/standardOutput.h"
+#include "tools/wholeFile/wholeFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,8 +23,18 @@ namespace {
 constexpr int usageStatus = 2;
 constexpr std::size_t helpColumn = 24; // where the descriptions start
 
+// An output that exists and cannot be replaced (a device, a FIFO, a directory) is refused before
+// the work that would go into it.
+void refuseUnwritable(const std::filesystem::path& output)
+{
+    if (const std::string refusal = vellmar::refusalFor(output.string()); !refusal.empty())
+        throw MapError("cannot write " + output.string() + ": " + refusal);
+}
+
 void generate(const std::filesystem::path& directory)
 {
+    refuseUnwritable(directory / floorFileName);
+    refuseUnwritable(directory / skyFileName);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error)
@@ -147,6 +159,8 @@ std::string leftOver(const CLI::App& app)
 
 int main(int argc, char** argv)
 {
+    vellmar::checkStandardOutputAtExit("vellmar-maps");
+    vellmar::failWritesBeyondSizeLimit();
     CLI::App app{"", "vellmar-maps"};
     Request request;
     declareCommands(app, request);
@@ -184,6 +198,7 @@ int main(int argc, char** argv)
         // Checked here rather than by the parser, whose note would run into the option column of the help.
         if (request.alpha && request.sky->count() == 0)
             return usageError(app, "--alpha requires --env");
+        refuseUnwritable(request.output);
         convertFile(request.input, request.output, request.floor->count() != 0 ? MapKind::floor : MapKind::sky,
                     request.alpha);
         return EXIT_SUCCESS;

@@ -93,9 +93,10 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<st
 {
     WholeFile file;
     if (!file.create(path.string()))
-        throw MapError("cannot create a file in " + file.folder() + ": " + std::strerror(file.error()));
+        throw MapError(file.refused() ? "cannot write " + path.string() + ": " + file.reason()
+                                      : "cannot create a file in " + file.folder() + ": " + file.reason());
     if (!file.write(bytes.data(), bytes.size()) || !file.commit())
-        throw MapError("cannot write " + path.string() + ": " + std::strerror(file.error()));
+        throw MapError("cannot write " + path.string() + ": " + file.reason());
 }
 
 void writeMap(const Image& image, const std::filesystem::path& path)

@@ -3,8 +3,15 @@
 
 #include "tools/render/clipModule.h"
 #include "tools/render/stopSignals.h"
+#include "tools/wholeFile/wholeFile.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -41,15 +48,41 @@ std::optional<fs::path> preparePngDirectory(const std::string& requested, std::s
         error = "cannot create the output directory " + requested + ": " + failure.message();
         return std::nullopt;
     }
-    const fs::path probe = directory / ".vellmar-render-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write into the output directory " + requested;
+    // A name of its own, made exclusively: a link planted under any name is never followed.
+    std::string probe = (directory / ".vellmar-render-probe.XXXXXX").string();
+    const int file = mkstemp(probe.data());
+    if (file < 0) {
+        error = "cannot write into the output directory " + requested + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::fclose(file);
-    fs::remove(probe, failure);
+    close(file);
+    unlink(probe.c_str());
     return directory;
+}
+
+// The frame files that are there already and cannot be replaced (a FIFO, a device, a
+// directory), refused before the first frame rather than at theirs.
+bool refuseUnwritableFrames(const RenderOptions& options, const fs::path& directory, std::string& error)
+{
+    char name[frameNameCapacity];
+    for (int frame = 1; frame <= options.frames; ++frame) {
+        if (!options.savesFrame(frame))
+            continue;
+        nameFrameFile(frame, name);
+        const fs::path path = directory / name;
+        if (const std::string refusal = refusalFor(path.native()); !refusal.empty()) {
+            error = "cannot write " + path.string() + ": " + refusal;
+            return false;
+        }
+    }
+    return true;
+}
+
+void removeDirectories(const std::vector<fs::path>& made)
+{
+    std::error_code ignored;
+    for (const fs::path& directory : made)
+        fs::remove(directory, ignored);
 }
 
 } // namespace
@@ -57,14 +90,27 @@ std::optional<fs::path> preparePngDirectory(const std::string& requested, std::s
 bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clipModule, std::string& error)
 {
     options = &renderOptions;
-    // The PNG directory first: the clip may be asked for inside it.
     std::vector<fs::path> made;
+    try {
+        if (openEach(clipModule, made, error))
+            return true;
+    } catch (const std::bad_alloc&) {
+        abandon();
+        error = std::to_string(options->width) + "x" + std::to_string(options->height) + " does not fit in memory";
+    }
+    // A refused render leaves nothing behind, not even the directories it made.
+    removeDirectories(made);
+    return false;
+}
+
+bool FrameOutputs::openEach(const fs::path& clipModule, std::vector<fs::path>& made, std::string& error)
+{
+    // The PNG directory first: the clip may be asked for inside it.
     if (!options->outputDirectory.empty()) {
         made = missingDirectories(options->outputDirectory);
         pngDirectory = preparePngDirectory(options->outputDirectory, error);
-        if (!pngDirectory)
+        if (!pngDirectory || !refuseUnwritableFrames(*options, *pngDirectory, error))
             return false;
-        saver.emplace(options->width, options->height, pngDirectory->string());
     }
     if (!options->videoPath.empty()) {
         // The encoder gets a core of its own where there is a second one.
@@ -74,14 +120,12 @@ bool FrameOutputs::open(const RenderOptions& renderOptions, const fs::path& clip
                                                  options->framesPerSecond, beside, stopRequest());
         if (clip && !started)
             error = clip->failure();
-        if (!started) {
-            // A refused render leaves nothing behind, not even the directories it made.
-            std::error_code ignored;
-            for (const fs::path& directory : made)
-                fs::remove(directory, ignored);
+        if (!started)
             return false;
-        }
     }
+    // The frames' buffers last: the clip module's libraries are loaded with as much room as there is.
+    if (pngDirectory)
+        saver.emplace(options->width, options->height, pngDirectory->string());
     if (pngDirectory && !clip)
         pngPixels.reset(new std::uint8_t[std::size_t(options->width) * options->height * rgbaBytes]);
     return true;

@@ -12,13 +12,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellmar {
 
 class FrameOutputs {
 public:
     // Creates the PNG directory and opens the clip through the clip module at clipModule, so that
-    // a bad destination fails before the first frame.
+    // a bad destination, or buffers that do not fit in memory, fail before the first frame and
+    // leave nothing behind.
     bool open(const RenderOptions& options, const std::filesystem::path& clipModule, std::string& error);
 
     // Reads frame from the GL into whichever outputs want it.
@@ -39,6 +41,9 @@ public:
     void report() const;
 
 private:
+    bool openEach(const std::filesystem::path& clipModule, std::vector<std::filesystem::path>& made,
+                  std::string& error);
+
     const RenderOptions* options = nullptr;
     std::optional<std::filesystem::path> pngDirectory;
     std::optional<FrameSaver> saver;

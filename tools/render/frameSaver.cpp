@@ -14,8 +14,7 @@ namespace {
 
 constexpr int rgbaBytes = 4;
 constexpr int rgbBytes = 3; // the alpha left by blending means nothing on screen: PNGs are opaque
-// "/.frame-NNNNN.png.XXXXXX" (the temporary file's name, the longest) and its terminator, with room
-constexpr std::size_t fileNameCapacity = 40;
+constexpr std::size_t fileNameCapacity = 1 + frameNameCapacity; // the slash before the name
 
 // What stb's writer hands over: the whole PNG, in one call or a few.
 extern "C" void writeToFile(void* context, void* data, int size)
@@ -24,6 +23,11 @@ extern "C" void writeToFile(void* context, void* data, int size)
 }
 
 } // namespace
+
+void nameFrameFile(int frame, char (&name)[frameNameCapacity])
+{
+    std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+}
 
 FrameSaver::FrameSaver(int width, int height, const std::string& directory)
     : width(width)
@@ -37,9 +41,9 @@ FrameSaver::FrameSaver(int width, int height, const std::string& directory)
     stbi_flip_vertically_on_write(1);
 }
 
-bool FrameSaver::fail(const char* file, int reason)
+bool FrameSaver::fail(const char* file, const std::string& reason)
 {
-    failureText = std::string("cannot write ") + file + ": " + std::strerror(reason);
+    failureText = std::string("cannot write ") + file + ": " + reason;
     return false;
 }
 
@@ -48,15 +52,17 @@ bool FrameSaver::save(int frame, const std::uint8_t* rgba)
     const std::size_t pixels = std::size_t(width) * height;
     for (std::size_t i = 0; i < pixels; ++i)
         std::memcpy(&rgb[i * rgbBytes], &rgba[i * rgbaBytes], rgbBytes);
-    std::snprintf(path.get(), pathCapacity, "%s/frame-%05d.png", directory.c_str(), frame);
+    char name[frameNameCapacity];
+    nameFrameFile(frame, name);
+    std::snprintf(path.get(), pathCapacity, "%s/%s", directory.c_str(), name);
     if (!file.create(path.get()))
-        return fail(path.get(), file.error());
+        return fail(path.get(), file.reason());
     if (stbi_write_png_to_func(writeToFile, &file, width, height, rgbBytes, rgb.get(), width * rgbBytes) == 0) {
         file.discard();
-        return fail(path.get(), ENOMEM); // stb builds the whole PNG in memory first
+        return fail(path.get(), std::strerror(ENOMEM)); // stb builds the whole PNG in memory first
     }
     if (!file.commit())
-        return fail(path.get(), file.error());
+        return fail(path.get(), file.reason());
     return true;
 }
 

@@ -5,11 +5,17 @@
 
 #include "tools/wholeFile/wholeFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace vellmar {
+
+inline constexpr std::size_t frameNameCapacity = 16; // "frame-NNNNN.png" and its terminator
+
+// The name of a frame's file: "frame-00012.png" for frame 12.
+void nameFrameFile(int frame, char (&name)[frameNameCapacity]);
 
 class FrameSaver {
 public:
@@ -22,7 +28,7 @@ public:
     const std::string& failure() const { return failureText; }
 
 private:
-    bool fail(const char* path, int reason);
+    bool fail(const char* path, const std::string& reason);
 
     int width;
     int height;

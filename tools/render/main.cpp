@@ -17,6 +17,8 @@
 #include "tools/render/renderOptions.h"
 #include "tools/render/stageTimes.h"
 #include "tools/render/stopSignals.h"
+#include "tools/wholeFile/standardOutput.h"
+#include "tools/wholeFile/wholeFile.h"
 #include "water/waterSurface.h"
 
 #include <EGL/egl.h>
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -221,37 +224,22 @@ bool choosePasses(const RenderOptions& options, std::string& error)
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Everything after the command line: the outputs opened, the maps read, the GL started, the
+// frames drawn and handed over, the clip finished and the report.
+int render(const RenderOptions& options, const std::string& dataDirectory, FrameOutputs& outputs)
 {
-    RenderOptions options;
     std::string error;
-    const std::string dataDirectory = defaultDataDirectory();
-    if (!parseRenderOptions(argc, argv, options, error))
-        return failWith(error, usageStatus);
-    if (options.showHelp) {
-        std::fputs(renderUsage().c_str(), stdout);
-        return EXIT_SUCCESS;
-    }
-    if (options.showVersion) {
-        std::fputs(versionLine("vellmar-render").c_str(), stdout);
-        return EXIT_SUCCESS;
-    }
-    // As the demo runs, unless asked not to. Nothing large has been allocated yet, so this is in
-    // time; should glibc refuse, the frames are only slower.
-    if (!options.adaptiveAllocator)
-        fixAllocatorThresholds();
-
+    // The GL's context is created first, without its picture: the driver's own memory is then
+    // taken, and what the outputs allocate after it is known to fit beside it.
+    OffscreenContext context;
+    if (!context.start())
+        return failWith(context.failure());
     // The clip's encoder is opened now, so that a clip that cannot be written is refused before
     // the first frame.
-    catchStopSignals();
-    FrameOutputs outputs;
     if (!outputs.open(options, clipModulePath(), error))
         return failWith(error);
-    // The images are read before the GL is started, so that maps that are not whole are refused
-    // before anything is drawn; the surface's graphics follow with the context, and go before it.
-    OffscreenContext context;
+    // The images are read before the GL draws, so that maps that are not whole are refused
+    // before anything is drawn; the surface's graphics follow with the picture, and go before it.
     const std::unique_ptr<WaterSurface> surface(createSurface(options.meshLevel, WithoutGraphics{}));
     if (!loadMapsInto(*surface, options, dataDirectory, error))
         return failWith(error);
@@ -282,4 +270,40 @@ int main(int argc, char** argv)
     report(options, times, std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count(),
            outputs);
     return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    checkStandardOutputAtExit("vellmar-render");
+    failWritesBeyondSizeLimit();
+    RenderOptions options;
+    std::string error;
+    const std::string dataDirectory = defaultDataDirectory();
+    if (!parseRenderOptions(argc, argv, options, error))
+        return failWith(error, usageStatus);
+    if (options.showHelp) {
+        std::fputs(renderUsage().c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+    if (options.showVersion) {
+        std::fputs(versionLine("vellmar-render").c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+    // As the demo runs, unless asked not to. Nothing large has been allocated yet, so this is in
+    // time; should glibc refuse, the frames are only slower.
+    if (!options.adaptiveAllocator)
+        fixAllocatorThresholds();
+
+    catchStopSignals();
+    // Declared here, so that a render that runs out of memory still removes its unfinished clip.
+    FrameOutputs outputs;
+    try {
+        return render(options, dataDirectory, outputs);
+    } catch (const std::bad_alloc&) {
+        outputs.abandon();
+        return failWith(std::to_string(options.width) + "x" + std::to_string(options.height)
+                        + " does not fit in memory");
+    }
 }

@@ -1,12 +1,21 @@
 // EGL surfaceless context for the tests and the headless renderer.
 #include "tools/render/offscreenContext.h"
 
+#include "tools/render/memoryRoom.h"
+
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
 #include <cstdio>
 
 namespace vellmar {
+
+namespace {
+
+constexpr std::size_t pbufferBytesPerPixel = 4 + 4; // RGBA8 colour, 24-bit depth with 8 bits of stencil
+constexpr std::size_t firstFrameBytes = std::size_t(64) << 20; // the driver's code and state for a frame, with room
+
+} // namespace
 
 OffscreenContext::~OffscreenContext()
 {
@@ -28,8 +37,10 @@ bool OffscreenContext::fail(const char* what)
     return false;
 }
 
-bool OffscreenContext::open(int width, int height)
+bool OffscreenContext::start()
 {
+    if (context != EGL_NO_CONTEXT)
+        return true;
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay == nullptr)
@@ -50,17 +61,11 @@ bool OffscreenContext::open(int width, int height)
         EGL_BLUE_SIZE,    8,                EGL_ALPHA_SIZE,      8,
         EGL_DEPTH_SIZE,   24,               EGL_NONE,
     };
-    EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount == 0)
         return fail("no RGBA8 config with a 24-bit depth buffer and pbuffers");
     if (!eglBindAPI(EGL_OPENGL_API))
         return fail("desktop OpenGL is not available through EGL");
-
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
-    if (surface == EGL_NO_SURFACE)
-        return fail("cannot create the pbuffer");
 
     // The water is drawn with the fixed-function pipeline: a compatibility profile is needed.
     const EGLint contextAttributes[] = {
@@ -68,6 +73,25 @@ bool OffscreenContext::open(int width, int height)
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT)
         return fail("cannot create a compatibility-profile context");
+    return true;
+}
+
+bool OffscreenContext::open(int width, int height)
+{
+    if (!start())
+        return false;
+    // Mesa's software driver, short of memory for the pbuffer's buffers or for the code it
+    // compiles for the first frame, crashes or draws wrong pictures without a word: both must fit
+    // in what is left.
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * pbufferBytesPerPixel + firstFrameBytes;
+    if (!memoryAvailable(bytes)) {
+        failureText = std::to_string(width) + "x" + std::to_string(height) + " does not fit in memory";
+        return false;
+    }
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+    if (surface == EGL_NO_SURFACE)
+        return fail("cannot create the pbuffer");
     if (!eglMakeCurrent(display, surface, surface, context))
         return fail("cannot make the context current");
 

@@ -16,7 +16,13 @@ public:
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;
 
-    // Creates the context and makes it current; on failure says why in failure().
+    // Starts EGL and creates the context without its surface: the driver's own share of memory
+    // (its threads, its compiler) is taken here, so that a program may allocate its buffers after
+    // it and know what is left. On failure says why in failure().
+    bool start();
+    // Starts when not yet started, then creates the pbuffer and makes the context current; on
+    // failure says why in failure(): "WIDTHxHEIGHT does not fit in memory" where the buffers of
+    // that size cannot be had, which Mesa's software driver would not survive.
     bool open(int width, int height);
     const std::string& failure() const { return failureText; }
     int width() const { return surfaceWidth; }
@@ -30,6 +36,7 @@ private:
 
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLSurface surface = EGL_NO_SURFACE;
+    EGLConfig config = nullptr;
     EGLContext context = EGL_NO_CONTEXT;
     int surfaceWidth = 0;
     int surfaceHeight = 0;

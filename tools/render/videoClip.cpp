@@ -1,6 +1,8 @@
 // Encoding and muxing a clip with libavcodec, libswscale and libavformat.
 #include "tools/render/videoClip.h"
 
+#include "tools/render/memoryRoom.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,8 +16,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <iterator>
-#include <system_error>
 
 namespace vellmar {
 
@@ -49,6 +51,9 @@ constexpr ClipKind clipKinds[] = {
 };
 
 constexpr int keyFrameSeconds = 2; // a key frame every two seconds: seeking stays quick
+// What an encoder of these kinds holds, roughly: some sixteen yuv420p pictures (1.5 bytes a
+// pixel) for its look-ahead, references and reordering. Asked only once the encoder has failed.
+constexpr std::size_t encoderBytesPerPixel = 24;
 
 std::string lowerCase(std::string text)
 {
@@ -166,18 +171,16 @@ bool VideoClip::chooseEncoder(const ClipKind*& kind, const AVCodec*& encoder)
     if (kind->evenSize && (width % 2 != 0 || height % 2 != 0))
         return fail(name + ": " + kind->what + " in yuv420p needs an even width and height, got "
                     + std::to_string(width) + "x" + std::to_string(height));
-    std::error_code ignored;
-    if (fs::is_directory(destination, ignored))
-        return fail(name + ": is a directory");
     return true;
 }
 
-// The temporary file, made here and written by FFmpeg's own I/O under its name.
+// The temporary file, made here and written by FFmpeg's own I/O under a name no other user can
+// reach: FFmpeg opens it once to write and an .mp4's index pass opens it again to read.
 bool VideoClip::createFile()
 {
     if (!file.create(destination.native()) || !file.close())
-        return fail(name + ": cannot create a file in " + file.folder() + ": "
-                    + std::generic_category().message(file.error()));
+        return fail(file.refused() ? name + ": " + file.reason()
+                                   : name + ": cannot create a file in " + file.folder() + ": " + file.reason());
     return true;
 }
 
@@ -205,7 +208,14 @@ bool VideoClip::openEncoder(const ClipKind& kind, const AVCodec& encoder, int fr
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     setOptions(codec->priv_data, kind.encoderOptions);
     setOptions(codec, kind.codecOptions);
-    if ((code = avcodec_open2(codec, &encoder, nullptr)) < 0)
+    // An encoder short of memory may say only that it failed: where the pictures it holds
+    // could not be had, that is the reason.
+    code = avcodec_open2(codec, &encoder, nullptr);
+    if (code == AVERROR(ENOMEM)
+        || (code < 0 && !memoryAvailable(std::size_t(width) * std::size_t(height) * encoderBytesPerPixel)))
+        return fail(name + ": " + std::to_string(width) + "x" + std::to_string(height)
+                    + " does not fit in memory with the " + encoder.name + " encoder");
+    if (code < 0)
         return fail(name + ": the " + encoder.name + " encoder refused " + std::to_string(width) + "x"
                         + std::to_string(height) + " at " + std::to_string(framesPerSecond) + " frames per second",
                     code);
@@ -224,7 +234,7 @@ bool VideoClip::startFile(const ClipKind& kind)
     int code = avio_open2(&format->pb, fileUrl(file.temporaryPath()).c_str(), AVIO_FLAG_WRITE,
                           &format->interrupt_callback, nullptr);
     if (code < 0)
-        return fail(name + ": cannot write " + file.temporaryPath(), code);
+        return fail(name + ": cannot write its temporary file in " + file.folder(), code);
     AVDictionary* muxerOptions = nullptr;
     for (const CodingOption& option : kind.muxerOptions)
         if (option.name != nullptr)
@@ -331,8 +341,7 @@ bool VideoClip::commit()
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (stopping || renamed)
         return renamed;
-    return fail("cannot rename " + file.temporaryPath() + " to " + destination.string() + ": "
-                + std::generic_category().message(file.error()));
+    return fail("cannot rename the finished clip to " + destination.string() + ": " + file.reason());
 }
 
 void VideoClip::close()

@@ -15,10 +15,12 @@
 #include "tools/saver/saverReadout.h"
 #include "tools/saver/saverWindow.h"
 #include "tools/saver/xErrors.h"
+#include "tools/wholeFile/standardOutput.h"
 #include "water/waterSurface.h"
 
 #include <GL/glx.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,15 @@ AfterErrors checkErrors(const SaverWindow& window, std::uint64_t& errorsSeen)
     return gone ? AfterErrors::windowGone : AfterErrors::failed;
 }
 
+// The window's end is quiet only while the display lives: an X server that shuts down destroys
+// every window before it closes the connections, and the round trip then meets the lost
+// connection instead, which ends the saver with status 1.
+int endWithWindow(Display* display)
+{
+    XSync(display, False);
+    return EXIT_SUCCESS;
+}
+
 // The frame cycle: one frame, then the wait for the next, following the window meanwhile.
 // Returns the exit status.
 int runFrames(Session& session, FrameState& state, const SaverOptions& options, int stopDescriptor)
@@ -107,10 +118,10 @@ int runFrames(Session& session, FrameState& state, const SaverOptions& options, 
                 return EXIT_SUCCESS;
             const WindowChanges changes = handleWindowEvents(window);
             if (changes.ended)
-                return EXIT_SUCCESS;
+                return endWithWindow(session.display);
             const AfterErrors errors = checkErrors(window, errorsSeen);
             if (errors == AfterErrors::windowGone)
-                return EXIT_SUCCESS;
+                return endWithWindow(session.display);
             if (errors == AfterErrors::failed)
                 return failWith("X error: " + lastXError(session.display));
             if (changes.resized)
@@ -123,6 +134,7 @@ int runFrames(Session& session, FrameState& state, const SaverOptions& options, 
 
 int main(int argc, char** argv)
 {
+    checkStandardOutputAtExit("vellmar-saver");
     SaverOptions options;
     std::string error;
     if (!parseSaverOptions(argc, argv, options, error))
@@ -145,6 +157,9 @@ int main(int argc, char** argv)
         return failWith(error);
 
     catchXErrors();
+    // A write to a connection the X server has closed then fails and reaches the handler of a
+    // lost connection, instead of ending the saver by SIGPIPE without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     Session session;
     session.display = XOpenDisplay(nullptr);
     if (session.display == nullptr) {

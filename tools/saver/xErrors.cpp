@@ -3,6 +3,7 @@
 
 #include <GL/glx.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace vellmar {
@@ -37,9 +38,12 @@ int noteError(Display*, XErrorEvent* error)
     return 0;
 }
 
-int endWithConnection(Display*)
+// Xlib may not be called again, and nothing is left to release: the line and the status are all
+// that remain to give.
+int endWithConnection(Display* display)
 {
-    std::_Exit(EXIT_SUCCESS); // Xlib may not be called again; nothing is left to release
+    std::fprintf(stderr, "vellmar-saver: lost the connection to the X server of display %s\n", DisplayString(display));
+    std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace

@@ -10,8 +10,9 @@
 
 namespace vellmar {
 
-// Installs the handlers. A lost connection ends the process at once, quietly, with status 0:
-// the X server, and every window on it, has gone.
+// Installs the handlers. A lost connection ends the process at once with a line naming the
+// display and status 1: the X server ended or was killed under the saver, which no screensaver
+// daemon does to end it (it destroys the window or sends SIGTERM).
 void catchXErrors();
 
 // The saver's windows: an error that says one of them is gone ends the process at once, quietly,

@@ -4,6 +4,7 @@
 #include "frame/programLayout.h"
 #include "frame/programVersion.h"
 #include "tools/saverSetup/xscreensaverSettings.h"
+#include "tools/wholeFile/standardOutput.h"
 #include "tools/wholeFile/wholeFile.h"
 
 #include <sys/stat.h>
@@ -138,6 +139,7 @@ bool writeSettings(const fs::path& path, const std::string& text, mode_t mode, s
 
 int main(int argc, char** argv)
 {
+    checkStandardOutputAtExit("vellmar-saver-setup");
     Request request;
     std::string error;
     if (!parse(argc, argv, request, error))
