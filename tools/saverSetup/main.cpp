@@ -124,14 +124,13 @@ std::optional<std::string> defaultsList(std::string& error)
 }
 
 // The new settings in place of the old, whole; the file keeps its mode, a new one is the user's alone.
-bool writeSettings(const fs::path& path, const std::string& text, mode_t mode, std::string& error)
+bool writeSettings(const fs::path& path, const std::string& text, std::string& error)
 {
+    constexpr mode_t usersAlone = 0600;
     WholeFile file;
-    if (file.create(path.string()) && file.write(text.data(), text.size()) && file.close()
-        && ::chmod(file.temporaryPath().c_str(), mode) == 0 && file.commit())
+    if (file.create(path.string(), usersAlone) && file.write(text.data(), text.size()) && file.commit())
         return true;
-    const int reason = file.error() != 0 ? file.error() : errno;
-    error = "cannot write " + path.string() + ": " + std::strerror(reason);
+    error = "cannot write " + path.string() + ": " + file.reason();
     return false;
 }
 
@@ -176,7 +175,7 @@ int main(int argc, char** argv)
         programs = *list;
     }
     const SettingsChange change = withSaver(settings, programs, saverCommand(), request.onlyOne);
-    if (!writeSettings(request.file, change.text, exists ? status.st_mode & 07777 : 0600, error))
+    if (!writeSettings(request.file, change.text, error))
         return failWith(error);
     std::printf("%s Vellmar %s the screensavers of %s%s\n", change.added ? "Added" : "Renewed",
                 change.added ? "to" : "in", request.file.string().c_str(),

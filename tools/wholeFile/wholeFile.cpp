@@ -199,7 +199,7 @@ void WholeFile::nameFiles()
 
 // The destination looked at and the names worked out; false when the destination is refused
 // or cannot be looked at.
-bool WholeFile::prepare(std::string_view path)
+bool WholeFile::prepare(std::string_view path, mode_t modeIfNew)
 {
     discard();
     failure = 0;
@@ -218,7 +218,7 @@ bool WholeFile::prepare(std::string_view path)
     }
     if (destination != path)
         nameFiles(); // beside the file a link leads to
-    fileMode = exists ? mode_t(found.st_mode & permissionBits) : newFileMode;
+    fileMode = exists ? mode_t(found.st_mode & permissionBits) : modeIfNew;
 #ifndef _WIN32
     owner = exists ? found.st_uid : uid_t(-1);
     group = exists ? found.st_gid : gid_t(-1);
@@ -228,7 +228,12 @@ bool WholeFile::prepare(std::string_view path)
 
 bool WholeFile::create(std::string_view path)
 {
-    if (!prepare(path))
+    return create(path, newFileMode);
+}
+
+bool WholeFile::create(std::string_view path, mode_t modeIfNew)
+{
+    if (!prepare(path, modeIfNew))
         return false;
     if (!createFile())
         return fail(errno);

@@ -33,8 +33,10 @@ public:
     // Windows, which has no such folders to share, gets ".NAME.XXXXXX" beside the destination.
     // False, with error() and reason(), when the destination is refused or the file cannot be
     // made. Reused for one file after another, the object allocates nothing once its names have
-    // been as long (a link's target aside).
+    // been as long (a link's target aside). newFileMode: the mode a file that does not exist yet
+    // gets (a private settings file, say) in place of the umask's.
     bool create(std::string_view destination);
+    bool create(std::string_view destination, mode_t newFileMode);
 
     // Writes every byte, through short writes and interruptions; after a failure, nothing more.
     bool write(const void* bytes, std::size_t count);
@@ -61,7 +63,7 @@ public:
 
 private:
     void nameFiles();
-    bool prepare(std::string_view destination);
+    bool prepare(std::string_view destination, mode_t newFileMode);
     bool createPrivateFolder();
     bool createFile();
     bool shareFinishedFile();
