@@ -70,10 +70,15 @@ INT_PTR CALLBACK onDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 } // namespace
 
-void showSettingsDialog(void* owner)
+bool showSettingsDialog(void* owner, std::string& error)
 {
-    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), static_cast<HWND>(owner),
-                    onDialogMessage, 0);
+    const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS),
+                                           static_cast<HWND>(owner), onDialogMessage, 0);
+    // EndDialog's results are IDOK and IDCANCEL; 0 and -1 say the dialog never opened.
+    if (result == IDOK || result == IDCANCEL)
+        return true;
+    error = "cannot show the settings dialog (Windows error " + std::to_string(GetLastError()) + ")";
+    return false;
 }
 
 } // namespace vellmar
