@@ -1,6 +1,7 @@
 // What scripts/windows hands to Windows users: three programs that need nothing but Windows' own
-// DLLs, an installer whose silent install and uninstall leave the system as they found it, and
-// a zip of the same files. The installed screensaver finds its maps from the system folder.
+// DLLs and carry their icon, version and manifest (read back from the files), an installer
+// whose silent install and uninstall leave the system as they found it, and a zip of the same
+// files. The installed screensaver finds its maps from the system folder.
 #include "windows/wine.h"
 #include "x11/demoSession.h"
 #include "x11/pictureMeasures.h"
@@ -13,8 +14,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,10 +35,10 @@ namespace fs = std::filesystem;
 constexpr auto runTimeout = std::chrono::milliseconds(180s);
 constexpr auto exitTimeout = std::chrono::milliseconds(30s);
 
-// What Windows itself provides: the C runtime, the window system, GL and its timers.
+// What Windows itself provides: the C runtime, the window system, its controls, GL and its timers.
 const std::set<std::string> windowsDlls = {
-    "advapi32.dll", "comdlg32.dll", "gdi32.dll", "glu32.dll", "kernel32.dll", "msvcrt.dll",
-    "opengl32.dll", "shell32.dll", "user32.dll", "winmm.dll",
+    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "glu32.dll", "kernel32.dll",
+    "msvcrt.dll", "opengl32.dll", "shell32.dll", "user32.dll", "winmm.dll",
 };
 
 // The files of the installation folder and of the zip.
@@ -48,26 +52,39 @@ std::string lowered(std::string text)
     return text;
 }
 
+// What a native tool writes to standard output, its errors left out; empty when it fails.
+std::string toolOutput(const std::vector<std::string>& command)
+{
+    vellmar::support::ChildProcess tool;
+    const fs::path log = fs::temp_directory_path() / ("vellmar-tool-" + std::to_string(getpid()));
+    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool started = tool.start({command, {}, "", output, -1});
+    ::close(output);
+    const auto termination = started ? tool.waitForExit(60s) : std::nullopt;
+    std::ifstream in(log, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    fs::remove(log);
+    if (!termination || !termination->exited || termination->status != 0)
+        return {};
+    return text;
+}
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // The DLLs a program imports, from objdump's list of its import tables.
-std::set<std::string> importedDlls(const fs::path& program, std::string& listing)
+std::set<std::string> importedDlls(const std::string& listing)
 {
     std::set<std::string> dlls;
-    vellmar::support::ChildProcess objdump;
-    const fs::path log = fs::temp_directory_path() / ("vellmar-objdump-" + std::to_string(getpid()));
-    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool started = objdump.start({{VELLMAR_OBJDUMP, "-p", program.string()}, {}, "", output, -1});
-    ::close(output);
-    if (!started || !objdump.waitForExit(60s))
-        return dlls;
-    std::ifstream in(log);
+    std::istringstream in(listing);
     std::string line;
     const std::string marker = "DLL Name: ";
-    while (std::getline(in, line)) {
-        listing += line + "\n";
+    while (std::getline(in, line))
         if (const auto at = line.find(marker); at != std::string::npos)
             dlls.insert(lowered(line.substr(at + marker.size())));
-    }
-    fs::remove(log);
     return dlls;
 }
 
@@ -75,12 +92,146 @@ TEST(WindowsPrograms, NeedOnlyWindowsOwnDlls)
 {
     for (const fs::path& program : {demoProgram(), mapsProgram(), saverProgram()}) {
         SCOPED_TRACE(program.string());
-        std::string listing;
-        const std::set<std::string> dlls = importedDlls(program, listing);
+        const std::set<std::string> dlls = importedDlls(toolOutput({VELLMAR_OBJDUMP, "-p", program.string()}));
         ASSERT_FALSE(dlls.empty()) << "no import table read";
         for (const std::string& dll : dlls)
             EXPECT_TRUE(windowsDlls.contains(dll)) << dll << " is not one of Windows' own";
     }
+}
+
+// A resource of a program as it is stored, read with icoutils' wrestool.
+std::string resource(const fs::path& program, const std::string& type, const std::string& name)
+{
+    return toolOutput({VELLMAR_WRESTOOL, "--extract", "--raw", "--type=" + type, "--name=" + name, program.string()});
+}
+
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | std::uint8_t(bytes.at(at + std::size_t(i)));
+    return value;
+}
+
+// UTF-16 text of ASCII characters as the ASCII; anything else as '?'.
+std::string narrowed(const std::string& bytes, std::size_t at, std::size_t characters)
+{
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i) {
+        const std::uint32_t unit = littleEndian(bytes, at + 2 * i, 2);
+        text.push_back(unit < 128 ? char(unit) : '?');
+    }
+    return text;
+}
+
+// A value of the version resource's string table: its key, then after the padding its text.
+std::string versionString(const std::string& version, const std::string& key)
+{
+    const std::string text = narrowed(version, 0, version.size() / 2);
+    auto at = text.find(key + '\0');
+    if (at == std::string::npos)
+        return "(no " + key + ")";
+    at = text.find_first_not_of('\0', at + key.size());
+    return text.substr(at, text.find('\0', at) - at);
+}
+
+struct ProgramResources {
+    const char* name;
+    fs::path (*program)();
+    const char* iconName; // the demo's is the one freeglut gives its windows
+    const char* description;
+};
+
+const ProgramResources programResources[] = {
+    {"Demo", demoProgram, "GLUT_ICON", "Vellmar"},
+    {"Maps", mapsProgram, "1", "Vellmar map maker"},
+    {"Saver", saverProgram, "1", "Vellmar screensaver"},
+};
+
+void PrintTo(const ProgramResources& resources, std::ostream* stream)
+{
+    *stream << resources.name;
+}
+
+class ResourcesTest : public testing::TestWithParam<ProgramResources> {};
+
+// The pictures of an .ico file by their width: a directory of sixteen bytes an entry after six of
+// heading, each entry with its width (0 for 256), its size in bytes and where it starts.
+std::map<int, std::string> iconPictures(const std::string& icon)
+{
+    std::map<int, std::string> pictures;
+    const std::uint32_t count = littleEndian(icon, 4, 2);
+    for (std::uint32_t entry = 0; entry < count; ++entry) {
+        const std::size_t at = 6 + 16 * entry;
+        const int width = icon.at(at) == 0 ? 256 : std::uint8_t(icon.at(at));
+        pictures[width] = icon.substr(littleEndian(icon, at + 12, 4), littleEndian(icon, at + 8, 4));
+    }
+    return pictures;
+}
+
+// The icon is the desktop icon's pictures, at Windows' sizes, the largest stored as data/ drew it.
+TEST_P(ResourcesTest, CarryTheDesktopIcon)
+{
+    const fs::path program = GetParam().program();
+    const std::string icon = toolOutput({VELLMAR_WRESTOOL, "--extract", "--type=group_icon",
+                                         "--name=" + std::string(GetParam().iconName), program.string()});
+    ASSERT_GE(icon.size(), 6u) << "no icon " << GetParam().iconName;
+    const std::map<int, std::string> pictures = iconPictures(icon);
+    EXPECT_TRUE(pictures == iconPictures(fileBytes(windowsBuild / "vellmar.ico"))) << "not the build's vellmar.ico";
+    std::set<int> sizes;
+    for (const auto& [width, picture] : pictures)
+        sizes.insert(width);
+    EXPECT_EQ(sizes, (std::set<int>{16, 24, 32, 48, 64, 128, 256}));
+    EXPECT_TRUE(pictures.at(256) == fileBytes(nativeBuild / "data/icons/hicolor/256x256/apps/vellmar.png"))
+        << "the largest picture is not the desktop icon's";
+}
+
+// The version resource holds the project's version, as numbers and as text, and the program's name.
+TEST_P(ResourcesTest, CarryTheProjectsVersion)
+{
+    const std::string version = resource(GetParam().program(), "version", "1");
+    ASSERT_FALSE(version.empty()) << "no version resource";
+    const std::string signature("\xBD\x04\xEF\xFE", 4); // VS_FIXEDFILEINFO's, little-endian
+    const auto fixed = version.find(signature);
+    ASSERT_NE(fixed, std::string::npos);
+    // "0.91" is 0.91.0.0: the first two numbers in the high double word's halves, the others in the low one's.
+    unsigned part[4] = {};
+    ASSERT_GE(std::sscanf(VELLMAR_VERSION, "%u.%u.%u.%u", &part[0], &part[1], &part[2], &part[3]), 2);
+    for (const std::size_t field : {fixed + 8, fixed + 16}) { // the file's version, then the product's
+        EXPECT_EQ(littleEndian(version, field, 4), part[0] << 16 | part[1]);
+        EXPECT_EQ(littleEndian(version, field + 4, 4), part[2] << 16 | part[3]);
+    }
+    EXPECT_EQ(versionString(version, "FileVersion"), VELLMAR_VERSION);
+    EXPECT_EQ(versionString(version, "ProductVersion"), VELLMAR_VERSION);
+    EXPECT_EQ(versionString(version, "ProductName"), "Vellmar");
+    EXPECT_EQ(versionString(version, "FileDescription"), GetParam().description);
+    EXPECT_EQ(versionString(version, "OriginalFilename"), GetParam().program().filename().string());
+}
+
+// The manifest: no elevation, sharp on a scaled display, the common controls of Windows' look.
+TEST_P(ResourcesTest, CarryTheManifest)
+{
+    const std::string manifest = resource(GetParam().program(), "24", "1");
+    ASSERT_FALSE(manifest.empty()) << "no manifest";
+    for (const char* part : {"level=\"asInvoker\"", ">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>",
+                             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part << " not in\n" << manifest;
+    EXPECT_NE(manifest.find("version=\"" + std::string(VELLMAR_VERSION) + ".0.0\""), std::string::npos) << manifest;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ResourcesTest, testing::ValuesIn(programResources),
+                         [](const testing::TestParamInfo<ProgramResources>& info) { return info.param.name; });
+
+// Windows' screensaver list names a saver by its string 1; the file name would be "vellmar".
+TEST(WindowsSaverResources, NameItVellmarInTheList)
+{
+    // Strings 0 to 15 are one block, each string a length and as many UTF-16 units.
+    const std::string block = resource(saverProgram(), "string", "1");
+    ASSERT_FALSE(block.empty()) << "no string table";
+    std::size_t at = 0;
+    at += 2 + 2 * littleEndian(block, at, 2); // string 0
+    const std::size_t length = littleEndian(block, at, 2);
+    EXPECT_EQ(narrowed(block, at + 2, length), "Vellmar");
 }
 
 // The prefix as files (every path under drive_c, folders marked with a trailing slash) and

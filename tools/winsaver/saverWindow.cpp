@@ -2,6 +2,8 @@
 // record is reached from the window procedure through the window's user data.
 #include "tools/winsaver/saverWindow.h"
 
+#include "tools/winsaver/saverResourceIds.h"
+
 #include <GL/gl.h>
 #include <windowsx.h>
 
@@ -99,6 +101,7 @@ bool registerWindowClass()
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW; // GL keeps its pixel format on one DC
     windowClass.lpfnWndProc = onWindowMessage;
     windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(IDI_SAVER));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = windowClassName;
