@@ -75,3 +75,5 @@ function(vellmar_program_resources target description)
   add_dependencies(${target} vellmar-windows-icon)
 endfunction()
 
+# The same for the installer: scripts/windows hands this file to makensis (data/windows/vellmar.nsi).
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/installer.nsh.in ${CMAKE_BINARY_DIR}/installer.nsh @ONLY)
