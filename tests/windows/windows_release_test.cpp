@@ -260,6 +260,21 @@ TEST_P(ResourcesTest, CarryTheManifest)
 INSTANTIATE_TEST_SUITE_P(Program, ResourcesTest, testing::ValuesIn(programResources),
                          [](const testing::TestParamInfo<ProgramResources>& info) { return info.param.name; });
 
+// The installer shows Vellmar's icon and version, asks for no rights to start (an installation
+// for every user asks for them itself) and is sharp on a scaled display.
+TEST(WindowsInstallerResources, CarryTheIconTheVersionAndTheManifest)
+{
+    const std::string icon = toolOutput({VELLMAR_WRESTOOL, "--extract", "--type=group_icon", installerFile().string()});
+    ASSERT_GE(icon.size(), 6u) << "no icon";
+    EXPECT_TRUE(iconPictures(icon) == iconPictures(fileBytes(windowsBuild / "vellmar.ico"))) << "not Vellmar's icon";
+    const std::string version = resource(installerFile(), "version", "1");
+    EXPECT_EQ(versionString(version, "ProductVersion"), VELLMAR_VERSION);
+    EXPECT_EQ(versionString(version, "ProductName"), "Vellmar");
+    const std::string manifest = resource(installerFile(), "24", "1");
+    for (const char* part : {"level=\"asInvoker\"", ">PerMonitorV2,System</dpiAwareness>"})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part << " not in\n" << manifest;
+}
+
 // Windows' screensaver list names a saver by its string 1; the file name would be "vellmar".
 TEST(WindowsSaverResources, NameItVellmarInTheList)
 {
