@@ -6,8 +6,9 @@
 ; screensaver settings list it, and finds the maps through the folder recorded under
 ; HKLM\Software\Vellmar. Just for the user (no rights needed): everything goes to the user's
 ; programs folder, the screensaver beside its maps, chosen as the user's screensaver.
-; Command line: /S installs and uninstalls without a question; /AllUsers or /CurrentUser picks
-; the installation without the page that asks; /NoScreensaver leaves the screensaver out.
+; Command line: /S installs (for every user unless /CurrentUser is given) and uninstalls without
+; a question; /AllUsers or /CurrentUser picks the installation without the page that asks;
+; /NoScreensaver leaves the screensaver out.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -47,7 +48,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}, under the MIT license"
 
 Var AllUsers  ; 1: for every user of the machine; 0: for the user who runs it
 Var Elevated  ; 1: the process holds administrator rights
-Var ModeGiven ; 1: the command line chose the installation
+Var ModeGiven ; 1: the installation is chosen without the page (the command line, a silent run)
 Var DirGiven  ; 1: /D= chose the folder
 Var Outcome   ; the file an elevated run writes its success into, for the run that started it
 Var ModeAllUsers
@@ -203,7 +204,14 @@ Function .onInit
   ${EndIf}
   ${GetParameters} $R0
   StrCpy $ModeGiven 0
-  StrCpy $AllUsers $Elevated
+  ; Silent, for every user unless told otherwise, as scripts have known it; asking, for every
+  ; user only where the rights are there already.
+  ${If} ${Silent}
+    StrCpy $AllUsers 1
+    StrCpy $ModeGiven 1
+  ${Else}
+    StrCpy $AllUsers $Elevated
+  ${EndIf}
   ClearErrors
   ${GetOptions} $R0 "/AllUsers" $R1
   ${IfNot} ${Errors}
