@@ -114,6 +114,18 @@ void pauseAfterReport()
 #endif
 }
 
+#ifdef _WIN32
+// freeglut's Windows start takes DISPLAY for a Windows display device, fails to open it and says
+// so in the report wherever the variable names an X display (WSL, an X server installed): such
+// a name, with its colon, is kept from it.
+void keepXDisplayFromToolkit()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && std::strchr(display, ':') != nullptr)
+        _putenv("DISPLAY=");
+}
+#endif
+
 void registerHandlers()
 {
     glutReshapeFunc(onReshape);
@@ -144,6 +156,9 @@ int main(int argc, char** argv)
 
     printBanner();
     glutInitErrorFunc(onToolkitError);
+#ifdef _WIN32
+    keepXDisplayFromToolkit();
+#endif
     glutInitWindowPosition(0, 0);
     makingWindow = true; // glutInit opens the display, without which there is no window
     openingDisplay = true;

@@ -6,8 +6,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cstring>
-
 namespace vellmar {
 
 namespace {
@@ -25,6 +23,23 @@ void disableTexturing()
         glActiveTextureARB(GL_TEXTURE0_ARB);
     }
     glDisable(GL_TEXTURE_2D);
+}
+
+// Mesa compiles a glyph without pixels into a list that leaves the raster position where it was,
+// so a font's own blank would run the words together: the line is called in runs between the
+// blanks, and each blank moves the raster position on by itself.
+void callGlyphRuns(const GlyphLists& glyphs, const char* text)
+{
+    const char* run = text;
+    for (const char* at = text;; ++at) {
+        if (*at != ' ' && *at != '\0')
+            continue;
+        glCallLists(GLsizei(at - run), GL_UNSIGNED_BYTE, run);
+        if (*at == '\0')
+            return;
+        glBitmap(0, 0, 0.0f, 0.0f, GLfloat(glyphs.blankAdvance), 0.0f, nullptr);
+        run = at + 1;
+    }
 }
 
 } // namespace
@@ -70,7 +85,7 @@ void drawGlyphLists(const GlyphLists& glyphs, const char* text, int width, int h
     glListBase(glyphs.listBase - firstGlyph);
     for (const TextLayer layer : textLayers) {
         placeTextLayer(layer, height, glyphs.fontHeight);
-        glCallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+        callGlyphRuns(glyphs, text);
     }
     endTextOverlay();
 }

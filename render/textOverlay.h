@@ -25,11 +25,13 @@ inline constexpr int firstGlyph = ' ';
 inline constexpr int glyphCount = '~' - ' ' + 1;
 
 struct GlyphLists {
-    GLuint listBase = 0; // the list of firstGlyph, the others after it; 0: none made
-    int fontHeight = 0;  // pixels
+    GLuint listBase = 0;  // the list of firstGlyph, the others after it; 0: none made
+    int fontHeight = 0;   // pixels
+    int blankAdvance = 0; // pixels a blank moves the line on
 };
 
-// The line in both layers, from the lists; width and height: the drawable.
+// The line in both layers, from the lists, each blank as a move of blankAdvance rather than its
+// list; width and height: the drawable.
 void drawGlyphLists(const GlyphLists& glyphs, const char* text, int width, int height);
 void freeGlyphLists(GlyphLists& glyphs);
 

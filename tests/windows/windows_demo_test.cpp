@@ -165,6 +165,9 @@ TEST_F(WindowsDemoTest, ReportIsTheNativeDemosAndTheWaterShowsItsColoursAfterThe
 
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
     EXPECT_EQ(unixLines(demo().output()), expected);
+    // Wine needs DISPLAY, which names the X display, as it does under WSL or beside an X server
+    // on Windows: freeglut's Windows start never sees it, and complains of no display device.
+    EXPECT_EQ(demo().errorOutput().find("CreateDC failed"), std::string::npos) << demo().errorOutput();
 }
 
 // A left drag keeps a crater under the pointer; a right drag turns the plane, "S" turns it back.

@@ -1,5 +1,6 @@
 // vellmar.scr under Wine on Xvfb: /s over the whole screen until a key, a click or a real move of
-// the mouse; /p in the window of preview-host.exe, a stand-in for the preview of Windows'
+// the mouse, with its readout on request and, when it cannot draw, the reason over it until
+// seen; /p in the window of preview-host.exe, a stand-in for the preview of Windows'
 // screensaver settings, filling it, following its size and ending with it; /c and no argument,
 // the settings.
 #include "windows/wine.h"
@@ -36,6 +37,17 @@ constexpr int screenHeight = 600;
 
 const std::string settingsTitle = "Vellmar screensaver settings";
 const std::string previewTitle = "Vellmar preview host";
+const std::string saverTitle = "Vellmar screensaver";
+const std::string failureTitle = "Vellmar screensaver cannot start";
+const std::string settingsKey = "HKCU\\Software\\Vellmar";
+
+// The readout's line in the top-left corner, in the demo's colour: "F frames/s  S steps/s", three
+// gaps between words, each at least a blank wide, where letters of one word stand closer.
+constexpr Colour readoutColour{255, 224, 64};
+constexpr Box readoutCorner{0, 0, 320, 40};
+constexpr int readoutLeast = 50; // pixels of text at the least
+constexpr int readoutGaps = 3;
+constexpr int blankLeast = 6; // pixels: Windows' fixed font is 7 wide
 
 int blendedBlue(const Colour& floor)
 {
@@ -88,7 +100,7 @@ protected:
             << session.failure() << "\n" << wineProcesses();
     }
 
-    void startFullscreen() { ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/s"}, "Vellmar screensaver")); }
+    void startFullscreen() { ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/s"}, saverTitle)); }
 
     Picture waitForWater()
     {
@@ -136,13 +148,35 @@ TEST_F(WindowsSaverTest, FullscreenCoversTheScreenWithWater)
     ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
 }
 
+int readoutPixels(const Picture& picture)
+{
+    int count = 0;
+    for (int y = readoutCorner.y; y < std::min(picture.height, readoutCorner.y + readoutCorner.height); ++y)
+        for (int x = readoutCorner.x; x < std::min(picture.width, readoutCorner.x + readoutCorner.width); ++x) {
+            const Colour& pixel = picture.at(x, y);
+            count += pixel.red == readoutColour.red && pixel.green == readoutColour.green &&
+                     pixel.blue == readoutColour.blue;
+        }
+    return count;
+}
+
+// The user's settings, as the dialog saves them, for the next start.
+void saveSetting(const std::string& name, const std::string& type, const std::string& value)
+{
+    const auto added = runUnderWine("reg", {"add", settingsKey + "\\Screensaver", "/v", name, "/t", type, "/d", value, "/f"},
+                                    startTimeout);
+    ASSERT_EQ(added.status, 0) << added.output;
+}
+
+void forgetSettings()
+{
+    runUnderWine("reg", {"delete", settingsKey, "/f"}, startTimeout);
+}
+
 // The settings' box that fills the screen: the water seen from above leaves no black at all.
 TEST_F(WindowsSaverTest, FillingTheScreenLeavesNoBlack)
 {
-    const auto added = runUnderWine(
-        "reg", {"add", "HKCU\\Software\\Vellmar\\Screensaver", "/v", "FillScreen", "/t", "REG_DWORD", "/d", "1", "/f"},
-        startTimeout);
-    ASSERT_EQ(added.status, 0) << added.output;
+    ASSERT_NO_FATAL_FAILURE(saveSetting("FillScreen", "REG_DWORD", "1"));
     endWine(); // reg's wineserver has no display: the saver starts Wine afresh on the test's
     ASSERT_NO_FATAL_FAILURE(startFullscreen());
     Picture picture;
@@ -155,7 +189,78 @@ TEST_F(WindowsSaverTest, FillingTheScreenLeavesNoBlack)
         << "black left: " << (picture.empty() ? 1.0 : blackShare(picture));
     EXPECT_TRUE(session.input().key("a"));
     ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
-    runUnderWine("reg", {"delete", "HKCU\\Software\\Vellmar", "/f"}, startTimeout); // the next tests' defaults
+    forgetSettings(); // the next tests' defaults
+}
+
+// With the frame rate shown, the readout's words keep their blanks, which Mesa's lists for a
+// font's glyphs without pixels would lose.
+TEST_F(WindowsSaverTest, ReadoutKeepsTheBlanksBetweenItsWords)
+{
+    ASSERT_NO_FATAL_FAILURE(saveSetting("ShowFrameRate", "REG_DWORD", "1"));
+    endWine();
+    ASSERT_NO_FATAL_FAILURE(startFullscreen());
+    waitForWater();
+    Picture picture;
+    EXPECT_TRUE(eventually(
+        [&] {
+            picture = session.grab();
+            return readoutPixels(picture) >= readoutLeast;
+        },
+        changeTimeout))
+        << "the readout never showed";
+    EXPECT_EQ(wordGaps(picture, readoutColour, readoutCorner, blankLeast), readoutGaps) << "the words run together";
+    EXPECT_TRUE(session.input().key("a"));
+    ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
+    forgetSettings();
+}
+
+// Maps that cannot be read whole, found only once the saver's window covers the screen: the
+// reason shows in a box above that window, where a move of the mouse, which would end the
+// saver, leaves both; the saver ends, with the failure's status, once the box is closed.
+TEST_F(WindowsSaverTest, FailureAfterItsWindowOpensShowsAboveItUntilSeen)
+{
+    const fs::path floor = directory / "map1.dat";
+    fs::resize_file(floor, fs::file_size(floor) / 2);
+    ASSERT_TRUE(session.input().moveTo(screenWidth / 2, screenHeight / 2));
+    ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/s"}, saverTitle));
+    const auto box = session.input().findWindow(failureTitle, startTimeout);
+    ASSERT_TRUE(box) << "no box with the reason; output:\n" << session.demo().errorOutput();
+
+    // Above the black saver: the box's own pixels show where it lies on the screen.
+    const auto showsTheBox = [&] {
+        const auto place = windowBox(session.server(), *box);
+        const Picture screen = grabRoot(session.server());
+        if (!place || screen.empty())
+            return false;
+        int lit = 0;
+        for (int y = std::max(place->y, 0); y < std::min(place->y + place->height, screen.height); ++y)
+            for (int x = std::max(place->x, 0); x < std::min(place->x + place->width, screen.width); ++x)
+                lit += !isBlack(screen.at(x, y));
+        return lit > place->width * place->height / 2;
+    };
+    EXPECT_TRUE(eventually(showsTheBox, changeTimeout)) << "the box is hidden under the saver";
+    const auto saverPlace = windowBox(session.server(), session.window());
+    ASSERT_TRUE(saverPlace) << "the saver's window went with the box up";
+    EXPECT_EQ(saverPlace->width, screenWidth);
+
+    // Over the saver's window, away from the box in the middle.
+    ASSERT_TRUE(session.input().moveTo(40, 40));
+    ASSERT_TRUE(session.input().moveTo(80, 60));
+    EXPECT_FALSE(session.demo().waitForExit(stillRunning)) << "a move of the mouse ended it before the box was seen";
+    const auto stillThere = windowBox(session.server(), session.window());
+    EXPECT_TRUE(stillThere && stillThere->width == screenWidth) << "a move of the mouse closed the saver's window";
+    EXPECT_TRUE(showsTheBox()) << "the box went with the move";
+
+    // The box has the keyboard: Return is its OK. Under load Wine may not have activated it yet.
+    const auto deadline = std::chrono::steady_clock::now() + exitTimeout;
+    std::optional<vellmar::support::Termination> termination;
+    while (!termination && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(session.input().key("Return"));
+        termination = session.demo().waitForExit(escapeAgain);
+    }
+    ASSERT_TRUE(termination) << "closing the box did not end it";
+    EXPECT_TRUE(termination->exited && termination->status == 1) << vellmar::support::describe(*termination);
+    EXPECT_NE(session.demo().errorOutput().find("map1.dat"), std::string::npos) << session.demo().errorOutput();
 }
 
 struct Ending {
@@ -244,6 +349,25 @@ TEST_F(WindowsSaverTest, SettingsDialogOnCAndWithoutArguments)
     }
 }
 
+// A handle that names no window, as a stale shortcut would pass it: the dialog opens on its own
+// and says so on standard error, where it would otherwise show nothing and report success.
+TEST_F(WindowsSaverTest, SettingsForAWindowThatIsNotThereOpenOnTheirOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/c:987654321"}, settingsTitle));
+    waitForFocusedField();
+    ASSERT_TRUE(session.pointAt(10, 10));
+    const auto deadline = std::chrono::steady_clock::now() + exitTimeout;
+    std::optional<vellmar::support::Termination> termination;
+    while (!termination && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(session.input().key("Escape"));
+        termination = session.demo().waitForExit(escapeAgain);
+    }
+    ASSERT_TRUE(termination) << "Escape never closed it; output:\n" << session.demo().errorOutput();
+    EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::support::describe(*termination);
+    EXPECT_NE(session.demo().errorOutput().find("no window 987654321"), std::string::npos)
+        << session.demo().errorOutput();
+}
+
 // A rate typed into the dialog and confirmed is kept for the user, as the text typed.
 TEST_F(WindowsSaverTest, SettingsDialogKeepsTheRateTyped)
 {
@@ -257,7 +381,7 @@ TEST_F(WindowsSaverTest, SettingsDialogKeepsTheRateTyped)
                                     startTimeout);
     EXPECT_EQ(query.status, 0) << query.output;
     EXPECT_NE(query.output.find("45.5"), std::string::npos) << query.output;
-    runUnderWine("reg", {"delete", "HKCU\\Software\\Vellmar", "/f"}, startTimeout); // the next tests' defaults
+    forgetSettings(); // the next tests' defaults
 }
 
 } // namespace

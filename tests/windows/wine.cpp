@@ -46,7 +46,7 @@ fs::path zipFile()
 
 std::vector<std::string> wineEnvironment()
 {
-    return {"WINEPREFIX=" + winePrefix.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    return {"WINEPREFIX=" + winePrefix.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=" VELLMAR_WINE_DLL_OVERRIDES};
 }
 
 std::vector<std::string> underWine(const fs::path& program, const std::vector<std::string>& arguments)

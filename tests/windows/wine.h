@@ -23,7 +23,9 @@ std::filesystem::path previewHostProgram();
 std::filesystem::path installerFile();
 std::filesystem::path zipFile();
 
-// Entries for the environment of a Wine process: the prefix, and Wine's own messages off.
+// Entries for the environment of a Wine process: the prefix, Wine's parts left out as when the
+// prefix was made (Mono, Gecko and the menu builder, which would write into the home), and its
+// own messages off.
 std::vector<std::string> wineEnvironment();
 
 // The loader, then the program and its arguments: how a Windows program is started here.

@@ -146,4 +146,28 @@ double disturbance(const Picture& picture, const Box& box, const CalmColours& ca
     return double(tinted) / double((right - left) * (bottom - top));
 }
 
+int wordGaps(const Picture& picture, const Colour& colour, const Box& box, int leastWidth)
+{
+    const auto holdsColour = [&](int x) {
+        for (int y = box.y; y < std::min(picture.height, box.y + box.height); ++y) {
+            const Colour& pixel = picture.at(x, y);
+            if (pixel.red == colour.red && pixel.green == colour.green && pixel.blue == colour.blue)
+                return true;
+        }
+        return false;
+    };
+    int gaps = 0;
+    int blankRun = -1; // columns without the colour since the last with it; -1 before the first
+    for (int x = box.x; x < std::min(picture.width, box.x + box.width); ++x) {
+        if (!holdsColour(x)) {
+            if (blankRun >= 0)
+                ++blankRun;
+            continue;
+        }
+        gaps += blankRun >= leastWidth;
+        blankRun = 0;
+    }
+    return gaps;
+}
+
 } // namespace vellmar::x11

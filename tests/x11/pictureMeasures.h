@@ -49,4 +49,9 @@ CalmColours calmColours(const Picture& picture);
 // two calm colours, do not count.
 double disturbance(const Picture& picture, const Box& box, const CalmColours& calm);
 
+// The gaps between the words of a line of text drawn in one colour inside the box: runs of at
+// least leastWidth columns without that colour, between columns with it. Letters of one word
+// stand closer than a blank's width.
+int wordGaps(const Picture& picture, const Colour& colour, const Box& box, int leastWidth);
+
 } // namespace vellmar::x11

@@ -67,6 +67,11 @@ constexpr double sameOutline = 0.01;
 constexpr Colour readoutColour{255, 224, 64};
 constexpr Box readoutCorner{0, 0, 200, 40};
 constexpr int readoutLeast = 20; // pixels of text at the least
+// The line "F frames/s  S steps/s" across the window's top: three gaps between words, each at
+// least a blank wide, where letters of one word stand closer.
+constexpr Box readoutLine{0, 0, windowWidth, readoutCorner.height};
+constexpr int readoutGaps = 3;
+constexpr int blankLeast = 6; // pixels: a blank of the fonts used is 7 wide or more
 
 bool sameColour(const Colour& a, const Colour& b)
 {
@@ -382,7 +387,7 @@ TEST_F(SaverTest, FpsShowsTheReadoutInTheCorner)
         Picture picture = waitForWater(window);
         ASSERT_FALSE(HasFailure());
         // The figures are 0 until the first half second has been measured: wait for more frames.
-        if (fps)
+        if (fps) {
             EXPECT_TRUE(eventually(
                 [&] {
                     picture = grabWindow(server, window);
@@ -390,8 +395,11 @@ TEST_F(SaverTest, FpsShowsTheReadoutInTheCorner)
                 },
                 changeTimeout))
                 << "the readout never showed";
-        else
+            EXPECT_EQ(wordGaps(picture, readoutColour, readoutLine, blankLeast), readoutGaps)
+                << "the words run together";
+        } else {
             EXPECT_EQ(countColour(picture, readoutColour, readoutCorner), 0);
+        }
         EXPECT_EQ(countColour(picture, readoutColour, {readoutCorner.width, readoutCorner.height, windowWidth, windowHeight}), 0)
             << "text outside the corner";
         saver.kill();

@@ -55,13 +55,8 @@ bool loadSaverReadout(Display* display, GlyphLists& readout)
             continue;
         readout.listBase = glGenLists(glyphCount);
         glXUseXFont(font->fid, firstGlyph, glyphCount, GLint(readout.listBase));
-        // Mesa compiles a glyph without pixels into a list that does not move the raster
-        // position on: the blank's list becomes one unset pixel and the blank's advance.
-        static constexpr GLubyte unsetPixel[4] = {};
-        glNewList(readout.listBase + GLuint(' ' - firstGlyph), GL_COMPILE);
-        glBitmap(1, 1, 0.0f, 0.0f, GLfloat(XTextWidth(font, " ", 1)), 0.0f, unsetPixel);
-        glEndList();
         readout.fontHeight = font->ascent + font->descent;
+        readout.blankAdvance = XTextWidth(font, " ", 1);
         XFreeFont(display, font);
         return readout.listBase != 0;
     }

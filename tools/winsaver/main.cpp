@@ -40,14 +40,27 @@ using Clock = std::chrono::steady_clock;
 using Ticks = std::chrono::nanoseconds;
 constexpr std::int64_t ticksPerSecond = Ticks::period::den;
 
+constexpr const char* usageCaption = "Vellmar screensaver";
+constexpr const char* failureCaption = "Vellmar screensaver cannot start";
+
 // A reason goes to standard error, where a console or a test reads it, and into a message box
 // when the saver runs for the user; a preview has nowhere to show one.
-int failWith(const std::string& text, SaverMode mode, int status = EXIT_FAILURE)
+int failWith(const std::string& text, SaverMode mode, const char* caption, int status = EXIT_FAILURE)
 {
     std::fprintf(stderr, "vellmar.scr: %s\n", text.c_str());
     if (mode != SaverMode::preview)
-        MessageBoxA(nullptr, text.c_str(), "Vellmar screensaver", MB_OK | MB_ICONERROR);
+        MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     return status;
+}
+
+// Once the saver's window covers the screens, the reason is shown over it, and the window stays
+// until the user has closed the box.
+int failOver(SaverWindow& window, const std::string& text)
+{
+    std::fprintf(stderr, "vellmar.scr: %s\n", text.c_str());
+    if (window.mode != SaverMode::preview && window.window != nullptr)
+        showReasonOver(window, text, failureCaption);
+    return EXIT_FAILURE;
 }
 
 ProcAddress wglLookup(const char* name)
@@ -128,20 +141,22 @@ int runSaver(const SaverArguments& arguments)
     std::string error;
     const std::optional<std::filesystem::path> maps = findWinSaverMaps(error);
     if (!maps)
-        return failWith(error, arguments.mode);
+        return failWith(error, arguments.mode, failureCaption);
 
     Session session;
     if (!openSaverWindow(arguments, session.window, error)) {
         // Windows may close its preview before the saver has even started drawing.
         if (arguments.mode == SaverMode::preview && !IsWindow(session.window.parent))
             return EXIT_SUCCESS;
-        return failWith(error, arguments.mode);
+        if (session.window.window != nullptr)
+            return failOver(session.window, error);
+        return failWith(error, arguments.mode, failureCaption);
     }
     FrameState state;
     const int meshLevel = prepareForBoard(state, wglLookup);
     session.surface = loadSaverSurface(*maps, meshLevel, error);
     if (!session.surface)
-        return failWith(error, arguments.mode);
+        return failOver(session.window, error);
     if (settings.showFrameRate)
         loadWglReadout(session.window.deviceContext, session.readout); // without glyphs the readout stays away
     state.frameClock = FrameClock(settings.stepsPerSecond, ticksPerSecond);
@@ -152,6 +167,22 @@ int runSaver(const SaverArguments& arguments)
     return runFrames(session, state, settings);
 }
 
+// A window handle that names no window (one that has gone, a typing error) leaves the dialog
+// on its own, rather than not showing it at all.
+int showSettings(std::uint64_t handle)
+{
+    auto* owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+    if (owner != nullptr && !IsWindow(owner)) {
+        std::fprintf(stderr, "vellmar.scr: no window %llu: the settings open on their own\n",
+                     static_cast<unsigned long long>(handle));
+        owner = nullptr;
+    }
+    std::string error;
+    if (!showSettingsDialog(owner, error))
+        return failWith(error, SaverMode::settings, usageCaption);
+    return EXIT_SUCCESS;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,11 +190,9 @@ int main(int argc, char** argv)
     SaverArguments arguments;
     std::string error;
     if (!parseSaverArguments(argc, argv, arguments, error))
-        return failWith(error + "\n" + saverArgumentsHelp, SaverMode::settings, usageStatus);
-    if (arguments.mode == SaverMode::settings) {
-        showSettingsDialog(reinterpret_cast<void*>(static_cast<std::uintptr_t>(arguments.window)));
-        return EXIT_SUCCESS;
-    }
+        return failWith(error + "\n" + saverArgumentsHelp, SaverMode::settings, usageCaption, usageStatus);
+    if (arguments.mode == SaverMode::settings)
+        return showSettings(arguments.window);
     timeBeginPeriod(timerResolutionMilliseconds);
     const int status = runSaver(arguments);
     timeEndPeriod(timerResolutionMilliseconds);

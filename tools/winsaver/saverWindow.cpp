@@ -2,6 +2,9 @@
 // record is reached from the window procedure through the window's user data.
 #include "tools/winsaver/saverWindow.h"
 
+#include "tools/winsaver/saverResourceIds.h"
+
+#include <GL/gl.h>
 #include <windowsx.h>
 
 #include <cstdint>
@@ -19,10 +22,11 @@ SaverWindow* saverOf(HWND window)
     return reinterpret_cast<SaverWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// Input on the fullscreen window ends the saver; a preview only looks.
+// Input on the fullscreen window ends the saver; a preview only looks, and so does a saver
+// that shows why it cannot go on.
 bool endsSaver(SaverWindow& saver, UINT message, LPARAM lParam)
 {
-    if (saver.mode != SaverMode::fullscreen)
+    if (saver.mode != SaverMode::fullscreen || saver.showingReason)
         return false;
     switch (message) {
     case WM_KEYDOWN:
@@ -62,14 +66,14 @@ LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARA
         saver->resized = true;
         return 0;
     case WM_SETCURSOR:
-        if (saver->mode == SaverMode::fullscreen) {
+        if (saver->mode == SaverMode::fullscreen && !saver->showingReason) {
             SetCursor(nullptr);
             return TRUE;
         }
         break;
     case WM_ACTIVATEAPP:
         // Another program taking over ends the fullscreen saver, as it ends any screensaver.
-        if (saver->mode == SaverMode::fullscreen && wParam == FALSE)
+        if (saver->mode == SaverMode::fullscreen && wParam == FALSE && !saver->showingReason)
             PostMessageW(window, WM_CLOSE, 0, 0);
         break;
     case WM_SYSCOMMAND:
@@ -78,7 +82,9 @@ LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARA
             return 0;
         break;
     case WM_ERASEBKGND:
-        return 1; // the GL covers the whole client area
+        if (!saver->showingReason)
+            return 1; // the GL covers the whole client area
+        break;    // the class's black
     case WM_DESTROY:
         saver->window = nullptr;
         PostQuitMessage(0);
@@ -95,7 +101,9 @@ bool registerWindowClass()
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW; // GL keeps its pixel format on one DC
     windowClass.lpfnWndProc = onWindowMessage;
     windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(IDI_SAVER));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = windowClassName;
     return RegisterClassW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
@@ -174,6 +182,20 @@ bool openSaverWindow(const SaverArguments& arguments, SaverWindow& saver, std::s
         SetFocus(saver.window);
     }
     return true;
+}
+
+void showReasonOver(SaverWindow& saver, const std::string& text, const char* caption)
+{
+    saver.showingReason = true;
+    if (saver.context != nullptr) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(saver.deviceContext);
+    }
+    InvalidateRect(saver.window, nullptr, TRUE);
+    // Owned by the saver's window, which is topmost: the box must be too to stay above it.
+    MessageBoxA(saver.window, text.c_str(), caption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+    saver.showingReason = false;
 }
 
 void closeSaverWindow(SaverWindow& saver)

@@ -21,11 +21,15 @@ struct SaverWindow {
     int width = 0;          // client area in pixels
     int height = 0;
     bool resized = false;   // the size changed since the projection was last set
+    bool showingReason = false; // a failure's message box is up: no input ends the saver
     PointerWatch pointer;
 };
 
 // Opens the window for /s or /p and makes its GL context current; false with a reason otherwise.
 bool openSaverWindow(const SaverArguments& arguments, SaverWindow& saver, std::string& error);
+// Shows why the saver cannot go on in a message box over its window, black beneath, and
+// returns once the user has closed the box; input meanwhile goes to the box and ends nothing.
+void showReasonOver(SaverWindow& saver, const std::string& text, const char* caption);
 // Releases the context and destroys the window, if still there.
 void closeSaverWindow(SaverWindow& saver);
 

@@ -2,12 +2,15 @@
 #include "tools/winsaver/settingsDialog.h"
 
 #include "frame/frameClock.h"
-#include "tools/winsaver/settingsDialogIds.h"
+#include "tools/winsaver/saverResourceIds.h"
 #include "tools/winsaver/settingsStore.h"
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <string>
+#include <utility>
 
 namespace vellmar {
 
@@ -53,10 +56,23 @@ bool saveFields(HWND dialog)
     return true;
 }
 
+// The caption and the taskbar show the saver's own icon, at the sizes the system asks for.
+void showProgramIcon(HWND dialog)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const auto& [which, metric] : {std::pair{ICON_SMALL, SM_CXSMICON}, std::pair{ICON_BIG, SM_CXICON}}) {
+        const int size = GetSystemMetrics(metric);
+        const HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_SAVER), IMAGE_ICON, size, size, LR_SHARED);
+        if (icon != nullptr)
+            SendMessageW(dialog, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+    }
+}
+
 INT_PTR CALLBACK onDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:
+        showProgramIcon(dialog);
         fillFields(dialog, loadSettings());
         return TRUE;
     case WM_COMMAND:
@@ -72,10 +88,18 @@ INT_PTR CALLBACK onDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 } // namespace
 
-void showSettingsDialog(void* owner)
+bool showSettingsDialog(void* owner, std::string& error)
 {
-    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), static_cast<HWND>(owner),
-                    onDialogMessage, 0);
+    // The manifest asks for the common controls' own look, which they take once registered.
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS),
+                                           static_cast<HWND>(owner), onDialogMessage, 0);
+    // EndDialog's results are IDOK and IDCANCEL; 0 and -1 say the dialog never opened.
+    if (result == IDOK || result == IDCANCEL)
+        return true;
+    error = "cannot show the settings dialog (Windows error " + std::to_string(GetLastError()) + ")";
+    return false;
 }
 
 } // namespace vellmar

@@ -8,6 +8,8 @@ bool loadWglReadout(HDC deviceContext, GlyphLists& readout)
     const HGDIOBJ previous = SelectObject(deviceContext, GetStockObject(ANSI_FIXED_FONT));
     TEXTMETRICW metrics = {};
     GetTextMetricsW(deviceContext, &metrics);
+    INT blankWidth = 0;
+    GetCharWidth32W(deviceContext, L' ', L' ', &blankWidth);
     readout.listBase = glGenLists(glyphCount);
     const bool made = readout.listBase != 0
         && wglUseFontBitmapsA(deviceContext, firstGlyph, glyphCount, readout.listBase);
@@ -17,6 +19,7 @@ bool loadWglReadout(HDC deviceContext, GlyphLists& readout)
         return false;
     }
     readout.fontHeight = metrics.tmHeight;
+    readout.blankAdvance = blankWidth;
     return true;
 }
 
