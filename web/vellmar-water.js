@@ -150,7 +150,10 @@ export class VellmarWater extends ElementBase {
     if (value === null || value === 'none') return 'none';
     return value === 'folded' ? 'folded' : 'open';
   }
-  set controls(value) { this.setAttribute('controls', value); }
+  set controls(value) {
+    if (typeof value === 'boolean') value = value ? 'open' : 'none';
+    this.setAttribute('controls', value);
+  }
   get keys() {
     const value = this.getAttribute('keys');
     return value === 'page' || value === 'none' ? value : 'focus';
