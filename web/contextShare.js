@@ -5,7 +5,9 @@
 // has stopped or that lies far out of view (that one starts again when it comes near); with
 // none such, it waits, says so, and starts once a context is free. A context the browser takes
 // all the same (a site's own WebGL, a phone's lower limit) shows how many it holds, until it
-// gives back what it took.
+// gives back what it took. WebKit takes back the context used least recently and counts one
+// lost by WEBGL_lose_context until it is collected: before an element makes its context, every
+// live one of the others is used once, so that a context given back is the one WebKit takes.
 export const pageContexts = 16;
 
 export class ContextShare {
@@ -15,7 +17,8 @@ export class ContextShare {
   #wanting = [];        // seats whose element waits for one, in the order they asked
 
   // member: { granted() (a context is the element's: start), giveBack() (end the run now, the
-  // context goes to another), refused() (none for it, near or in view: say so) }.
+  // context goes to another), refused() (none for it, near or in view: say so), hasLiveContext(),
+  // useContext() (a call on its live context that changes nothing) }.
   join(member) {
     return new Seat(this, member);
   }
@@ -82,6 +85,11 @@ export class ContextShare {
   restored() {
     this.#unrestored = Math.max(0, this.#unrestored - 1);
     this.#limit = this.#unrestored === 0 ? pageContexts : Math.min(pageContexts, Math.max(this.#limit, this.#holding.size + 1));
+  }
+
+  // The element of the seat makes its context now.
+  making(seat) {
+    for (const other of this.#holding) if (other !== seat) other.member.useContext();
   }
 
   // Live contexts of the page's elements, for the losses' count.
@@ -152,6 +160,10 @@ class Seat {
     this.near = near;
     if (!near) this.farSince = performance.now();
     this.share.reconsider(this);
+  }
+
+  making() {
+    this.share.making(this);
   }
 
   setStopped(stopped) {

@@ -35,9 +35,11 @@ async function fetchMap(folder, { name, largest }) {
     }
   };
   refuse(address);
+  // Aborted, not only cancelled, where a file is too large: WebKit reads a cancelled body on.
+  const load = new AbortController();
   let response;
   try {
-    response = await fetch(address, { mode: 'cors', credentials: 'same-origin' });
+    response = await fetch(address, { mode: 'cors', credentials: 'same-origin', signal: load.signal });
   } catch {
     throw named(address.origin === location.origin ? 'cannot be reached'
       : `${address.origin} does not allow this page to read it (CORS), or cannot be reached`);
@@ -46,7 +48,7 @@ async function fetchMap(folder, { name, largest }) {
   if (!response.ok) throw named(`${response.status} ${response.statusText}`.trim());
   const tooLarge = () => named(`larger than a map file (at most ${largest} bytes)`);
   if (Number(response.headers.get('Content-Length')) > largest) {
-    response.body?.cancel();
+    load.abort();
     throw tooLarge();
   }
   const bytes = new Uint8Array(largest);
@@ -55,7 +57,7 @@ async function fetchMap(folder, { name, largest }) {
     const { done, value } = await reader.read();
     if (done) break;
     if (length + value.length > largest) {
-      reader.cancel();
+      load.abort();
       throw tooLarge();
     }
     bytes.set(value, length);

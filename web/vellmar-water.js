@@ -115,11 +115,18 @@ export class VellmarWater extends ElementBase {
       granted: () => this.#contextGranted(),
       giveBack: () => this.#giveContextBack(),
       refused: () => this.#contextRefused(),
-      hasLiveContext: () => {
-        const gl = this.#lastRun?.gl ?? this.#lastRun?.settings?.ctx;
-        return Boolean(gl) && !gl.isContextLost();
+      hasLiveContext: () => this.#liveContext() !== null,
+      useContext: () => {
+        const gl = this.#liveContext();
+        gl?.getParameter(gl.VIEWPORT);
       },
     });
+  }
+
+  // The GL context of the latest run while it is live, stopped runs' included.
+  #liveContext() {
+    const gl = this.#lastRun?.gl ?? this.#lastRun?.settings?.ctx;
+    return gl && !gl.isContextLost() ? gl : null;
   }
 
   // In the constructor's attribute changes no callback would hear them: set once it has returned.
@@ -296,9 +303,12 @@ export class VellmarWater extends ElementBase {
   #attach() {
     if (this.#attached) return;
     this.#attached = true;
+    // A run that is still starting takes the view as it is when its frames begin.
     this.#viewWatch = new IntersectionObserver((entries) => {
       this.#inView = entries.at(-1).isIntersecting;
-      this.#run?.program?.setInView?.(this.#inView);
+      if (!this.#run) return;
+      this.#run.settings.inView = this.#inView;
+      this.#run.program?.setInView?.(this.#inView);
     });
     this.#viewWatch.observe(this);
     // Within a screen of the view: an element beyond it may give its context to another water.
@@ -424,8 +434,7 @@ export class VellmarWater extends ElementBase {
   #retireCanvas() {
     this.#canvasWatch?.abort();
     this.#canvasWatch = null;
-    const gl = this.#lastRun?.gl ?? this.#lastRun?.settings?.ctx;
-    if (gl && !gl.isContextLost()) gl.getExtension('WEBGL_lose_context')?.loseContext();
+    this.#liveContext()?.getExtension('WEBGL_lose_context')?.loseContext();
   }
 
   // --- a run of the program ---
@@ -456,6 +465,7 @@ export class VellmarWater extends ElementBase {
       return;
     }
     if (generation !== this.#generation) return;
+    this.#seat.making();
     const canvas = this.#panel.freshCanvas();
     const refusal = watchWebGlRefusal(canvas);
     const run = { program: null, canvas, gl: null, kept, started: false, exited: false, lost: false,
