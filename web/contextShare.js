@@ -15,6 +15,7 @@ export class ContextShare {
   #unrestored = 0;      // contexts the browser took and has not given back
   #holding = new Set(); // seats whose element has a context
   #wanting = [];        // seats whose element waits for one, in the order they asked
+  #spares = [];         // canvases elements gave back, their contexts lost, for others to restore
 
   // member: { granted() (a context is the element's: start), giveBack() (end the run now, the
   // context goes to another), refused() (none for it, near or in view: say so), hasLiveContext(),
@@ -85,6 +86,16 @@ export class ContextShare {
   restored() {
     this.#unrestored = Math.max(0, this.#unrestored - 1);
     this.#limit = this.#unrestored === 0 ? pageContexts : Math.min(pageContexts, Math.max(this.#limit, this.#holding.size + 1));
+  }
+
+  // A canvas whose lost context another element may restore instead of making one, which WebKit
+  // would count beside the lost one: no more than the page's contexts are kept.
+  keep(spare) {
+    if (this.#spares.length < pageContexts) this.#spares.push(spare);
+  }
+
+  takeSpare() {
+    return this.#spares.pop() ?? null;
   }
 
   // The element of the seat makes its context now.

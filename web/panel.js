@@ -118,7 +118,7 @@ export class Panel {
     }
   }
 
-  // A fresh canvas for a new run: the one an ended run leaves behind is spent.
+  // A fresh canvas, with no context yet.
   freshCanvas() {
     const old = this.#root.getElementById('water');
     const canvas = old.cloneNode(false);
@@ -126,6 +126,16 @@ export class Panel {
     canvas.addEventListener('contextmenu', (event) => event.preventDefault()); // right drag spins
     this.fitCanvas(canvas);
     return canvas;
+  }
+
+  // A canvas another element's water was drawn on, its context restored, in place of this
+  // element's: it takes this one's attributes (its focus and label follow this element's settings).
+  useCanvas(canvas) {
+    const old = this.#root.getElementById('water');
+    for (const name of canvas.getAttributeNames()) canvas.removeAttribute(name);
+    for (const name of old.getAttributeNames()) canvas.setAttribute(name, old.getAttribute(name));
+    old.replaceWith(canvas);
+    this.fitCanvas(canvas);
   }
 
   // The drawing buffer follows the canvas's size on the page, in device pixels.

@@ -52,6 +52,32 @@ function watchWebGlRefusal(canvas) {
   return refusal;
 }
 
+// Loses a canvas's live context through WEBGL_lose_context so that it may be restored for a
+// later run: { canvas, extension, lost (settles once the loss is claimed, when restoring may
+// begin: the browser allows it once the event's dispatch is over) }, or null where there is
+// nothing to lose.
+function loseForLater(canvas, gl) {
+  const extension = gl && !gl.isContextLost() ? gl.getExtension('WEBGL_lose_context') : null;
+  if (!extension) return null;
+  // What the ended program put on its canvas (Emscripten's getContext wrapper and context record)
+  // would keep that program's memory alive, and mislead the next.
+  for (const name of Object.getOwnPropertyNames(canvas)) delete canvas[name];
+  const lost = new Promise((resolve) => canvas.addEventListener('webglcontextlost', (event) => {
+    event.preventDefault();
+    setTimeout(resolve);
+  }, { once: true }));
+  extension.loseContext();
+  return { canvas, extension, lost };
+}
+
+// A spare's context back, once the browser has restored it: like a new one, at no new count.
+async function restore(spare) {
+  await spare.lost;
+  const restored = new Promise((resolve) => spare.canvas.addEventListener('webglcontextrestored', resolve, { once: true }));
+  spare.extension.restoreContext();
+  await restored;
+}
+
 // What a run ended by the element or the browser hands on to the next: its view and readout.
 function keptOf(program) {
   return { angle: program._vellmarViewAngle(), readout: program._vellmarReadoutShown() !== 0 };
@@ -346,6 +372,7 @@ export class VellmarWater extends ElementBase {
     this.#endRun();
     this.#retireCanvas();
     this.#seat.release();
+    this.#handOverCanvas();
     this.#detach();
     this.#lastRun = null;
     this.#panel.showNotice('');
@@ -408,6 +435,7 @@ export class VellmarWater extends ElementBase {
     if (this.#phase === 'stopped' || this.#phase === 'failed') {
       this.#retireCanvas();
       this.#seat.release();
+      this.#handOverCanvas();
       return;
     }
     const run = this.#run;
@@ -417,6 +445,7 @@ export class VellmarWater extends ElementBase {
     this.#endRun();
     this.#retireCanvas();
     this.#seat.release();
+    this.#handOverCanvas();
     this.#resume = { kept: kept && { ...kept, afterLoss: false }, refused: false, far: true };
     this.#setPhase('waiting');
   }
@@ -429,12 +458,47 @@ export class VellmarWater extends ElementBase {
     if (this.#holdsContext(resume.kept)) this.#scheduleStart(resume.kept);
   }
 
-  // The current canvas is spent: its listeners go, and its context goes back to the browser at
-  // once rather than when the collector finds it.
+  // The current canvas's run is over: its listeners go, and its context goes back to the browser
+  // at once rather than when the collector finds it, lost so that the next run may restore it.
   #retireCanvas() {
     this.#canvasWatch?.abort();
     this.#canvasWatch = null;
-    this.#liveContext()?.getExtension('WEBGL_lose_context')?.loseContext();
+    const run = this.#lastRun;
+    if (run?.canvas && !run.spare) run.spare = loseForLater(run.canvas, run.gl ?? run.settings?.ctx);
+  }
+
+  // The element lets go of its context: its canvas, the context lost, goes to the page's other
+  // waters, and a blank one takes its place. The ended run is forgotten with it, as its context
+  // is another water's once restored.
+  #handOverCanvas() {
+    const spare = this.#lastRun?.spare;
+    if (!spare) return;
+    this.#lastRun = null;
+    this.#panel.freshCanvas();
+    contexts.keep(spare);
+  }
+
+  // The canvas of a new run: the element's own, or one another water gave back, its lost context
+  // restored, or else a new one. WebKit counts a lost context until it is collected, and takes
+  // back a live one for each context made beside it. Null where a later start or the element's
+  // end overtook it.
+  async #canvasForRun(generation) {
+    const own = this.#lastRun?.spare ?? null;
+    if (own) this.#lastRun.spare = null;
+    const spare = own ?? contexts.takeSpare();
+    if (!spare) {
+      this.#seat.making();
+      return this.#panel.freshCanvas();
+    }
+    await restore(spare);
+    if (generation !== this.#generation) {
+      const again = loseForLater(spare.canvas, spare.canvas.getContext('webgl'));
+      if (again) contexts.keep(again);
+      return null;
+    }
+    if (own) this.#panel.fitCanvas(spare.canvas);
+    else this.#panel.useCanvas(spare.canvas);
+    return spare.canvas;
   }
 
   // --- a run of the program ---
@@ -465,8 +529,8 @@ export class VellmarWater extends ElementBase {
       return;
     }
     if (generation !== this.#generation) return;
-    this.#seat.making();
-    const canvas = this.#panel.freshCanvas();
+    const canvas = await this.#canvasForRun(generation);
+    if (!canvas) return;
     const refusal = watchWebGlRefusal(canvas);
     const run = { program: null, canvas, gl: null, kept, started: false, exited: false, lost: false,
       endedByElement: false, watch: new AbortController(), resizeWatch: null };
@@ -554,11 +618,12 @@ export class VellmarWater extends ElementBase {
     if (run.started) this.#endProgram(run);
   }
 
+  // The run's context stays live for #retireCanvas to lose; a run overtaken by a later one, whose
+  // canvas is no longer the element's, loses it here.
   #endProgram(run) {
     run.endedByElement = true;
-    const gl = run.program.ctx;
     run.program.end(0);
-    if (gl && !gl.isContextLost()) gl.getExtension('WEBGL_lose_context')?.loseContext();
+    if (run !== this.#lastRun) loseForLater(run.canvas, run.gl ?? run.settings.ctx);
   }
 
   // The browser took the run's context (a GPU reset, or one context more than it keeps for the
@@ -620,6 +685,7 @@ export class VellmarWater extends ElementBase {
   #aborted(run, what) {
     if (!run.started || this.#run !== run) return; // in its start: the start fails with it
     this.#endRun();
+    this.#retireCanvas();
     this.#seat.release();
     this.#failed(`The water has stopped: the program failed (${what}).`, 'program');
   }

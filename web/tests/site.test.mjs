@@ -443,21 +443,23 @@ before(async () => {
     if (folder === 'maps' && maps[name]) {
       response.writeHead(200, headers).end(maps[name]);
     } else if (folder === 'endless' && maps[name]) {
+      // 64 KiB each 10 ms: a page that let go at a map's size has had seconds to say so before
+      // the file ends anyway at 64 MiB.
       response.writeHead(200, headers);
       const chunk = Buffer.alloc(1 << 16, 0x55);
-      const limit = 256 << 20; // bounded all the same
+      const limit = 64 << 20;
       const file = { sent: 0, closed: false };
       other.endless.push(file);
       response.on('close', () => { file.closed = true; });
       const send = () => {
-        while (!response.destroyed && file.sent < limit) {
-          file.sent += chunk.length;
-          if (!response.write(chunk)) {
-            response.once('drain', send);
-            return;
-          }
+        if (response.destroyed) return;
+        if (file.sent >= limit) {
+          response.end();
+          return;
         }
-        response.end();
+        file.sent += chunk.length;
+        response.write(chunk);
+        setTimeout(send, 10);
       };
       send();
     } else {
@@ -528,7 +530,7 @@ describe('the maps attribute', () => {
     const letGo = () => other.endless.length === 2 && other.endless.every(({ closed }) => closed);
     for (let waited = 0; !letGo() && waited < 30_000; waited += 50) await sleep(50);
     assert.ok(letGo(), 'the page let go of both endless files');
-    for (const { sent } of other.endless) assert.ok(sent < 64 << 20, `${sent} bytes sent before the page let go`);
+    for (const { sent } of other.endless) assert.ok(sent < 48 << 20, `${sent} bytes sent before the page let go`);
     await page.close();
   });
 });
