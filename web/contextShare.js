@@ -5,9 +5,11 @@
 // has stopped or that lies far out of view (that one starts again when it comes near); with
 // none such, it waits, says so, and starts once a context is free. A context the browser takes
 // all the same (a site's own WebGL, a phone's lower limit) shows how many it holds, until it
-// gives back what it took. WebKit takes back the context used least recently and counts one
-// lost by WEBGL_lose_context until it is collected: before an element makes its context, every
-// live one of the others is used once, so that a context given back is the one WebKit takes.
+// gives back what it took. WebKit counts a context lost by WEBGL_lose_context until it is
+// collected and, for each context made beyond the sixteen, takes back the one used least
+// recently: so a context an element gives back goes, lost, to the next water, which restores
+// it (a restored context is a new one, at no new count), and before an element makes a new one
+// every live one of the others is used once, so that WebKit takes a lost one.
 export const pageContexts = 16;
 
 export class ContextShare {
@@ -42,10 +44,11 @@ export class ContextShare {
     return false;
   }
 
-  // Waits for a context another element gives back, without taking one now: after a loss, whose
-  // own context the browser may restore.
+  // Waits for a context another element gives back, after a loss, whose own context the browser
+  // may restore: none free is taken for it, but near, a far element's is.
   await(seat) {
     if (!this.#holding.has(seat) && !this.#wanting.includes(seat)) this.#wanting.push(seat);
+    if (seat.near === true && this.#donor()) this.#reconsider(seat);
   }
 
   // A waiting seat came near, or went far: near, it may take a context from a far element.
