@@ -31,7 +31,7 @@ mergeInto(LibraryManager.library, {
   // Desktop GL makes a texture object the first time an unused name is bound, and the demo binds
   // the fixed names 1 and 2 so; WebGL has no such names, and the water would be drawn black. A
   // lost context makes no texture (the browser may take it while the program starts): nothing is
-  // bound then, and the element hears of the loss and starts again (element.test.mjs).
+  // bound then, and the element hears of the loss and starts again (site.test.mjs).
   glBindTexture__deps: ['$GL', '$vellmarEmulationNames'],
   glBindTexture: function(target, name) {
     if (name && !GL.textures[name]) {
