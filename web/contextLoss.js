@@ -1,5 +1,6 @@
-// Back after a lost WebGL context (a GPU reset, a driver update, a busy phone): the element says
-// so, the run ends, and when the browser restores the context the water starts again by itself
+// Back after a lost WebGL context (a GPU reset, a driver update, a busy phone, more contexts on
+// the page than the browser keeps): the element says so, the run ends, and when the browser
+// restores the context, or another element gives one back, the water starts again by itself
 // from the program it holds, with the same pictures, rate and view. A context lost three times
 // within a minute is left alone, with a button to try once more. One count for each element.
 const lossesToGiveUp = 3;
@@ -8,22 +9,27 @@ const lossWindowMilliseconds = 60_000;
 export class ContextLosses {
   #losses = []; // when the recent losses came, in performance.now() milliseconds
 
-  // Watches one run's canvas until signal aborts (the run ended otherwise). lost() hears of the
-  // loss, end() ends the run and returns what the next one keeps, restart(kept) starts that one
-  // once the context is back, giveUp(text) stops for good.
-  watch(canvas, { signal, lost, end, restart, giveUp }) {
+  // Hears the loss of a canvas's context from the moment the canvas is made, before the program
+  // has made its context, until signal aborts: lost() takes it from there. A loss is always
+  // claimed, as otherwise the browser never restores the context.
+  watch(canvas, { signal, lost }) {
     canvas.addEventListener('webglcontextlost', (event) => {
-      event.preventDefault(); // otherwise the browser never restores the context
-      const now = performance.now();
-      this.#losses = this.#losses.filter((at) => now - at < lossWindowMilliseconds).concat(now);
-      const kept = end();
-      if (this.#losses.length >= lossesToGiveUp) {
-        giveUp(`The water has stopped: its GPU drawing context was lost ${this.#losses.length} times within a minute.`);
-        return;
-      }
+      event.preventDefault();
       lost();
-      canvas.addEventListener('webglcontextrestored', () => restart(kept), { once: true });
     }, { once: true, signal });
+  }
+
+  // Counts a loss: the line that says the water gives up, or null while it waits for a context.
+  count() {
+    const now = performance.now();
+    this.#losses = this.#losses.filter((at) => now - at < lossWindowMilliseconds).concat(now);
+    if (this.#losses.length < lossesToGiveUp) return null;
+    return `The water has stopped: its GPU drawing context was lost ${this.#losses.length} times within a minute.`;
+  }
+
+  // restored() once the browser gives the canvas its context back, unless signal aborts first.
+  awaitRestore(canvas, { signal, restored }) {
+    canvas.addEventListener('webglcontextrestored', () => restored(), { once: true, signal });
   }
 
   // A visitor's own restart starts the count again.

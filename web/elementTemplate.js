@@ -139,8 +139,38 @@ input {
   font-size: 18px;
 }
 
-#stopped[hidden], :host(:not([controls])) #stopped, :host([controls="none"]) #stopped {
-  display: none; /* without controls the page hears why (vellmar-error) and says it its own way */
+#stopped[hidden] {
+  display: none;
+}
+
+/* Without controls the overlay still says why the water stopped, with no button; a site that
+   says it its own way (from vellmar-error) hides it with ::part(stopped). */
+:host(:not([controls])) #restart, :host([controls="none"]) #restart {
+  display: none;
+}
+
+/* Why the water waits, over it: its GPU context lost, or none free for it. The panel and the
+   page's own content stay usable. */
+#notice {
+  position: absolute;
+  top: 50%;
+  left: 50%;
+  transform: translate(-50%, -50%);
+  box-sizing: border-box;
+  width: max-content;
+  max-width: min(448px, calc(100% - 32px));
+  margin: 0;
+  padding: 10px 14px;
+  color: #dde6ee;
+  font: 16px/1.4 system-ui, sans-serif;
+  text-align: center;
+  background: rgb(8 16 28 / 78%);
+  border-radius: 8px;
+  pointer-events: none;
+}
+
+#notice:empty {
+  display: none;
 }
 
 #stopped-text {
@@ -224,6 +254,7 @@ button[aria-pressed="true"] {
 const markup = `
 <canvas id="water" tabindex="0" aria-label="The water: drag to poke it or spin it"></canvas>
 <div id="content"><slot></slot></div>
+<p id="notice" role="status" part="notice"></p>
 <aside id="panel" hidden aria-label="The water's controls">
   <div id="panel-bar">
     <button id="panelToggle" type="button" aria-expanded="true">Hide panel</button>
@@ -274,7 +305,7 @@ const markup = `
   <p id="readout" hidden></p>
   <pre id="report" aria-live="polite"></pre>
 </aside>
-<section id="stopped" hidden>
+<section id="stopped" part="stopped" hidden>
   <p id="stopped-text">The water has stopped.</p>
   <button id="restart" type="button">Start again</button>
 </section>

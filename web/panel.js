@@ -1,5 +1,5 @@
-// An element's panel and overlay in its shadow root: what the water says (the start-up report,
-// the rate, the readout, the pictures, a lost context, why it stopped) and the controls that
+// An element's panel and overlays in its shadow root: what the water says (the start-up report,
+// the rate, the readout, the pictures, why it waits, why it stopped) and the controls that
 // reach it, each through the element's own properties and methods. The panel gives way to the
 // water: on a small element (a phone's screen) it is folded to its bar until the visitor opens it,
 // and its toggle folds and opens it at a touch; controls="folded" folds it to the toggle alone, in
@@ -24,7 +24,7 @@ export class Panel {
     this.#root = root;
     this.#element = element;
     this.#actions = actions;
-    for (const id of ['panel', 'panelToggle', 'pause', 'motion-note', 'context-note', 'fullscreen', 'readout-toggle',
+    for (const id of ['panel', 'panelToggle', 'pause', 'motion-note', 'context-note', 'notice', 'fullscreen', 'readout-toggle',
       'report-toggle', 'rate', 'rate-status', 'floor-picture', 'floor-status', 'sky-picture', 'sky-alpha', 'sky-status',
       'save-picture', 'record', 'record-status', 'readout', 'report', 'stopped', 'stopped-text', 'restart']) {
       this.#ui[id] = root.getElementById(id);
@@ -118,7 +118,7 @@ export class Panel {
     }
   }
 
-  // A fresh canvas for a new run: the one an ended run leaves behind is spent.
+  // A fresh canvas, with no context yet.
   freshCanvas() {
     const old = this.#root.getElementById('water');
     const canvas = old.cloneNode(false);
@@ -126,6 +126,16 @@ export class Panel {
     canvas.addEventListener('contextmenu', (event) => event.preventDefault()); // right drag spins
     this.fitCanvas(canvas);
     return canvas;
+  }
+
+  // A canvas another element's water was drawn on, its context restored, in place of this
+  // element's: it takes this one's attributes (its focus and label follow this element's settings).
+  useCanvas(canvas) {
+    const old = this.#root.getElementById('water');
+    for (const name of canvas.getAttributeNames()) canvas.removeAttribute(name);
+    for (const name of old.getAttributeNames()) canvas.setAttribute(name, old.getAttribute(name));
+    old.replaceWith(canvas);
+    this.fitCanvas(canvas);
   }
 
   // The drawing buffer follows the canvas's size on the page, in device pixels.
@@ -185,18 +195,26 @@ export class Panel {
     this.#ui.pause.dataset.reducedMotion = '';
   }
 
-  showContextNote(shown) {
-    this.#ui['context-note'].textContent = shown
-      ? 'The GPU dropped the water\'s drawing context; the water comes back once the browser restores it.' : '';
+  // Why the water waits (its GPU context lost, or none free for it), over the water and in the
+  // panel; '' once it draws again.
+  showNotice(text) {
+    this.#ui.notice.textContent = text;
+    this.#ui['context-note'].textContent = text;
   }
 
-  // The overlay over the water, in view whether the panel is open or folded; with Start again
-  // where starting again can help.
+  // The overlay over the water, in view whether the panel is open or folded, with or without
+  // controls; with Start again where starting again can help and the element has controls.
   showStopped(text, { canRestart = true } = {}) {
     this.#ui['stopped-text'].textContent = text;
     this.#ui.restart.hidden = !canRestart;
     this.#ui.stopped.hidden = false;
-    if (canRestart && this.#element.controls !== 'none') this.#ui.restart.focus();
+    if (canRestart && this.#element.controls !== 'none' && !this.#focusElsewhere()) this.#ui.restart.focus();
+  }
+
+  // The site's own field or button has the focus: an element that stopped leaves it there.
+  #focusElsewhere() {
+    const active = document.activeElement;
+    return active !== null && active !== document.body && active !== this.#element;
   }
 
   showFullscreen(fullscreen) {

@@ -160,7 +160,7 @@ export function constantAlpha(text) {
   return value;
 }
 
-function allowedOrigins() {
+export function allowedOrigins() {
   const listed = document.querySelector('meta[name="vellmar-picture-origins"]')?.content ?? '';
   const origins = [location.origin];
   for (const entry of listed.split(/\s+/).filter(Boolean)) {
@@ -286,12 +286,14 @@ export class Pictures {
     const current = () => this.#latest.get(slotName) === id;
     this.#say(slot, `${slot.label} ${name}: reading…`);
     try {
-      const alpha = slot.sky ? constantAlpha(this.#skyStrength) : undefined;
       const picture = await source;
       if (picture.size > maximumFileBytes) {
         throw new Refusal(`larger than the page takes (${(picture.size / 1e6).toFixed(1)} MB, at most ${maximumFileText})`);
       }
       if (slot.sky) this.#lastSky = { picture, name };
+      // Read once the picture is in: a strength set after the sky, in the same script or the
+      // same tag, holds as one set before it does.
+      const alpha = slot.sky ? constantAlpha(this.#skyStrength) : undefined;
       const result = await pictureConverter().convert({ picture, sky: slot.sky, alpha });
       if (!current()) return null;
       if (result.problem) throw new Refusal(result.problem);

@@ -1,22 +1,44 @@
 // <vellmar-water>: the rippling water as an element of any page, sized by CSS like a block, its
 // children laid over the water. Each element runs its own instance of the program (program.js)
-// in its own canvas and GL context; removed, it ends that run and gives the context back. Its
-// attributes, reflected as properties, set the pictures, the rate, the drawing path, pause, input
-// and the panel; its methods poke, pause, play, restart, take pictures and save or record the
-// water; it tells of its start, its errors and a lost context through events. It pauses itself
-// out of view and in a hidden tab, and starts paused under prefers-reduced-motion. index.html is
-// this element and a few lines of page.js.
+// in its own canvas and GL context, within the contexts the browser gives the page
+// (contextShare.js); removed, it ends that run and gives the context back. Its attributes,
+// reflected as properties, set the pictures, the rate, the drawing path, pause, input and the
+// panel; its methods poke, pause, play, restart, take pictures and save or record the water; it
+// tells of its start, its errors and a lost context through events, and its state can be asked
+// for at any time. It pauses itself out of view and in a hidden tab, and starts paused under
+// prefers-reduced-motion. Imported outside a browser (a server rendering a site's pages), the
+// module defines nothing and touches nothing. index.html is this element and a few lines of page.js.
 import { ContextLosses } from './contextLoss.js';
+import { ContextShare } from './contextShare.js';
 import { fillShadowRoot } from './elementTemplate.js';
+import { fetchMaps } from './mapFolder.js';
 import { Panel } from './panel.js';
-import { Pictures, pictureConverter, slots } from './pictures.js';
+import { Pictures, constantAlpha, pictureConverter, slots } from './pictures.js';
 import { startProgram } from './program.js';
-import { framePicture, recordClip, recordsClips } from './takeAway.js';
+import { framePicture, recordClip } from './takeAway.js';
 
-// Emscripten's own notes on its GL emulation: for the console, not for the report.
+// Emscripten's own notes on its GL emulation: for no one on a site.
 const emulationNotes = ['WARNING: using emscripten GL', 'TODO: glShadeModel'];
-const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
-const mapNames = ['map1.dat', 'map2.dat'];
+
+// Every element of the page shares the contexts the browser gives it.
+const contexts = new ContextShare();
+let contextsWarned = false; // the console has been told once that waters wait for a context
+
+// The properties a script may set before the module defines the element (reflected attributes).
+const reflected = ['floor', 'sky', 'skyStrength', 'rate', 'passes', 'paused', 'interactive', 'controls', 'keys',
+  'hold', 'maps', 'log', 'fit', 'rain', 'seed'];
+
+// The values an enumerated attribute takes ('' among them), and what any other value draws as.
+const choices = {
+  passes: { values: ['1', '2'], otherwise: '1' },
+  interactive: { values: ['pointer', 'none'], otherwise: 'pointer' },
+  controls: { values: ['open', 'folded', 'none'], otherwise: 'open' },
+  keys: { values: ['focus', 'page', 'none'], otherwise: 'focus' },
+  fit: { values: ['demo', 'cover'], otherwise: 'demo' },
+};
+
+// A picture address that names no picture: the water's own.
+const noPicture = (address) => address === null || address === undefined || String(address).trim() === '';
 
 // Space is a control's own when one has the focus: it presses a button, types into a field.
 const isControl = (node) => /^(BUTTON|INPUT|SELECT|TEXTAREA|A|SUMMARY)$/.test(node.nodeName) || node.isContentEditable;
@@ -31,13 +53,41 @@ function watchWebGlRefusal(canvas) {
   return refusal;
 }
 
-async function fetchBytes(address) {
-  const response = await fetch(address);
-  if (!response.ok) throw new Error(`${address}: ${response.status} ${response.statusText}`);
-  return new Uint8Array(await response.arrayBuffer());
+// Loses a canvas's live context through WEBGL_lose_context so that it may be restored for a
+// later run: { canvas, extension, lost (settles once the loss is claimed, when restoring may
+// begin: the browser allows it once the event's dispatch is over) }, or null where there is
+// nothing to lose.
+function loseForLater(canvas, gl) {
+  const extension = gl && !gl.isContextLost() ? gl.getExtension('WEBGL_lose_context') : null;
+  if (!extension) return null;
+  // What the ended program put on its canvas (Emscripten's getContext wrapper and context record)
+  // would keep that program's memory alive, and mislead the next.
+  for (const name of Object.getOwnPropertyNames(canvas)) delete canvas[name];
+  const lost = new Promise((resolve) => canvas.addEventListener('webglcontextlost', (event) => {
+    event.preventDefault();
+    setTimeout(resolve);
+  }, { once: true }));
+  extension.loseContext();
+  return { canvas, extension, lost };
 }
 
-export class VellmarWater extends HTMLElement {
+// A spare's context back, once the browser has restored it: like a new one, at no new count.
+async function restore(spare) {
+  await spare.lost;
+  const restored = new Promise((resolve) => spare.canvas.addEventListener('webglcontextrestored', resolve, { once: true }));
+  spare.extension.restoreContext();
+  await restored;
+}
+
+// What a run ended by the element or the browser hands on to the next: its view and readout.
+function keptOf(program) {
+  return { angle: program._vellmarViewAngle(), readout: program._vellmarReadoutShown() !== 0 };
+}
+
+// Outside a browser there is no HTMLElement to extend: the class is then never defined.
+const ElementBase = globalThis.HTMLElement ?? class {};
+
+export class VellmarWater extends ElementBase {
   static observedAttributes = ['floor', 'sky', 'sky-strength', 'rate', 'passes', 'paused', 'interactive', 'controls',
     'keys', 'hold', 'maps', 'fit', 'rain', 'seed'];
 
@@ -45,21 +95,38 @@ export class VellmarWater extends HTMLElement {
   #panel;
   #pictures;
   #losses = new ContextLosses();
+  #seat;               // the element's place in the page's share of contexts
   #run = null;         // the live run: { program, canvas, settings, started, exited, ... }
-  #lastRun = null;     // the latest run, live or ended, for testHooks
+  #lastRun = null;     // the latest run, live or ended, for testHooks; its context goes with the next
+  #canvasWatch = null; // AbortController of the current canvas's loss and restore listeners
+  #resume = null;      // while the element waits for a context: { kept, refused } to start with
+  #phase = 'idle';     // idle, starting, running, waiting, stopped or failed
+  #error = null;       // why it waits, stopped or failed: a vellmar-error's detail, or null
+  #pictureStates = { floor: null, sky: null };
   #generation = 0;     // counts starts and ends: a start overtaken by a later one is dropped
   #attached = false;   // the element's page listeners and observers are in place
   #inView = true;
   #viewWatch = null;
+  #nearWatch = null;
   #sizeWatch = null;
   #recording = null;   // { stop, clip }
   #choices = {};       // slot -> { resolve, reject } of a setPicture() by address, until it settles
   #quietAttribute = null; // the attribute the element itself is removing, which chooses nothing
   #startScheduled = false;
-  #printed = [];       // the program's lines not yet shown: { line, level ('log' or 'warn'), shown }
+  #printed = [];       // the program's lines not yet shown: { line, level ('log' or 'warn') }
+  #warned = new Map(); // attribute -> the value last named in the console
+  #early = [];         // [name, value] of properties set before the element was defined
 
   constructor() {
     super();
+    // Properties a script set while the element was not yet defined are the element's own and
+    // would hide its accessors for good: they are taken off, and set again once it is defined.
+    for (const name of reflected) {
+      if (!Object.hasOwn(this, name)) continue;
+      this.#early.push([name, this[name]]);
+      delete this[name];
+    }
+    if (this.#early.length > 0) queueMicrotask(() => this.#takeEarlyProperties());
     this.#root = this.attachShadow({ mode: 'open', delegatesFocus: true });
     fillShadowRoot(this.#root);
     this.#pictures = new Pictures((slot, line) => this.#panel.showPictureLine(slot, line),
@@ -71,6 +138,29 @@ export class VellmarWater extends HTMLElement {
       toggleRecording: () => this.#toggleRecording(),
       say: (line) => this.#say(line),
     });
+    this.#seat = contexts.join({
+      granted: () => this.#contextGranted(),
+      giveBack: () => this.#giveContextBack(),
+      refused: () => this.#contextRefused(),
+      hasLiveContext: () => this.#liveContext() !== null,
+      useContext: () => {
+        const gl = this.#liveContext();
+        gl?.getParameter(gl.VIEWPORT);
+      },
+    });
+  }
+
+  // The GL context of the latest run while it is live, stopped runs' included.
+  #liveContext() {
+    const gl = this.#lastRun?.gl ?? this.#lastRun?.settings?.ctx;
+    return gl && !gl.isContextLost() ? gl : null;
+  }
+
+  // In the constructor's attribute changes no callback would hear them: set once it has returned.
+  #takeEarlyProperties() {
+    const early = this.#early;
+    this.#early = [];
+    for (const [name, value] of early) this[name] = value;
   }
 
   // --- attributes, reflected as properties ---
@@ -94,7 +184,10 @@ export class VellmarWater extends HTMLElement {
     if (value === null || value === 'none') return 'none';
     return value === 'folded' ? 'folded' : 'open';
   }
-  set controls(value) { this.setAttribute('controls', value); }
+  set controls(value) {
+    if (typeof value === 'boolean') value = value ? 'open' : 'none';
+    this.setAttribute('controls', value);
+  }
   get keys() {
     const value = this.getAttribute('keys');
     return value === 'page' || value === 'none' ? value : 'focus';
@@ -110,6 +203,9 @@ export class VellmarWater extends HTMLElement {
   set rain(value) { this.#reflect('rain', value); }
   get seed() { return this.getAttribute('seed') ?? ''; }
   set seed(value) { this.#reflect('seed', value); }
+  // The program's lines (its start-up report) go to the console as well as to the panel.
+  get log() { return this.hasAttribute('log'); }
+  set log(value) { this.toggleAttribute('log', Boolean(value)); }
 
   #reflect(name, value) {
     if (value === null || value === undefined) this.removeAttribute(name);
@@ -118,6 +214,7 @@ export class VellmarWater extends HTMLElement {
 
   attributeChangedCallback(name, old, value) {
     if (old === value) return;
+    this.#checkChoice(name, value);
     switch (name) {
       case 'floor':
       case 'sky':
@@ -125,6 +222,7 @@ export class VellmarWater extends HTMLElement {
         this.#pictureAddressChanged(name, value);
         break;
       case 'sky-strength':
+        this.#checkSkyStrength();
         this.#panel.showSkyStrength(this.skyStrength);
         this.#pictures.setSkyStrength(this.skyStrength);
         break;
@@ -158,13 +256,76 @@ export class VellmarWater extends HTMLElement {
     }
   }
 
+  // --- values the element does not take: named in the console, once for each value ---
+
+  #warn(name, line) {
+    const value = this.getAttribute(name);
+    if (this.#warned.get(name) === value) return;
+    this.#warned.set(name, value);
+    console.warn(`${this.#tag()} ${name}="${value}": ${line}`);
+  }
+
+  #accepted(name) {
+    this.#warned.delete(name);
+  }
+
+  #checkChoice(name, value) {
+    const choice = choices[name];
+    if (!choice) return;
+    if (value === null || value.trim() === '' || choice.values.includes(value.trim())) {
+      this.#accepted(name);
+      return;
+    }
+    this.#warn(name, `not one of ${choice.values.join(', ')}; taken as ${choice.otherwise}`);
+  }
+
+  #checkSkyStrength() {
+    try {
+      constantAlpha(this.skyStrength);
+      this.#accepted('sky-strength');
+    } catch (error) {
+      this.#warn('sky-strength', error.message);
+    }
+  }
+
+  #tag() {
+    return this.id ? `<vellmar-water id="${this.id}">` : '<vellmar-water>';
+  }
+
+  // --- state ---
+
+  // 'idle' (not on a page), 'starting', 'running', 'paused', 'waiting' (for a GPU context:
+  // error says why, or it is far out of view and gave its own to another water), 'stopped'
+  // (ESC, or its context lost too often) or 'failed' (it could not start: error says why).
+  get state() {
+    return this.#phase === 'running' && this.paused ? 'paused' : this.#phase;
+  }
+
+  // Why the water does not draw, as its vellmar-error told it, or null.
+  get error() {
+    return this.#error && { ...this.#error };
+  }
+
+  // What became of the floor's and the sky's pictures: null for the water's own, or { name,
+  // status: 'reading', 'shown' or 'refused', problem (why it was refused) }.
+  get pictures() {
+    const copy = (state) => state && { ...state };
+    return { floor: copy(this.#pictureStates.floor), sky: copy(this.#pictureStates.sky) };
+  }
+
+  #setPhase(phase, error = null) {
+    this.#phase = phase;
+    this.#error = error;
+  }
+
   // --- the element on the page ---
 
   connectedCallback() {
+    this.#takeEarlyProperties();
     this.#attach();
-    if (!this.#run && !this.#startScheduled) {
+    if (this.#phase === 'idle') {
       // The whole of the first start under reduced motion is paused, with a line saying why.
-      if (reducedMotion.matches && !this.#lastRun && !this.paused) {
+      if (globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches && !this.#lastRun && !this.paused) {
         this.paused = true;
         this.#panel.showReducedMotion();
       }
@@ -182,11 +343,18 @@ export class VellmarWater extends HTMLElement {
   #attach() {
     if (this.#attached) return;
     this.#attached = true;
+    // A run that is still starting takes the view as it is when its frames begin.
     this.#viewWatch = new IntersectionObserver((entries) => {
       this.#inView = entries.at(-1).isIntersecting;
-      this.#run?.program?.setInView?.(this.#inView);
+      if (!this.#run) return;
+      this.#run.settings.inView = this.#inView;
+      this.#run.program?.setInView?.(this.#inView);
     });
     this.#viewWatch.observe(this);
+    // Within a screen of the view: an element beyond it may give its context to another water.
+    this.#nearWatch = new IntersectionObserver((entries) => this.#nearChanged(entries.at(-1).isIntersecting),
+      { rootMargin: '100%' });
+    this.#nearWatch.observe(this);
     this.#sizeWatch = new ResizeObserver(() => this.#panel.followSize(this.getBoundingClientRect()));
     this.#sizeWatch.observe(this);
     addEventListener('keydown', this.#onKeydown);
@@ -200,7 +368,9 @@ export class VellmarWater extends HTMLElement {
     if (!this.#attached) return;
     this.#attached = false;
     this.#viewWatch.disconnect();
+    this.#nearWatch.disconnect();
     this.#sizeWatch.disconnect();
+    this.#seat.setNear(null);
     removeEventListener('keydown', this.#onKeydown);
     document.removeEventListener('fullscreenchange', this.#onFullscreenChange);
     this.removeEventListener('dragover', this.#onDragover);
@@ -208,19 +378,28 @@ export class VellmarWater extends HTMLElement {
     this.removeEventListener('pointerdown', this.#onPointerdown);
   }
 
-  // Removed from the page: the run ends and its GL context and memory go with it.
+  // Off the page for good: the run ends, its context and memory go with it.
   #end() {
     ++this.#generation;
     this.#startScheduled = false;
+    this.#resume = null;
     this.#endRun();
+    this.#retireCanvas();
+    this.#seat.release();
+    this.#handOverCanvas();
     this.#detach();
     this.#lastRun = null;
+    this.#panel.showNotice('');
+    this.#setPhase('idle');
   }
 
   // Starts once the script that made or changed the element has run, so that the attributes it
   // sets after the element joins the page count for the first run.
   #scheduleStart(kept = null) {
     this.#startScheduled = true;
+    this.#resume = null;
+    this.#panel.showNotice('');
+    if (this.#phase !== 'starting') this.#setPhase('starting');
     const generation = ++this.#generation;
     queueMicrotask(() => {
       if (generation !== this.#generation || !this.isConnected) return;
@@ -229,25 +408,124 @@ export class VellmarWater extends HTMLElement {
     });
   }
 
+  // --- the page's contexts ---
+
+  // Whether the element holds one of the page's contexts; otherwise it waits for one, and starts
+  // with kept once it has it (which may be at once, from inside want()).
+  #holdsContext(kept) {
+    this.#resume = { kept, refused: false };
+    if (this.#seat.want()) {
+      this.#resume = null;
+      return true;
+    }
+    if (this.#resume && this.#phase !== 'waiting') this.#setPhase('waiting');
+    return false;
+  }
+
+  #contextGranted() {
+    const resume = this.#resume;
+    if (resume) this.#scheduleStart(resume.kept);
+  }
+
+  // None is free while the element is near or in view: it says so, once each time it waits.
+  #contextRefused() {
+    const resume = this.#resume;
+    if (!resume || resume.refused || resume.lost) return;
+    resume.refused = true;
+    const text = `This page already shows as many waters as the browser gives it GPU drawing contexts (${contexts.limit});`
+      + ' this one starts once another is removed or scrolled far out of view.';
+    this.#panel.showNotice(text);
+    if (!contextsWarned) {
+      contextsWarned = true;
+      console.warn(`${this.#tag()}: ${text}`);
+    }
+    this.#setPhase('waiting', { reason: 'context', message: text });
+    this.#emit('vellmar-error', { reason: 'context', message: text });
+  }
+
+  // Far out of view, the element gives its context to a water that needs one, and takes one
+  // again when it comes near: a stopped water keeps its overlay, a running one its view.
+  #giveContextBack() {
+    if (this.#phase === 'stopped' || this.#phase === 'failed') {
+      this.#retireCanvas();
+      this.#seat.release();
+      this.#handOverCanvas();
+      return;
+    }
+    const run = this.#run;
+    const kept = run?.started ? keptOf(run.program) : run?.kept ?? null;
+    ++this.#generation; // a start under way is dropped
+    this.#startScheduled = false;
+    this.#endRun();
+    this.#retireCanvas();
+    this.#seat.release();
+    this.#handOverCanvas();
+    this.#resume = { kept: kept && { ...kept, afterLoss: false }, refused: false, far: true };
+    this.#setPhase('waiting');
+  }
+
+  #nearChanged(near) {
+    this.#seat.setNear(near);
+    const resume = this.#resume;
+    if (!near || !resume?.far) return;
+    resume.far = false;
+    if (this.#holdsContext(resume.kept)) this.#scheduleStart(resume.kept);
+  }
+
+  // The current canvas's run is over: its listeners go, and its context goes back to the browser
+  // at once rather than when the collector finds it, lost so that the next run may restore it.
+  #retireCanvas() {
+    this.#canvasWatch?.abort();
+    this.#canvasWatch = null;
+    const run = this.#lastRun;
+    if (run?.canvas && !run.spare) run.spare = loseForLater(run.canvas, run.gl ?? run.settings?.ctx);
+  }
+
+  // The element lets go of its context: its canvas, the context lost, goes to the page's other
+  // waters, and a blank one takes its place. The ended run is forgotten with it, as its context
+  // is another water's once restored.
+  #handOverCanvas() {
+    const spare = this.#lastRun?.spare;
+    if (!spare) return;
+    this.#lastRun = null;
+    this.#panel.freshCanvas();
+    contexts.keep(spare);
+  }
+
+  // The canvas of a new run: the element's own, or one another water gave back, its lost context
+  // restored, or else a new one. WebKit counts a lost context until it is collected, and takes
+  // back a live one for each context made beside it. Null where a later start or the element's
+  // end overtook it.
+  async #canvasForRun(generation) {
+    const own = this.#lastRun?.spare ?? null;
+    if (own) this.#lastRun.spare = null;
+    const spare = own ?? contexts.takeSpare();
+    if (!spare) {
+      this.#seat.making();
+      return this.#panel.freshCanvas();
+    }
+    await restore(spare);
+    if (generation !== this.#generation) {
+      const again = loseForLater(spare.canvas, spare.canvas.getContext('webgl'));
+      if (again) contexts.keep(again);
+      return null;
+    }
+    if (own) this.#panel.fitCanvas(spare.canvas);
+    else this.#panel.useCanvas(spare.canvas);
+    return spare.canvas;
+  }
+
   // --- a run of the program ---
 
-  // kept: what a run ended by a lost context hands on (its view and readout), or null.
+  // kept: what an earlier run hands on (its view and readout; afterLoss where a lost context
+  // ended it), or null.
   async #start(generation, kept) {
     this.#endRun();
+    this.#retireCanvas();
     // The size watch reports at the next rendering update, after a run that fails at once has
     // already shown why: the fold is settled before anything is shown.
     this.#panel.followSize(this.getBoundingClientRect());
     this.#panel.showStarting();
-    let maps;
-    try {
-      const folder = this.maps;
-      maps = folder === null ? [] : await Promise.all(mapNames.map(async (name) => [name,
-        await fetchBytes(new URL(`${folder.replace(/\/?$/, '/')}${name}`, document.baseURI))]));
-    } catch (error) {
-      if (generation === this.#generation) this.#fail(error);
-      return;
-    }
-    if (generation !== this.#generation) return;
     // WebGL switched off altogether (WebKit's setting): the toolkit's context code would stop on
     // the missing name instead of finding no context.
     if (typeof WebGLRenderingContext === 'undefined') {
@@ -255,10 +533,28 @@ export class VellmarWater extends HTMLElement {
       this.#noWebGl('');
       return;
     }
-    const canvas = this.#panel.freshCanvas();
+    if (!this.#holdsContext(kept)) return;
+    this.#seat.busy = true;
+    let maps;
+    try {
+      maps = this.maps === null ? [] : await fetchMaps(this.maps);
+    } catch (error) {
+      if (generation === this.#generation) this.#fail(error, 'maps');
+      return;
+    }
+    if (generation !== this.#generation) return;
+    const canvas = await this.#canvasForRun(generation);
+    if (!canvas) return;
     const refusal = watchWebGlRefusal(canvas);
-    const run = { program: null, canvas, started: false, exited: false, endedByElement: false,
-      watch: new AbortController(), resizeWatch: null };
+    const run = { program: null, canvas, gl: null, kept, started: false, exited: false, lost: false,
+      endedByElement: false, watch: new AbortController(), resizeWatch: null };
+    this.#canvasWatch = new AbortController();
+    // A loss while the program starts is heard too (a browser takes an older context as soon as
+    // one too many is made); the start then ends as after a loss.
+    this.#losses.watch(canvas, { signal: this.#canvasWatch.signal, lost: () => {
+      if (!run.started) run.lost = true;
+      else if (this.#run === run) this.#contextLost(run);
+    } });
     const settings = {
       canvas,
       arguments: ['window'], // the demo's "keep the window": a page goes fullscreen only on a click
@@ -272,10 +568,13 @@ export class VellmarWater extends HTMLElement {
         // The program is this settings object: the picture converter once the water is drawn.
         if (settings.frameCount === 1) setTimeout(pictureConverter);
       },
-      print: (line) => this.#printLater(line, 'log', true),
-      printErr: (line) => this.#printLater(line, 'warn', !emulationNotes.some((note) => line.startsWith(note))),
+      print: (line) => this.#printLater(line, 'log'),
+      printErr: (line) => {
+        if (!emulationNotes.some((note) => line.startsWith(note))) this.#printLater(line, 'warn');
+      },
       preRun: [(module) => maps.forEach(([name, bytes]) => module.FS.writeFile(name, bytes))],
       onExit: (status) => this.#exited(run, status, refusal),
+      onAbort: (what) => this.#aborted(run, what),
     };
     run.settings = settings;
     this.#run = run;
@@ -285,14 +584,21 @@ export class VellmarWater extends HTMLElement {
       program = await startProgram(settings);
     } catch (error) {
       if (this.#run === run) this.#run = null;
-      if (generation === this.#generation) this.#fail(error);
+      if (generation !== this.#generation) return;
+      if (run.lost || settings.ctx?.isContextLost()) this.#contextLost(run);
+      else this.#fail(error, 'program');
       return;
     }
     run.program = program;
+    run.gl = program.ctx;
     run.started = true;
     if (run.exited) return; // it ended as it started: no window, no WebGL
     if (generation !== this.#generation || this.#run !== run) {
       this.#endProgram(run); // removed or restarted while it started
+      return;
+    }
+    if (run.lost || program.ctx.isContextLost()) {
+      this.#contextLost(run);
       return;
     }
     run.resizeWatch = new ResizeObserver(() => {
@@ -305,31 +611,13 @@ export class VellmarWater extends HTMLElement {
     if (this.rain.trim() || this.seed.trim()) this.#applyRain(program);
     if (kept?.angle) program._vellmarTurnView(kept.angle);
     if (kept?.readout) program._vellmarToggleReadout();
-    this.#losses.watch(canvas, {
-      signal: run.watch.signal,
-      lost: () => {
-        this.#panel.showContextNote(true);
-        this.#emit('vellmar-contextlost');
-      },
-      end: () => {
-        const next = { angle: program._vellmarViewAngle(), readout: program._vellmarReadoutShown() !== 0 };
-        this.#endRun();
-        return next;
-      },
-      restart: (next) => {
-        this.#panel.showContextNote(false);
-        this.#scheduleStart(next);
-      },
-      giveUp: (text) => {
-        this.#panel.showContextNote(false);
-        this.#panel.showStopped(text);
-      },
-    });
     // Held, the water is drawn only when the tests ask: the picture converter comes after the next
     // animation frame instead.
     if (this.hold) requestAnimationFrame(() => setTimeout(pictureConverter));
+    this.#seat.busy = false;
+    this.#setPhase('running');
     this.#emit('vellmar-ready');
-    if (kept) this.#emit('vellmar-contextrestored'); // only a run after a lost context keeps anything
+    if (kept?.afterLoss) this.#emit('vellmar-contextrestored');
   }
 
   // Ends the live run, if any: the program exits (its listeners leave the page) and its GL
@@ -338,6 +626,7 @@ export class VellmarWater extends HTMLElement {
     const run = this.#run;
     if (!run) return;
     this.#run = null;
+    this.#seat.busy = false;
     run.watch.abort();
     run.resizeWatch?.disconnect();
     this.#pictures.detach();
@@ -345,11 +634,43 @@ export class VellmarWater extends HTMLElement {
     if (run.started) this.#endProgram(run);
   }
 
+  // The run's context stays live for #retireCanvas to lose; a run overtaken by a later one, whose
+  // canvas is no longer the element's, loses it here.
   #endProgram(run) {
     run.endedByElement = true;
-    const gl = run.program.ctx;
     run.program.end(0);
-    gl?.getExtension('WEBGL_lose_context')?.loseContext();
+    if (run !== this.#lastRun) loseForLater(run.canvas, run.gl ?? run.settings.ctx);
+  }
+
+  // The browser took the run's context (a GPU reset, or one context more than it keeps for the
+  // page): the run ends, and the water waits for the browser to restore it or for another
+  // element to give one back.
+  #contextLost(run) {
+    const kept = run.started && !run.exited ? keptOf(run.program) : run.kept;
+    if (this.#run === run) this.#endRun();
+    this.#seat.lost();
+    // The share hears of a restore even where the water has given up, and what it holds is right.
+    if (this.#canvasWatch) {
+      this.#losses.awaitRestore(run.canvas, { signal: this.#canvasWatch.signal, restored: () => {
+        this.#seat.restored();
+        const resume = this.#resume;
+        if (resume?.lost && this.#holdsContext(resume.kept)) this.#scheduleStart(resume.kept);
+      } });
+    }
+    const gaveUp = this.#losses.count();
+    if (gaveUp) {
+      this.#panel.showNotice('');
+      this.#panel.showStopped(gaveUp);
+      this.#setPhase('stopped', { reason: 'context', message: gaveUp });
+      return;
+    }
+    const text = 'The browser dropped the water\'s GPU drawing context (a GPU reset, or more WebGL contexts than it'
+      + ' keeps for a page); the water comes back once it gives one again.';
+    this.#panel.showNotice(text);
+    this.#resume = { kept: { ...kept, afterLoss: true }, refused: true, lost: true };
+    this.#setPhase('waiting', { reason: 'context', message: text });
+    this.#seat.await();
+    this.#emit('vellmar-contextlost');
   }
 
   #exited(run, status, refusal) {
@@ -364,8 +685,25 @@ export class VellmarWater extends HTMLElement {
     this.#panel.showReadout(null);
     // The program is its settings object and ctx its GL context, made with its window: ended
     // in its start without one, it had no WebGL. (ESC destroys the window, and ctx with it.)
-    if (!run.started && !run.settings.ctx) this.#noWebGl(refusal.reason);
-    else if (!run.endedByElement) this.#panel.showStopped(`The water has stopped (ESC, status ${status}).`);
+    if (!run.started && !run.settings.ctx) {
+      this.#seat.release();
+      this.#noWebGl(refusal.reason);
+    } else if (!run.endedByElement) {
+      const text = `The water has stopped (ESC, status ${status}).`;
+      this.#panel.showStopped(text);
+      this.#setPhase('stopped');
+      this.#seat.busy = false;
+      this.#seat.setStopped(true); // its context shows the last frame, until another water needs it
+    }
+  }
+
+  // The program failed while it ran: it draws no more.
+  #aborted(run, what) {
+    if (!run.started || this.#run !== run) return; // in its start: the start fails with it
+    this.#endRun();
+    this.#retireCanvas();
+    this.#seat.release();
+    this.#failed(`The water has stopped: the program failed (${what}).`, 'program');
   }
 
   #say(line) {
@@ -374,24 +712,26 @@ export class VellmarWater extends HTMLElement {
   }
 
   // The program prints its report a line at a time inside its start, the longest piece of which
-  // the lines would lengthen by a console call and a panel update each: they go out in the next
-  // task (or before anything else the element says, which keeps their order), the report's lines
-  // as one console message. Warnings stay a message each, as the browser's own are.
-  #printLater(line, level, shown) {
+  // the lines would lengthen by a panel update each: they go out in the next task (or before
+  // anything else the element says, which keeps their order). The console has them only where
+  // the site asks (log), the report's lines as one message, warnings a message each.
+  #printLater(line, level) {
     if (this.#printed.length === 0) setTimeout(() => this.#flushPrinted());
-    this.#printed.push({ line, level, shown });
+    this.#printed.push({ line, level });
   }
 
   #flushPrinted() {
     const printed = this.#printed;
     this.#printed = [];
+    const toConsole = this.log;
     let lines = [];
     const log = () => {
       if (lines.length > 0) console.log(lines.join('\n'));
       lines = [];
     };
-    for (const { line, level, shown } of printed) {
-      if (shown) this.#panel.report(line);
+    for (const { line, level } of printed) {
+      this.#panel.report(line);
+      if (!toConsole) continue;
       if (level === 'log') {
         lines.push(line);
       } else {
@@ -406,35 +746,57 @@ export class VellmarWater extends HTMLElement {
     this.dispatchEvent(new CustomEvent(type, { bubbles: true, composed: true, detail }));
   }
 
+  // What the element could not do, over the water, in the panel, as one console line for the
+  // site's developer (a warning where the visitor's browser is the cause) and as an event.
+  #failed(text, reason, { canRestart = true, level = 'error' } = {}) {
+    this.#say(text);
+    this.#panel.showNotice('');
+    this.#panel.showStopped(text, { canRestart });
+    console[level](`${this.#tag()}: ${text}`);
+    const detail = { reason, message: text };
+    this.#setPhase('failed', detail);
+    this.#emit('vellmar-error', detail);
+  }
+
   #noWebGl(reason) {
     const text = `This browser could not give the page WebGL, which the water is drawn with${
       reason ? `. The browser says: ${reason}` : '.'}`;
-    this.#say(text);
-    this.#panel.showStopped(text, { canRestart: false });
-    this.#emit('vellmar-error', { reason: 'webgl', message: text });
+    this.#failed(text, 'webgl', { canRestart: false, level: 'warn' });
   }
 
-  #fail(error) {
-    const text = `The water cannot start: ${error.message}`;
-    this.#say(text);
-    this.#emit('vellmar-error', { reason: 'program', message: text });
+  #fail(error, reason) {
+    this.#retireCanvas();
+    this.#seat.release();
+    this.#failed(`The water cannot start: ${error.message}`, reason);
   }
 
   // The rate text through the demo's own parser and frame clock; empty, or a value it refuses,
-  // is one step per frame, as with VELLMAR_RATE. The panel shows the program's own line for it.
+  // is one step per frame, as with VELLMAR_RATE. The panel shows the program's own line for it,
+  // and the console too where the value is refused.
   #applyRate(program) {
-    this.#panel.showRateStatus(program.ccall('vellmarSetRate', 'string', ['string'], [this.rate.trim()]));
+    const line = program.ccall('vellmarSetRate', 'string', ['string'], [this.rate.trim()]);
+    this.#panel.showRateStatus(line);
+    if (program._vellmarRateRefused()) this.#warn('rate', line);
+    else this.#accepted('rate');
   }
 
   // The view and the rain through the frame library, as vellmar-render's --fit, --rain and --seed
-  // take them: the same seed rains the same drops. A text the rain refuses is said in the panel.
+  // take them: the same seed rains the same drops. A text the rain refuses is said in the panel,
+  // and in the console, in the program's own words ("rain: ..." or "seed: ...").
   #applyFit(program) {
     program.ccall('vellmarSetFit', null, ['string'], [this.fit]);
   }
 
   #applyRain(program) {
     const said = program.ccall('vellmarSetRain', 'string', ['string', 'string'], [this.rain.trim(), this.seed.trim()]);
-    if (said) said.split('\n').forEach((line) => this.#say(line));
+    const refused = new Set();
+    for (const line of said ? said.split('\n') : []) {
+      const name = line.startsWith('seed:') ? 'seed' : 'rain';
+      refused.add(name);
+      this.#say(line);
+      this.#warn(name, line.slice(name.length + 2));
+    }
+    for (const name of ['rain', 'seed']) if (!refused.has(name)) this.#accepted(name);
   }
 
   // --- input ---
@@ -482,15 +844,22 @@ export class VellmarWater extends HTMLElement {
 
   // --- pictures ---
 
+  // An address, or none (empty or white space too): the water's own picture again.
   #pictureAddressChanged(slot, address) {
     const choice = this.#choices[slot];
     delete this.#choices[slot];
-    if (address === null) {
-      this.#pictures.clear(slot);
+    if (noPicture(address)) {
+      this.#clearPicture(slot);
       choice?.reject(new DOMException('the picture was taken away', 'AbortError'));
       return;
     }
+    this.#reading(slot, address);
     this.#pictures.fromAddress(slot, address).then((result) => this.#settle(choice, result));
+  }
+
+  #clearPicture(slot) {
+    this.#pictures.clear(slot);
+    this.#pictureStates[slot] = null;
   }
 
   // A file is no address: the slot's attribute goes, as it no longer says what is shown.
@@ -502,7 +871,13 @@ export class VellmarWater extends HTMLElement {
       this.removeAttribute(slot);
       this.#quietAttribute = null;
     }
+    this.#reading(slot, file.name ?? 'the picture');
     return this.#pictures.fromFile(slot, file);
+  }
+
+  // The slot's newest picture is being read; #pictureDone tells what became of it.
+  #reading(slot, name) {
+    this.#pictureStates[slot] = { name, status: 'reading' };
   }
 
   #settle(choice, result) {
@@ -512,9 +887,12 @@ export class VellmarWater extends HTMLElement {
     else choice.resolve(result);
   }
 
+  // Only the slot's newest picture is announced: an older one replaced or taken away is not.
   #pictureDone(detail) {
+    const { slot, name, problem } = detail;
+    this.#pictureStates[slot] = problem ? { name, status: 'refused', problem } : { name, status: 'shown' };
     this.#emit('vellmar-picture', detail);
-    if (detail.problem) this.#emit('vellmar-error', { reason: 'picture', slot: detail.slot, message: detail.problem });
+    if (problem) this.#emit('vellmar-error', { reason: 'picture', slot, message: problem });
   }
 
   // --- methods ---
@@ -546,12 +924,20 @@ export class VellmarWater extends HTMLElement {
 
   // The floor's or the sky's picture: a Blob (a File) or an address. Resolves with the picture's
   // size and format once the water shows it; rejects with the reason where it is refused.
+  // No picture (null, or an empty address) is the water's own again, and resolves with null.
   setPicture(slot, picture) {
     if (!Object.hasOwn(slots, slot)) return Promise.reject(new TypeError(`no picture slot '${slot}': floor or sky`));
     if (picture instanceof Blob) {
       return this.#chooseFile(slot, picture).then((result) => new Promise((resolve, reject) => {
         this.#settle({ resolve, reject }, result);
       }));
+    }
+    if (noPicture(picture)) {
+      this.#choices[slot]?.reject(new DOMException('a newer picture replaced it', 'AbortError'));
+      delete this.#choices[slot];
+      if (this.hasAttribute(slot)) this.removeAttribute(slot);
+      else this.#clearPicture(slot);
+      return Promise.resolve(null);
     }
     return new Promise((resolve, reject) => {
       this.#choices[slot]?.reject(new DOMException('a newer picture replaced it', 'AbortError'));
@@ -620,4 +1006,4 @@ export class VellmarWater extends HTMLElement {
   }
 }
 
-if (!customElements.get('vellmar-water')) customElements.define('vellmar-water', VellmarWater);
+if (globalThis.customElements && !customElements.get('vellmar-water')) customElements.define('vellmar-water', VellmarWater);

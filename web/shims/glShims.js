@@ -29,11 +29,14 @@ mergeInto(LibraryManager.library, {
   $vellmarEmulationNames: {},
 
   // Desktop GL makes a texture object the first time an unused name is bound, and the demo binds
-  // the fixed names 1 and 2 so; WebGL has no such names, and the water would be drawn black.
+  // the fixed names 1 and 2 so; WebGL has no such names, and the water would be drawn black. A
+  // lost context makes no texture (the browser may take it while the program starts): nothing is
+  // bound then, and the element hears of the loss and starts again (site.test.mjs).
   glBindTexture__deps: ['$GL', '$vellmarEmulationNames'],
   glBindTexture: function(target, name) {
     if (name && !GL.textures[name]) {
       var texture = GLctx.createTexture();
+      if (!texture) return;
       texture.name = name;
       GL.textures[name] = texture;
       GL.counter = Math.max(GL.counter, name + 1); // names Emscripten hands out later stay clear of it

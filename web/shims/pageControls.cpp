@@ -17,6 +17,10 @@
 
 extern "C" {
 
+namespace {
+bool rateRefused = false; // the last text given to vellmarSetRate was no rate
+}
+
 // Empty text: one step per frame. Returns the line for the panel, in the demo's own words: the
 // rate taken, or why the text is no rate (then one step per frame as well); "" for empty text.
 EMSCRIPTEN_KEEPALIVE const char* vellmarSetRate(const char* text)
@@ -24,6 +28,7 @@ EMSCRIPTEN_KEEPALIVE const char* vellmarSetRate(const char* text)
     static std::string line;
     double stepsPerSecond = 0.0;
     line = vellmar::takeRate("rate", text, stepsPerSecond);
+    rateRefused = text[0] != '\0' && stepsPerSecond == 0.0;
     vellmar::startFrameClock(stepsPerSecond);
     return line.c_str();
 }
@@ -49,6 +54,12 @@ EMSCRIPTEN_KEEPALIVE const char* vellmarSetRain(const char* drops, const char* s
     static std::string line;
     line = vellmar::takeRain(drops, seed, vellmar::appState.rain);
     return line.c_str();
+}
+
+// Whether the last rate text was refused: the element then names it in the console as well.
+EMSCRIPTEN_KEEPALIVE int vellmarRateRefused()
+{
+    return rateRefused ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void vellmarToggleReadout()

@@ -5,76 +5,32 @@
 // added and removed leave the live contexts, the WebAssembly memory and (where the engine tells)
 // the JS heap where they were; and tsc on a site's use of the package's declarations.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { copyFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { promisify } from 'node:util';
 
 import {
   assertDifferentPicture, assertNoProblems, assertSamePicture, difference, nativeFrame, newProgram, openPage, readPng,
   runFrames, useBrowser,
 } from './harness.mjs';
 import { colourTypes, encodePng, patternSamples } from './pictureFiles.mjs';
+import { contextCount, heardEvents, makeScratchSite, run, writeHostPage } from './scratchSite.mjs';
 
-const run = promisify(execFile);
 const here = dirname(fileURLToPath(import.meta.url));
-const packageFolder = process.env.VELLMAR_PACKAGE;
-if (!packageFolder || !existsSync(join(packageFolder, 'package.json'))) {
-  throw new Error(`VELLMAR_PACKAGE=${packageFolder ?? ''} does not name the staged package (scripts/web build)`);
-}
 
 const size = { width: 320, height: 240 };
-const scratch = mkdtempSync(join(tmpdir(), 'vellmar-element-'));
-const host = join(scratch, 'site');
-after(() => rmSync(scratch, { recursive: true, force: true }));
+const site = await makeScratchSite('vellmar-element-');
+const { scratch, host } = site;
+after(() => site.remove());
 
-// A page of the scratch site: the element's module as a site puts it in, and the body. Every page
-// keeps the elements' events from its start in window.heard.
-const staticModule = '<script type="module" src="node_modules/vellmar/vellmar-water.js"></script>';
-function hostPage(name, body, { head = '', module = staticModule } = {}) {
-  writeFileSync(join(host, name), `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>A site with the water</title>
-<link rel="icon" href="data:,">
-<style>body { margin: 0; } vellmar-water { width: ${size.width}px; height: ${size.height}px; }</style>
-<script>
-  window.heard = [];
-  for (const type of ['vellmar-ready', 'vellmar-error', 'vellmar-contextlost', 'vellmar-contextrestored']) {
-    document.addEventListener(type, (event) => window.heard.push({ type, id: event.target.id, detail: event.detail }));
-  }
-</script>
-${head}
-${module}
-</head><body>
-${body}
-</body></html>`);
-}
-
-// Every WebGL context the page makes, to count those still alive: not lost and not collected.
-const contextCount = `<script>
-  window.madeContexts = [];
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (...args) {
-    const context = getContext.apply(this, args);
-    if (context && /webgl/.test(args[0]) && !window.madeContexts.some((made) => made.deref() === context)) {
-      window.madeContexts.push(new WeakRef(context));
-    }
-    return context;
-  };
-  window.liveContexts = () => window.madeContexts.filter((made) => made.deref() && !made.deref().isContextLost()).length;
-</script>`;
+const hostPage = (name, body, options = {}) => writeHostPage(host, name, body,
+  { style: `vellmar-water { width: ${size.width}px; height: ${size.height}px; }`, ...options });
 
 const floorPicture = join(scratch, 'floor.png');
 
-// npm pack of the staged package, npm install of its tarball into the scratch site, and the pages.
-before(async () => {
-  await run('mkdir', ['-p', host]);
-  const { stdout } = await run('npm', ['pack', '--pack-destination', scratch, '--silent'], { cwd: packageFolder });
-  const tarball = join(scratch, stdout.trim().split('\n').at(-1));
-  writeFileSync(join(host, 'package.json'), JSON.stringify({ name: 'a-site', private: true, type: 'module' }));
-  await run('npm', ['install', '--no-audit', '--no-fund', '--offline', tarball], { cwd: host });
+// The pages, and the pictures they take.
+before(() => {
   writeFileSync(join(host, 'floor.png'), encodePng({ width: 200, height: 150, colourType: colourTypes.rgb,
     samples: patternSamples(200, 150, 3) }));
   copyFileSync(join(host, 'floor.png'), floorPicture);
@@ -366,9 +322,6 @@ describe('attributes and methods', () => {
     await page.close();
   });
 });
-
-// The events a page heard, as JSON, which every driver hands over alike.
-const heardEvents = async (page) => JSON.parse(await page.evaluate(() => JSON.stringify(window.heard)));
 
 describe('events', () => {
   test('vellmar-ready, vellmar-error for a refused picture, vellmar-contextlost and vellmar-contextrestored', async () => {

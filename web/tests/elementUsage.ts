@@ -10,7 +10,14 @@ const found: VellmarWater | null = document.querySelector('vellmar-water');
 water.floor = 'pool.jpg';
 water.sky = null;
 water.skyStrength = '0.4';
+water.skyStrength = 0.4;
 water.rate = '60';
+water.rate = 60;
+water.log = true;
+const state: 'idle' | 'starting' | 'running' | 'paused' | 'waiting' | 'stopped' | 'failed' = water.state;
+const why: string | undefined = water.error?.message;
+const floorShown: boolean = water.pictures.floor?.status === 'shown';
+console.log(state, why, floorShown);
 water.passes = 2;
 water.paused = true;
 water.interactive = 'none';
@@ -35,7 +42,7 @@ const clip: Promise<Blob> = water.record(5);
 
 water.addEventListener('vellmar-error', (event) => {
   const detail: VellmarErrorDetail = event.detail;
-  const reason: 'webgl' | 'picture' | 'program' = detail.reason;
+  const reason: 'webgl' | 'picture' | 'program' | 'maps' | 'context' = detail.reason;
   console.log(reason, detail.message, detail.slot);
 });
 found?.addEventListener('vellmar-contextlost', (event) => console.log(event.detail));
@@ -53,6 +60,10 @@ void water.setPicture('ceiling', 'ceiling.png');
 water.passes = 3;
 // @ts-expect-error: the demo's view or cover
 water.fit = 'fill';
+// @ts-expect-error: a rate is a number or its text
+water.rate = [60];
+// @ts-expect-error: the state is the element's to say
+water.state = 'running';
 // @ts-expect-error: a poke takes numbers
 water.poke('120', 80);
 // @ts-expect-error: the reasons are named

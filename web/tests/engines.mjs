@@ -134,18 +134,22 @@ export async function launchEngine(name, options = {}) {
 }
 
 // Every console error, uncaught exception and failed request of a puppeteer page, for problems(),
-// and the console's warnings, the browser's own among them, for warnings().
+// the console's warnings, the browser's own among them, for warnings(), and its plain messages
+// (console.log) for logs().
 function watchProblems(page) {
   const problems = [];
   const warnings = [];
+  const logs = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
     if (/^warn/.test(message.type())) warnings.push(message.text());
+    if (message.type() === 'log') logs.push(message.text());
   });
   page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
   page.problems = async () => [...problems];
   page.warnings = async () => [...warnings];
+  page.logs = async () => [...logs];
   return page;
 }
 
@@ -320,7 +324,8 @@ async function launchWebKit(scratch, downloads, { reducedMotion = false, webgl =
 
 // The script the test server puts first in each page for an engine whose driver hears no
 // console: it keeps the page's console errors, uncaught exceptions and unhandled rejections, and
-// the page's own warnings (the browser's own do not pass through the page's console).
+// the page's own warnings and plain messages (the browser's own do not pass through the page's
+// console).
 export function problemWatch() {
   const problems = [];
   window.vellmarTestProblems = problems;
@@ -335,6 +340,13 @@ export function problemWatch() {
   console.warn = (...args) => {
     warnings.push(args.map(String).join(' '));
     warn(...args);
+  };
+  const logs = [];
+  window.vellmarTestLogs = logs;
+  const log = console.log.bind(console);
+  console.log = (...args) => {
+    logs.push(args.map(String).join(' '));
+    log(...args);
   };
   addEventListener('error', (event) => problems.push(`uncaught: ${event.message}`));
   addEventListener('unhandledrejection', (event) => problems.push(`uncaught: ${event.reason}`));
@@ -429,7 +441,8 @@ class WebKitBrowser {
 
 // The part of puppeteer's Page (and Frame) the suites use, over WebDriver: goto, close, evaluate,
 // $eval, $$eval, $ (uploadFile, contentFrame), waitForFunction, waitForSelector, click, tap, focus,
-// type, keyboard, mouse, touchscreen, setViewport, screenshot, bringToFront; and problems().
+// type, keyboard, mouse, touchscreen, setViewport, screenshot, bringToFront; and problems(),
+// warnings() and logs().
 class WebKitPage {
   constructor(browser, handle, frame, top = null) {
     this.browser = browser;
@@ -612,6 +625,10 @@ class WebKitPage {
 
   warnings() {
     return this.top.evaluate(() => window.vellmarTestWarnings ?? []);
+  }
+
+  logs() {
+    return this.top.evaluate(() => window.vellmarTestLogs ?? []);
   }
 
   // How many mouse events each document of the top page has heard, from a listener put there
