@@ -314,14 +314,19 @@ TEST_P(SaverInLettersTest, DrawsFromTheZipUnpackedThere)
     EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::support::describe(*termination);
 }
 
-// The screensaver alone in the folder names it, in its letters, in its reason, and fails once the
-// box with that reason is closed.
+// The screensaver alone in the folder names it in its reason, in its letters on standard error
+// and in the box, and fails once the box is closed.
 TEST_P(SaverInLettersTest, WithoutItsMapsNamesTheFolder)
 {
     fs::copy_file(saverProgram(), folder.path() / "vellmar.scr");
     ASSERT_TRUE(session.startDemo({VELLMAR_WINE, folder.windows("vellmar.scr"), "/s"}, failureTitle, wineEnvironment(),
                                   fs::temp_directory_path().string(), runTimeout))
         << session.failure() << "\n" << wineProcesses();
+    const std::string reason = "map1.dat and map2.dat are not in " + folder.windows();
+    const auto box = runUnderWine(windowTextsProgram(), {failureTitle}, runTimeout,
+                                  {"DISPLAY=" + session.server().displayName()});
+    EXPECT_EQ(box.status, 0) << box.output;
+    EXPECT_NE(box.output.find(reason), std::string::npos) << "the box says:\n" << box.output;
     // The box has the keyboard: Return is its OK. Under load Wine may not have activated it yet.
     const auto deadline = std::chrono::steady_clock::now() + exitTimeout;
     std::optional<vellmar::support::Termination> termination;
@@ -331,8 +336,8 @@ TEST_P(SaverInLettersTest, WithoutItsMapsNamesTheFolder)
     }
     ASSERT_TRUE(termination) << "closing the box did not end it";
     EXPECT_TRUE(termination->exited && termination->status == 1) << vellmar::support::describe(*termination);
-    const std::string reason = "vellmar.scr: map1.dat and map2.dat are not in " + folder.windows();
-    EXPECT_NE(session.demo().errorOutput().find(reason), std::string::npos) << session.demo().errorOutput();
+    EXPECT_NE(session.demo().errorOutput().find("vellmar.scr: " + reason), std::string::npos)
+        << session.demo().errorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, SaverInLettersTest, testing::ValuesIn(letterCases),

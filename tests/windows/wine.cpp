@@ -40,6 +40,11 @@ fs::path commandLinesProgram()
     return windowsBuild / "tests/windows/commandLines/command-lines.exe";
 }
 
+fs::path windowTextsProgram()
+{
+    return windowsBuild / "tests/windows/windowTexts/window-texts.exe";
+}
+
 fs::path installerFile()
 {
     return windowsBuild / ("vellmar-" + std::string(VELLMAR_VERSION) + "-setup.exe");

@@ -22,6 +22,7 @@ std::filesystem::path mapsProgram();
 std::filesystem::path saverProgram();
 std::filesystem::path previewHostProgram();
 std::filesystem::path commandLinesProgram();
+std::filesystem::path windowTextsProgram();
 std::filesystem::path installerFile();
 std::filesystem::path zipFile();
 
