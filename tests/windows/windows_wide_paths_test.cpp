@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +38,7 @@ namespace fs = std::filesystem;
 constexpr auto runTimeout = std::chrono::milliseconds(120s);
 constexpr auto exitTimeout = std::chrono::milliseconds(30s);
 constexpr auto keyAgain = std::chrono::milliseconds(5s);
+constexpr int terminalQuietMilliseconds = 10000; // a terminal that says nothing more for this long is done
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 
@@ -147,6 +151,58 @@ vellmar::support::ProgramRun runMapsTool(const std::vector<std::string>& argumen
     auto run = runUnderWine(mapsProgram(), arguments, runTimeout);
     endWine();
     run.output = unixLines(run.output);
+    return run;
+}
+
+// The text without the terminal's control sequences (ESC [ ... letter), with which Wine's console
+// also moves the cursor over blanks.
+std::string withoutControls(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\x1b' || at + 1 >= text.size() || text[at + 1] != '[') {
+            plain.push_back(text[at]);
+            continue;
+        }
+        at += 2;
+        while (at < text.size() && !std::isalpha(static_cast<unsigned char>(text[at])))
+            ++at;
+    }
+    return plain;
+}
+
+// A console program run with its output on a terminal, as from a user's console: Wine gives it a
+// console, and writes the console's text to the terminal in the locale's encoding, UTF-8 under
+// C.UTF-8. Its status, and the terminal's text without its control sequences.
+vellmar::support::ProgramRun runOnATerminal(const fs::path& program, const std::vector<std::string>& arguments)
+{
+    vellmar::support::ProgramRun run;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        run.output = "no terminal";
+        return run;
+    }
+    const int terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::vector<std::string> environment = wineEnvironment();
+    environment.insert(environment.end(), {"DISPLAY", "LC_ALL=C.UTF-8"});
+    vellmar::support::ChildProcess process;
+    const bool started = process.start({underWine(program, arguments), environment, "", terminal, terminal});
+    ::close(terminal);
+    const auto termination = started ? process.waitForExit(runTimeout) : std::nullopt;
+    if (termination && termination->exited)
+        run.status = termination->status;
+    endWine(); // the last of Wine's processes to hold the terminal: after it, the text ends
+    std::string text;
+    char buffer[4096];
+    pollfd waiting{master, POLLIN, 0};
+    while (poll(&waiting, 1, terminalQuietMilliseconds) > 0) {
+        const ssize_t count = ::read(master, buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        text.append(buffer, std::size_t(count));
+    }
+    ::close(master);
+    run.output = withoutControls(text);
     return run;
 }
 
@@ -271,6 +327,17 @@ TEST_P(MapsInLettersTest, NamesPathsInTheirLetters)
         EXPECT_EQ(run.output, c.message);
     }
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{letters.picture}));
+}
+
+// On a console, the wide console API shows the letters whatever its code page; the bytes of
+// UTF-8 would show as that code page's letters (C:\æ¸¸æˆ\).
+TEST_P(MapsInLettersTest, NamesPathsInTheirLettersOnAConsole)
+{
+    const std::string missingPicture = folder.windows(std::string(letters.missing) + ".png");
+    const auto run = runOnATerminal(mapsProgram(), {"convert", "--floor", missingPicture, folder.windows(letters.floor)});
+    EXPECT_EQ(run.status, 1) << run.output;
+    // The console writes a run of blanks as a move of the cursor: the quoted path has none.
+    EXPECT_NE(run.output.find("'" + missingPicture + "'"), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, MapsInLettersTest, testing::ValuesIn(letterCases),
