@@ -18,9 +18,9 @@ namespace vellmar {
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8Of(const std::filesystem::path& path);
 
-// Writes text whole on stream, for a line that may name a path: a Windows console gets it through
-// the wide console API, which shows every letter whatever the console's code page; a pipe, a
-// file or any POSIX stream gets the bytes as they stand.
+// Writes text on stream, for a line that may name a path: a Windows console gets it through the
+// wide console API, which shows every letter whatever the console's code page; a pipe, a file or
+// any POSIX stream gets the bytes as they stand.
 void writeText(std::FILE* stream, std::string_view text);
 
 #ifdef _WIN32
