@@ -5,6 +5,7 @@
 #include "frame/frame.h"
 #include "frame/rateMeter.h"
 #include "frame/startupReport.h"
+#include "frame/utf8Text.h"
 
 #include <GL/gl.h>
 
@@ -25,8 +26,9 @@ std::unique_ptr<WaterSurface> loadSaverSurface(const std::filesystem::path& maps
 {
     std::unique_ptr<WaterSurface> surface(createSurface(meshLevel, WithoutGraphics{}));
     std::string problems;
-    if (!surface->readImages(maps.string().c_str(), problems)) {
-        error = "cannot use the maps in " + maps.string() + ": " + problems;
+    const std::string folder = utf8Of(maps);
+    if (!surface->readImages(folder.c_str(), problems)) {
+        error = "cannot use the maps in " + folder + ": " + problems;
         return nullptr;
     }
     surface->prepareGraphics();

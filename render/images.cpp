@@ -3,6 +3,7 @@
 // 4 x 4 reduction of the floor image for boards that cannot hold it whole.
 #include "water/waterSurface.h"
 
+#include "frame/utf8Text.h"
 #include "render/fileKind.h"
 
 #include <zlib.h>
@@ -10,6 +11,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#endif
 
 #include <bit>
 #include <cerrno>
@@ -33,6 +38,14 @@ constexpr int shrinkFactor = 4;
 constexpr int shrinkSamples = shrinkFactor * shrinkFactor;
 constexpr int shrinkShift = std::countr_zero(unsigned(shrinkSamples));
 static_assert(shrinkSamples == 1 << shrinkShift, "a block's mean is a shift");
+
+#ifdef _WIN32
+// Bytes of a path in UTF-8: a UTF-16 unit takes at most three, so any path Windows' own limit
+// lets through fits.
+constexpr std::size_t pathCapacity = 3 * PATH_MAX;
+#else
+constexpr std::size_t pathCapacity = PATH_MAX;
+#endif
 
 // zlib's words for what went wrong with the stream, without the name it puts in front of them:
 // each program names the file in its own way.
@@ -84,6 +97,35 @@ const char* notAFileKind(unsigned mode)
 // would block the open until a writer came, and a device would deliver bytes without end. Opened
 // without waiting, so that an entry swapped for a pipe after the check cannot block it either.
 // zlibName receives the name zlib puts in front of its messages.
+#ifdef _WIN32
+// Windows takes a path in any letters only in its wide form: path is UTF-8. There are no named
+// pipes or devices among Windows' files.
+gzFile openMap(const char* path, ImageRead& read, char* zlibName, std::size_t nameSize)
+{
+    wchar_t widePath[pathCapacity];
+    struct _stat64 entry {};
+    if (!wideInto(path, widePath, pathCapacity) || _wstat64(widePath, &entry) != 0) {
+        read.openError = errno;
+        return nullptr;
+    }
+    read.notAFile = notAFileKind(entry.st_mode);
+    if (read.notAFile != nullptr)
+        return nullptr;
+    const int descriptor = _wopen(widePath, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (descriptor < 0) {
+        read.openError = errno;
+        return nullptr;
+    }
+    gzFile file = gzdopen(descriptor, "rb");
+    if (file == nullptr) {
+        read.openError = ENOMEM; // zlib's one failure here
+        _close(descriptor);
+        return nullptr;
+    }
+    std::snprintf(zlibName, nameSize, "<fd:%d>", descriptor);
+    return file;
+}
+#else
 gzFile openMap(const char* path, ImageRead& read, char* zlibName, std::size_t nameSize)
 {
     struct stat entry {};
@@ -94,15 +136,6 @@ gzFile openMap(const char* path, ImageRead& read, char* zlibName, std::size_t na
     read.notAFile = notAFileKind(entry.st_mode);
     if (read.notAFile != nullptr)
         return nullptr;
-#ifdef _WIN32
-    // No named pipes or devices among Windows' files.
-    std::snprintf(zlibName, nameSize, "%s", path);
-    errno = 0;
-    gzFile file = gzopen(path, "rb");
-    if (file == nullptr)
-        read.openError = errno != 0 ? errno : ENOMEM; // zlib fails without errno only for memory
-    return file;
-#else
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         read.openError = errno;
@@ -124,8 +157,8 @@ gzFile openMap(const char* path, ImageRead& read, char* zlibName, std::size_t na
     }
     std::snprintf(zlibName, nameSize, "<fd:%d>", descriptor);
     return file;
-#endif
 }
+#endif
 
 std::uint32_t littleEndian(const std::uint8_t* bytes)
 {
@@ -154,6 +187,18 @@ bool namedSizeFits(const ImageRead& read)
     return true;
 }
 
+// The working folder's path in UTF-8; false with errno set when it cannot be had.
+bool workingFolderPath(char* text, std::size_t size)
+{
+#ifdef _WIN32
+    // Windows names it in any letters only in its wide form.
+    wchar_t wide[PATH_MAX];
+    return _wgetcwd(wide, PATH_MAX) != nullptr && utf8Into(wide, text, size);
+#else
+    return getcwd(text, size) != nullptr;
+#endif
+}
+
 // The folder as the user should look for it: a relative one from the working folder.
 void describeFolder(const char* folder, char* text, std::size_t size)
 {
@@ -161,8 +206,8 @@ void describeFolder(const char* folder, char* text, std::size_t size)
         std::snprintf(text, size, "%s", folder);
         return;
     }
-    char here[PATH_MAX];
-    if (getcwd(here, sizeof here) == nullptr)
+    char here[pathCapacity];
+    if (!workingFolderPath(here, sizeof here))
         std::snprintf(text, size, "the working folder (%s)", std::strerror(errno));
     else if (std::strcmp(folder, workingFolder) == 0)
         std::snprintf(text, size, "%s", here);
@@ -172,14 +217,17 @@ void describeFolder(const char* folder, char* text, std::size_t size)
 
 // A missing map looks like a broken program (black water) unless the user learns which file was
 // looked for where: a demo started from the wrong folder is the usual cause.
+// The line names a folder, whose letters a console shows through writeText.
 void reportNotOpened(const char* folder, const char* fileName, const ImageRead& read)
 {
-    char where[PATH_MAX + 64];
+    char where[pathCapacity + 64];
     describeFolder(folder, where, sizeof where);
+    char line[sizeof where + 256];
     if (read.notAFile != nullptr)
-        std::printf("%s: cannot open it in %s: it is %s\n", fileName, where, read.notAFile);
+        std::snprintf(line, sizeof line, "%s: cannot open it in %s: it is %s\n", fileName, where, read.notAFile);
     else
-        std::printf("%s: cannot open it in %s: %s\n", fileName, where, std::strerror(read.openError));
+        std::snprintf(line, sizeof line, "%s: cannot open it in %s: %s\n", fileName, where, std::strerror(read.openError));
+    writeText(stdout, line);
 }
 
 // A broken file still gives a picture, black where pixels are missing, so the user would see
@@ -274,12 +322,12 @@ ImageRead WaterSurface::readImage(int slot, const char* folder, const char* file
     read.slotSize[1] = imageHeight[slot];
     read.slotSize[2] = bytes;
 
-    char path[PATH_MAX];
+    char path[pathCapacity];
     if (std::snprintf(path, sizeof path, "%s/%s", folder, fileName) >= int(sizeof path)) {
         read.openError = ENAMETOOLONG;
         return read;
     }
-    char zlibName[PATH_MAX];
+    char zlibName[32]; // "<fd:N>"
     gzFile file = openMap(path, read, zlibName, sizeof zlibName);
     if (file == nullptr)
         return read;

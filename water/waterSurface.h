@@ -109,6 +109,7 @@ struct WaterSurface {
     void updateMesh();
 
     // Images and GL state (render/images.cpp, render/graphicsSetup.cpp, render/drawSurface.cpp).
+    // A folder is named as the system names it, in UTF-8 on Windows (frame/utf8Text.h).
     // loadImages and loadImage are the demo's: trouble is a console line, and the start goes on.
     void loadImages(const char* folder);
     void loadImage(int slot, const char* folder, const char* fileName);

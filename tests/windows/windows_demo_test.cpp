@@ -139,6 +139,22 @@ protected:
     DemoProcess& demo() { return session.demo(); }
     const Xdotool& input() const { return session.input(); }
 
+    // Started from its folder without the maps: the two lines naming each file with the folder.
+    void expectMissingMapsNamedWithTheirFolder()
+    {
+        ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+        ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
+        const Picture first = waitUntilDrawn();
+        EXPECT_EQ(blackShare(first), 1.0);
+        ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+        const auto missing = [this](const char* fileName) {
+            return "error opening tex file\n" + std::string(fileName) + ": cannot open it in " + windowsPath(directory)
+                + ": No such file or directory\n";
+        };
+        const std::string output = unixLines(demo().output());
+        EXPECT_NE(output.find(missing("map2.dat") + missing("map1.dat")), std::string::npos) << output;
+    }
+
     fs::path directory;
     fs::path program;
     DemoSession session;
@@ -253,18 +269,38 @@ TEST_F(WindowsDemoTest, WithoutArgumentTheWindowCoversTheScreen)
 // Started from a folder without its maps, it names each file with the folder, as Windows writes it.
 TEST_F(WindowsDemoTest, MissingMapsAreNamedWithTheirFolder)
 {
-    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
-    ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
-    const Picture first = waitUntilDrawn();
-    EXPECT_EQ(blackShare(first), 1.0);
-    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-    const auto missing = [this](const char* fileName) {
-        return "error opening tex file\n" + std::string(fileName) + ": cannot open it in " + windowsPath(directory)
-            + ": No such file or directory\n";
-    };
-    const std::string output = unixLines(demo().output());
-    EXPECT_NE(output.find(missing("map2.dat") + missing("map1.dat")), std::string::npos) << output;
+    expectMissingMapsNamedWithTheirFolder();
 }
+
+// A working folder named in letters outside ASCII, within the test's folder.
+class DemoInLettersTest : public WindowsDemoTest, public testing::WithParamInterface<Letters> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(WindowsDemoTest::SetUp());
+        testFolder = directory;
+        directory /= GetParam().folder;
+        fs::create_directories(directory);
+    }
+
+    void TearDown() override
+    {
+        WindowsDemoTest::TearDown();
+        fs::remove_all(testFolder);
+    }
+
+    fs::path testFolder;
+};
+
+// The folder in the lines is in its own letters (UTF-8 where the output is no console), where
+// the working folder's ANSI name would hold '?' for those outside the code page.
+TEST_P(DemoInLettersTest, MissingMapsAreNamedWithTheirFolder)
+{
+    expectMissingMapsNamedWithTheirFolder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, DemoInLettersTest, testing::ValuesIn(letterCases),
+                         [](const testing::TestParamInfo<Letters>& info) { return info.param.name; });
 
 // The whole content of a gzip stream.
 std::vector<unsigned char> inflated(const fs::path& path)

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,14 +61,6 @@ const Notice notices[] = {
     {"the mingw-w64 runtime", "Copyright: 2009-2016 the mingw-w64 project"},
     {"winpthreads", "Files: mingw-w64-libraries/winpthreads/*"},
 };
-
-// The folder Windows' Start menu keeps one user's entries in, and a user's programs folder, as
-// Wine names the profile after the user.
-std::string userProfile()
-{
-    const passwd* user = getpwuid(getuid());
-    return "users/" + std::string(user != nullptr ? user->pw_name : "unknown") + "/";
-}
 
 std::string lowered(std::string text)
 {
@@ -381,6 +372,61 @@ std::string registryValue(const std::string& key, const std::string& name)
     return output.substr(value, output.find('\n', value) - value);
 }
 
+// UTF-16LE text, a byte-order mark first, as UTF-8.
+std::string utf8OfUtf16(const std::string& bytes)
+{
+    std::string text;
+    const auto unitAt = [&bytes](std::size_t at) { return std::uint32_t(littleEndian(bytes, at, 2)); };
+    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+        std::uint32_t code = unitAt(at);
+        if (code >= 0xd800 && code < 0xdc00 && at + 3 < bytes.size()) { // a surrogate pair
+            code = 0x10000 + ((code - 0xd800) << 10) + (unitAt(at + 2) - 0xdc00);
+            at += 2;
+        }
+        if (code < 0x80) {
+            text.push_back(char(code));
+        } else if (code < 0x800) {
+            text.push_back(char(0xc0 | code >> 6));
+            text.push_back(char(0x80 | (code & 0x3f)));
+        } else if (code < 0x10000) {
+            text.push_back(char(0xe0 | code >> 12));
+            text.push_back(char(0x80 | (code >> 6 & 0x3f)));
+            text.push_back(char(0x80 | (code & 0x3f)));
+        } else {
+            text.push_back(char(0xf0 | code >> 18));
+            text.push_back(char(0x80 | (code >> 12 & 0x3f)));
+            text.push_back(char(0x80 | (code >> 6 & 0x3f)));
+            text.push_back(char(0x80 | (code & 0x3f)));
+        }
+    }
+    return text;
+}
+
+// A text value of a registry key (not of its subkeys) in its own letters, read from the UTF-16
+// file reg export writes: reg query prints in the console's code page, which lacks most letters
+// of a folder such as C:\游戏\水. Empty when it is not there.
+std::string registryText(const std::string& key, const std::string& name)
+{
+    const fs::path file = fs::temp_directory_path() / ("vellmar-registry-" + std::to_string(getpid()) + ".reg");
+    const auto exported = runUnderWine("reg", {"export", key, windowsPath(file), "/y"}, runTimeout);
+    const std::string text = unixLines(utf8OfUtf16(fileBytes(file)));
+    fs::remove(file);
+    if (exported.status != 0)
+        return {};
+    const auto section = text.find("]\n");
+    const std::string entry = "\n\"" + name + "\"=\"";
+    auto at = text.find(entry, section);
+    if (section == std::string::npos || at == std::string::npos || at > text.find("\n[", section))
+        return {};
+    std::string value;
+    for (at += entry.size(); at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] == '\\') // \\ and \" stand for the character after the backslash
+            ++at;
+        value.push_back(text.at(at));
+    }
+    return value;
+}
+
 const std::string desktopKey = "HKCU\\Control Panel\\Desktop";
 
 // Windows' own places for every program installed for one user, which the first such
@@ -400,6 +446,7 @@ struct Installation {
     std::string menu;                  // the Start menu's folder
     const char* root;                  // the registry the installation is recorded in
     std::string saver;                 // where the screensaver goes, under drive_c; empty: left out
+    std::string usersFolder = {};      // the user's own folder it goes into, there before and after
 };
 
 void PrintTo(const Installation& installation, std::ostream* stream)
@@ -418,6 +465,14 @@ std::vector<Installation> installations()
          profile + "AppData/Local/Programs/Vellmar/vellmar.scr"},
         {"CurrentUserWithoutTheScreensaver", {"/CurrentUser", "/NoScreensaver"}, profile + "AppData/Local/Programs/Vellmar/",
          profile + "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Vellmar/", "user.reg", ""},
+        // Into folders named in letters outside ASCII: the screensaver in the system folder finds the
+        // maps through the installation folder the registry records, the user's beside itself.
+        {"AllUsersIntoAFolderOfLatinLetters", {"/D=C:\\Spiele\\Wasser-ä"}, "Spiele/Wasser-ä/",
+         "ProgramData/Microsoft/Windows/Start Menu/Programs/Vellmar/", "system.reg", "windows/system32/vellmar.scr",
+         "Spiele"},
+        {"CurrentUserIntoAFolderOfCjkLetters", {"/CurrentUser", "/D=C:\\游戏\\水"}, "游戏/水/",
+         profile + "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Vellmar/", "user.reg", "游戏/水/vellmar.scr",
+         "游戏"},
     };
 }
 
@@ -443,6 +498,17 @@ class InstallerTest : public testing::TestWithParam<Installation> {};
 TEST_P(InstallerTest, SilentInstallAndUninstallLeaveNothingBehind)
 {
     const Installation& installation = GetParam();
+    const fs::path usersFolder = installation.usersFolder.empty() ? fs::path() : winePrefix / "drive_c" / installation.usersFolder;
+    if (!usersFolder.empty())
+        fs::create_directories(usersFolder);
+    const struct RemovedAfter {
+        fs::path folder;
+        ~RemovedAfter()
+        {
+            if (!folder.empty())
+                fs::remove_all(folder);
+        }
+    } removedAfter{usersFolder};
     const PrefixState before = prefixState();
     std::vector<std::string> options{"/S"};
     options.insert(options.end(), installation.options.begin(), installation.options.end());
@@ -473,10 +539,10 @@ TEST_P(InstallerTest, SilentInstallAndUninstallLeaveNothingBehind)
     const std::string uninstallPath = (root == "system.reg" ? "HKLM\\" : "HKCU\\") + windowsUninstallKey;
     EXPECT_EQ(registryValue(uninstallPath, "DisplayVersion"), VELLMAR_VERSION);
     EXPECT_NE(registryValue(uninstallPath, "EstimatedSize"), "") << "no size for Settings > Apps";
-    EXPECT_EQ(registryValue(uninstallPath, "DisplayIcon"), windowsForm(installation.folder) + "\\vellmar.exe,0");
+    EXPECT_EQ(registryText(uninstallPath, "DisplayIcon"), windowsForm(installation.folder) + "\\vellmar.exe,0");
     // An installation for one user chooses its screensaver, which Windows would not list.
     const bool chosen = withSaver && root == "user.reg";
-    EXPECT_EQ(registryValue(desktopKey, "SCRNSAVE.EXE"), chosen ? windowsForm(installation.saver) : "");
+    EXPECT_EQ(registryText(desktopKey, "SCRNSAVE.EXE"), chosen ? windowsForm(installation.saver) : "");
     if (withSaver) {
         ASSERT_NO_FATAL_FAILURE(expectInstalledSaverDraws(windowsForm(installation.saver)));
     }
@@ -503,7 +569,7 @@ TEST_P(InstallerTest, SilentInstallAndUninstallLeaveNothingBehind)
     EXPECT_FALSE(hasKey(after, keyOf(root, "software\\\\vellmar")));
     EXPECT_FALSE(hasKey(after, keyOf("user.reg", "software\\\\vellmar")));
     EXPECT_FALSE(hasKey(after, keyOf(root, uninstallKey)));
-    EXPECT_EQ(registryValue(desktopKey, "SCRNSAVE.EXE"), "");
+    EXPECT_EQ(registryText(desktopKey, "SCRNSAVE.EXE"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Installation, InstallerTest, testing::ValuesIn(installations()),

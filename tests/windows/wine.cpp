@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,16 @@ fs::path previewHostProgram()
     return windowsBuild / "tests/windows/previewHost/preview-host.exe";
 }
 
+fs::path commandLinesProgram()
+{
+    return windowsBuild / "tests/windows/commandLines/command-lines.exe";
+}
+
+fs::path windowTextsProgram()
+{
+    return windowsBuild / "tests/windows/windowTexts/window-texts.exe";
+}
+
 fs::path installerFile()
 {
     return windowsBuild / ("vellmar-" + std::string(VELLMAR_VERSION) + "-setup.exe");
@@ -57,13 +68,14 @@ std::vector<std::string> underWine(const fs::path& program, const std::vector<st
 }
 
 support::ProgramRun runUnderWine(const fs::path& program, const std::vector<std::string>& arguments,
-                                 std::chrono::milliseconds timeout)
+                                 std::chrono::milliseconds timeout, const std::vector<std::string>& extraEnvironment)
 {
     support::ProgramRun run;
     const fs::path log = fs::temp_directory_path() / ("vellmar-wine-" + std::to_string(getpid()) + ".log");
     support::ChildProcess process;
     std::vector<std::string> environment = wineEnvironment();
     environment.push_back("DISPLAY");
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::ofstream(log).close();
     const int output = ::open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     const bool started = process.start({underWine(program, arguments), environment, "", output, output});
@@ -155,6 +167,12 @@ std::string windowsPath(const fs::path& path)
         if (c == '/')
             c = '\\';
     return text;
+}
+
+std::string userProfile()
+{
+    const passwd* user = getpwuid(getuid());
+    return "users/" + std::string(user != nullptr ? user->pw_name : "unknown") + "/";
 }
 
 std::string unixLines(std::string text)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ std::filesystem::path demoProgram();
 std::filesystem::path mapsProgram();
 std::filesystem::path saverProgram();
 std::filesystem::path previewHostProgram();
+std::filesystem::path commandLinesProgram();
+std::filesystem::path windowTextsProgram();
 std::filesystem::path installerFile();
 std::filesystem::path zipFile();
 
@@ -31,9 +34,10 @@ std::vector<std::string> wineEnvironment();
 // The loader, then the program and its arguments: how a Windows program is started here.
 std::vector<std::string> underWine(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
-// Runs a Windows program to its end with no display (the installer, reg), its output in a log.
+// Runs a Windows program to its end with no display (the installer, reg), its output in a log;
+// environment: entries beside wineEnvironment()'s.
 support::ProgramRun runUnderWine(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                                 std::chrono::milliseconds timeout);
+                                 std::chrono::milliseconds timeout, const std::vector<std::string>& environment = {});
 
 // Waits until every program of the prefix has ended, and ends its wineserver, so that the next
 // test starts Wine afresh on its own display.
@@ -52,5 +56,31 @@ std::string windowsPath(const std::filesystem::path& path);
 
 // A Windows console program writes "\r\n"; the same text with "\n".
 std::string unixLines(std::string text);
+
+// The folder of the user's profile under drive_c, "users/NAME/", as Wine names it after the user.
+std::string userProfile();
+
+// Names in letters outside ASCII, as Windows users have them: a user called Jürgen, a games
+// folder in Cyrillic or in Chinese letters.
+struct Letters {
+    const char* name;    // the script, for the test's name
+    bool inProfile;      // the folder lies in the user's profile, as a user's own folder does
+    const char* folder;  // two folders, one in the other, in that script's letters
+    const char* picture; // a picture's file name
+    const char* floor;   // map files' names
+    const char* sky;
+    const char* missing; // a name nothing has
+};
+
+inline const Letters letterCases[] = {
+    {"Latin", true, "Jürgen/vellmar", "Bild-ä.png", "Boden-ü.dat", "Himmel-ö.dat", "fehlt-ß"},
+    {"Cyrillic", false, "Спиле/Вода", "картинка.png", "пол.dat", "небо.dat", "нет"},
+    {"Cjk", false, "游戏/水", "图片.png", "地板.dat", "天空.dat", "没有"},
+};
+
+inline void PrintTo(const Letters& letters, std::ostream* stream)
+{
+    *stream << letters.name;
+}
 
 } // namespace vellmar::windows

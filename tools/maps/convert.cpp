@@ -2,6 +2,7 @@
 // floor or sky image from its pixels.
 #include "tools/maps/convert.h"
 
+#include "frame/utf8Text.h"
 #include "render/fileKind.h"
 #include "tools/maps/jpegTables.h"
 #include "tools/maps/pictureDecoder.h"
@@ -46,7 +47,7 @@ int statusOf(int descriptor, FileStatus& status)
 
 std::string quoted(const std::filesystem::path& path)
 {
-    std::string text = path.string();
+    std::string text = utf8Of(path);
     text.insert(0, 1, '\'');
     return text + '\'';
 }

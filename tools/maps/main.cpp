@@ -1,6 +1,8 @@
 // vellmar-maps: writes the default floor and sky images, or converts a picture into one.
-// CLI11 reads the command line and writes the help from the same declarations.
+// CLI11 reads the command line and writes the help from the same declarations; the paths in it
+// are UTF-8, on Windows from its wide command line.
 #include "frame/programVersion.h"
+#include "frame/utf8Text.h"
 #include "tools/maps/convert.h"
 #include "tools/maps/mapFile.h"
 #include "tools/maps/proceduralMaps.h"
@@ -14,9 +16,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace vellmar::maps;
+using vellmar::pathFromUtf8;
+using vellmar::utf8Of;
 
 namespace {
 
@@ -27,8 +32,8 @@ constexpr std::size_t helpColumn = 24; // where the descriptions start
 // the work that would go into it.
 void refuseUnwritable(const std::filesystem::path& output)
 {
-    if (const std::string refusal = vellmar::refusalFor(output.string()); !refusal.empty())
-        throw MapError("cannot write " + output.string() + ": " + refusal);
+    if (const std::string refusal = vellmar::refusalFor(utf8Of(output)); !refusal.empty())
+        throw MapError("cannot write " + utf8Of(output) + ": " + refusal);
 }
 
 void generate(const std::filesystem::path& directory)
@@ -38,7 +43,7 @@ void generate(const std::filesystem::path& directory)
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error)
-        throw MapError("cannot create " + directory.string() + ": " + error.message());
+        throw MapError("cannot create " + utf8Of(directory) + ": " + error.message());
     writeMap(makeFloor(), directory / floorFileName);
     writeMap(makeSky(), directory / skyFileName);
 }
@@ -131,13 +136,22 @@ std::string helpForEveryCommand(const CLI::App& app)
     return text + "\n" + footer;
 }
 
+// "vellmar-maps: PROBLEM" on standard error, in pieces: nothing to allocate when memory ran out.
+void sayProblem(std::string_view problem, std::string_view after = {})
+{
+    vellmar::writeText(stderr, "vellmar-maps: ");
+    vellmar::writeText(stderr, problem);
+    vellmar::writeText(stderr, after);
+    vellmar::writeText(stderr, "\n");
+}
+
 // Points to the help of the command the line was for, where it names one.
 int usageError(const CLI::App& app, const std::string& problem)
 {
-    const char* help = app.got_subcommand("convert")    ? "vellmar-maps convert --help"
-                       : app.got_subcommand("generate") ? "vellmar-maps generate --help"
-                                                        : "vellmar-maps --help";
-    std::fprintf(stderr, "vellmar-maps: %s (see %s)\n", problem.c_str(), help);
+    const char* help = app.got_subcommand("convert")    ? " (see vellmar-maps convert --help)"
+                       : app.got_subcommand("generate") ? " (see vellmar-maps generate --help)"
+                                                        : " (see vellmar-maps --help)";
+    sayProblem(problem, help);
     return usageStatus;
 }
 
@@ -155,9 +169,7 @@ std::string leftOver(const CLI::App& app)
     return "unexpected argument '" + first + "'";
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     vellmar::checkStandardOutputAtExit("vellmar-maps");
     vellmar::failWritesBeyondSizeLimit();
@@ -187,7 +199,7 @@ int main(int argc, char** argv)
 
     try {
         if (app.got_subcommand("generate")) {
-            generate(request.directory);
+            generate(pathFromUtf8(request.directory));
             return EXIT_SUCCESS;
         }
         const std::size_t kinds = request.floor->count() + request.sky->count();
@@ -198,12 +210,30 @@ int main(int argc, char** argv)
         // Checked here rather than by the parser, whose note would run into the option column of the help.
         if (request.alpha && request.sky->count() == 0)
             return usageError(app, "--alpha requires --env");
-        refuseUnwritable(request.output);
-        convertFile(request.input, request.output, request.floor->count() != 0 ? MapKind::floor : MapKind::sky,
-                    request.alpha);
+        const std::filesystem::path output = pathFromUtf8(request.output);
+        refuseUnwritable(output);
+        convertFile(pathFromUtf8(request.input), output,
+                    request.floor->count() != 0 ? MapKind::floor : MapKind::sky, request.alpha);
         return EXIT_SUCCESS;
     } catch (const std::exception& error) { // MapError, or running out of memory
-        std::fprintf(stderr, "vellmar-maps: %s\n", error.what());
+        sayProblem(error.what());
         return EXIT_FAILURE;
     }
 }
+
+} // namespace
+
+#ifdef _WIN32
+// The wide command line holds every letter of a path; the ANSI one, which main would be given,
+// keeps only those of the system's code page and puts '?' for the others.
+int wmain(int argc, wchar_t** argv)
+{
+    vellmar::Utf8Arguments arguments(argc, argv);
+    return run(arguments.count(), arguments.values());
+}
+#else
+int main(int argc, char** argv)
+{
+    return run(argc, argv);
+}
+#endif

@@ -1,6 +1,7 @@
 // Encoding of the demo's image files, written whole or not at all.
 #include "tools/maps/mapFile.h"
 
+#include "frame/utf8Text.h"
 #include "tools/wholeFile/wholeFile.h"
 
 #include <zlib.h>
@@ -92,11 +93,12 @@ std::vector<std::uint8_t> encodeMap(const Image& image)
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
     WholeFile file;
-    if (!file.create(path.string()))
-        throw MapError(file.refused() ? "cannot write " + path.string() + ": " + file.reason()
+    const std::string name = utf8Of(path); // as the writer takes it, and as messages name it
+    if (!file.create(name))
+        throw MapError(file.refused() ? "cannot write " + name + ": " + file.reason()
                                       : "cannot create a file in " + file.folder() + ": " + file.reason());
     if (!file.write(bytes.data(), bytes.size()) || !file.commit())
-        throw MapError("cannot write " + path.string() + ": " + file.reason());
+        throw MapError("cannot write " + name + ": " + file.reason());
 }
 
 void writeMap(const Image& image, const std::filesystem::path& path)

@@ -4,11 +4,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "frame/utf8Text.h"
+
+#include <windows.h>
+
+#include <io.h>
+#include <share.h>
+
+#include <random>
+#endif
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <system_error>
 
 namespace vellmar {
@@ -22,6 +31,8 @@ constexpr long commonNameMax = 255; // bytes in a name, where the file system do
 constexpr int folderAttempts = 4;   // private folders made, each taken away by another user before it is opened
 #ifdef _WIN32
 constexpr std::string_view folderSeparators = "/\\";
+constexpr int nameAttempts = 100;   // unique names tried, each taken by another file meanwhile
+constexpr std::string_view nameLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 #else
 constexpr std::string_view folderSeparators = "/";
 #endif
@@ -91,16 +102,26 @@ std::string_view nameStart(std::string_view name, long longest)
 // What is at destination and where a file for it goes: the destination itself, or the regular
 // file a link leads to. False with errno set when it cannot be looked at, and with *refused
 // naming what it is when it is no regular file.
-bool inspectDestination(std::string& destination, struct stat& found, bool& exists, const char*& refused)
+#ifdef _WIN32
+// Windows looks a name up in any letters only in its wide form, which is left in wide.
+bool inspectDestination(const std::string& destination, std::wstring& wide, struct stat& found, bool& exists,
+                        const char*& refused)
 {
     exists = false;
-#ifdef _WIN32
-    if (stat(destination.c_str(), &found) != 0)
+    struct _stat64 status {};
+    if (assignWide(wide, destination) == nullptr)
+        return false;
+    if (_wstat64(wide.c_str(), &status) != 0)
         return errno == ENOENT;
+    found.st_mode = status.st_mode;
     exists = true;
     refused = kindOf(found.st_mode, false);
     return true;
+}
 #else
+bool inspectDestination(std::string& destination, struct stat& found, bool& exists, const char*& refused)
+{
+    exists = false;
     if (lstat(destination.c_str(), &found) != 0)
         return errno == ENOENT;
     if (!S_ISLNK(found.st_mode)) {
@@ -129,8 +150,8 @@ bool inspectDestination(std::string& destination, struct stat& found, bool& exis
     exists = true;
     refused = kindOf(found.st_mode, true);
     return true;
-#endif
 }
+#endif
 
 // The words for a refused destination of this kind.
 std::string refusalText(const char* kind)
@@ -153,6 +174,13 @@ void keepOwner(int descriptor, uid_t owner, gid_t group)
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+#else
+// errno for a Windows error code, as the standard library maps them; EIO for one it does not.
+int errnoOf(DWORD code)
+{
+    const std::error_condition condition = std::error_code(int(code), std::system_category()).default_error_condition();
+    return condition.category() == std::generic_category() ? condition.value() : EIO;
 }
 #endif
 
@@ -208,7 +236,12 @@ bool WholeFile::prepare(std::string_view path, mode_t modeIfNew)
     nameFiles();
     struct stat found {};
     bool exists = false;
-    if (!inspectDestination(destination, found, exists, refusedKind)) {
+#ifdef _WIN32
+    const bool inspected = inspectDestination(destination, wideDestination, found, exists, refusedKind);
+#else
+    const bool inspected = inspectDestination(destination, found, exists, refusedKind);
+#endif
+    if (!inspected) {
         failure = errno;
         return false;
     }
@@ -263,10 +296,25 @@ bool WholeFile::shareFinishedFile()
 }
 
 #ifdef _WIN32
+// As mkstemp makes it, but by the wide name, which holds any letter: the X's become letters
+// that no file's name has, the file made by this open alone (CREATE_NEW), and other letters are
+// tried while another file has the name.
 bool WholeFile::createFile()
 {
-    descriptor = mkstemp(temporary.data());
-    return descriptor >= 0;
+    static thread_local std::mt19937 pick{std::random_device{}()};
+    const std::size_t unique = temporary.size() - (uniqueSuffix.size() - 1);
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        for (std::size_t at = unique; at < temporary.size(); ++at)
+            temporary[at] = nameLetters[pick() % nameLetters.size()];
+        if (assignWide(wideTemporary, temporary) == nullptr)
+            return false;
+        // No other writer while it is open: only this program's write goes into it.
+        descriptor = _wsopen(wideTemporary.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                             _SH_DENYWR, _S_IREAD | _S_IWRITE);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor >= 0;
+    }
+    return false;
 }
 #else
 // The private folder, the file inside it, and the name a writer reaches it by: through the
@@ -375,23 +423,19 @@ bool WholeFile::commit()
         failure = errno;
     if (!close())
         return fail(failure);
-#ifndef _WIN32
-    if (folderDescriptor >= 0) {
-        // From inside the private folder, by its descriptor: nothing another user did to the
-        // folder's name can change which file is renamed.
-        if (renameat(folderDescriptor, innerName.c_str(), AT_FDCWD, destination.c_str()) != 0)
-            return fail(errno);
-        pending = false;
-        removePrivateFolder();
-        return true;
-    }
-#endif
-    // std::filesystem's rename replaces the destination on Windows too, where rename() refuses.
-    std::error_code renamed;
-    std::filesystem::rename(temporary, destination, renamed);
-    if (renamed)
-        return fail(renamed.default_error_condition().value());
+#ifdef _WIN32
+    // Replaces the destination, where rename() refuses, in one step: the file lies beside it.
+    if (!MoveFileExW(wideTemporary.c_str(), wideDestination.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return fail(errnoOf(GetLastError()));
     pending = false;
+#else
+    // From inside the private folder, by its descriptor: nothing another user did to the
+    // folder's name can change which file is renamed.
+    if (renameat(folderDescriptor, innerName.c_str(), AT_FDCWD, destination.c_str()) != 0)
+        return fail(errno);
+    pending = false;
+    removePrivateFolder();
+#endif
     return true;
 }
 
@@ -401,7 +445,10 @@ void WholeFile::discard()
         ::close(descriptor);
         descriptor = -1;
     }
-#ifndef _WIN32
+#ifdef _WIN32
+    if (pending)
+        _wunlink(wideTemporary.c_str());
+#else
     if (folderDescriptor >= 0 || !privateFolder.empty()) {
         if (pending && folderDescriptor >= 0)
             unlinkat(folderDescriptor, innerName.c_str(), 0);
@@ -409,9 +456,9 @@ void WholeFile::discard()
         removePrivateFolder();
         return;
     }
-#endif
     if (pending)
         ::unlink(temporary.c_str());
+#endif
     pending = false;
 }
 
@@ -421,7 +468,13 @@ std::string refusalFor(std::string_view path)
     struct stat found {};
     bool exists = false;
     const char* refused = nullptr;
-    if (!inspectDestination(destination, found, exists, refused) || refused == nullptr)
+#ifdef _WIN32
+    std::wstring wide;
+    const bool inspected = inspectDestination(destination, wide, found, exists, refused);
+#else
+    const bool inspected = inspectDestination(destination, found, exists, refused);
+#endif
+    if (!inspected || refused == nullptr)
         return {};
     return refusalText(refused);
 }

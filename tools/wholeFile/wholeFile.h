@@ -30,7 +30,9 @@ public:
     // system, so that the rename is one step. temporaryPath() reaches the file through a
     // descriptor of that folder where the system can (Linux's /proc/self/fd), for a writer that
     // opens it by name (FFmpeg's own I/O): renaming the folder away changes nothing for it.
-    // Windows, which has no such folders to share, gets ".NAME.XXXXXX" beside the destination.
+    // Windows, which has no such folders to share, gets ".NAME.XXXXXX" beside the destination,
+    // made exclusively; there the destination and temporaryPath() are UTF-8, and the files are
+    // reached by their wide names, which hold any letter.
     // False, with error() and reason(), when the destination is refused or the file cannot be
     // made. Reused for one file after another, the object allocates nothing once its names have
     // been as long (a link's target aside). newFileMode: the mode a file that does not exist yet
@@ -81,7 +83,10 @@ private:
     int descriptor = -1;
     int folderDescriptor = -1;      // the private folder, open
     int failure = 0;
-#ifndef _WIN32
+#ifdef _WIN32
+    std::wstring wideDestination;   // the names in Windows' own form, their room kept for the next file
+    std::wstring wideTemporary;
+#else
     uid_t owner = uid_t(-1);        // the replaced file's owner and group, -1 for a new file
     gid_t group = gid_t(-1);
 #endif

@@ -1,11 +1,13 @@
 // vellmar.scr: the demo's water as a Windows screensaver. Plain Win32 and WGL draw the shared
 // frame over every screen (/s) or into the preview window Windows' screensaver settings give it
 // (/p), at a fixed rate of steps a second and capped in frames a second as vellmar-saver is;
-// /c and a start without arguments show the settings dialog.
+// /c and a start without arguments show the settings dialog. Text inside is UTF-8, the wide
+// command line's and the wide file names' letters kept.
 #include "frame/saverStart.h"
 #include "frame/frameClock.h"
 #include "frame/frameState.h"
 #include "frame/rateMeter.h"
+#include "frame/utf8Text.h"
 #include "frame/view.h"
 #include "render/multitexture.h"
 #include "tools/winsaver/saverArguments.h"
@@ -43,13 +45,21 @@ constexpr std::int64_t ticksPerSecond = Ticks::period::den;
 constexpr const char* usageCaption = "Vellmar screensaver";
 constexpr const char* failureCaption = "Vellmar screensaver cannot start";
 
-// A reason goes to standard error, where a console or a test reads it, and into a message box
-// when the saver runs for the user; a preview has nowhere to show one.
+// "vellmar.scr: TEXT" on standard error, where a console or a test reads it.
+void sayReason(const std::string& text)
+{
+    writeText(stderr, "vellmar.scr: " + text + "\n");
+}
+
+// A reason goes to standard error and into a message box when the saver runs for the user; a
+// preview has nowhere to show one. The text may name a folder in any letters, which only the
+// wide box shows.
 int failWith(const std::string& text, SaverMode mode, const char* caption, int status = EXIT_FAILURE)
 {
-    std::fprintf(stderr, "vellmar.scr: %s\n", text.c_str());
+    sayReason(text);
     if (mode != SaverMode::preview)
-        MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+        MessageBoxW(nullptr, wideOf(text).c_str(), wideOf(caption).c_str(),
+                    MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     return status;
 }
 
@@ -57,7 +67,7 @@ int failWith(const std::string& text, SaverMode mode, const char* caption, int s
 // until the user has closed the box.
 int failOver(SaverWindow& window, const std::string& text)
 {
-    std::fprintf(stderr, "vellmar.scr: %s\n", text.c_str());
+    sayReason(text);
     if (window.mode != SaverMode::preview && window.window != nullptr)
         showReasonOver(window, text, failureCaption);
     return EXIT_FAILURE;
@@ -185,11 +195,14 @@ int showSettings(std::uint64_t handle)
 
 } // namespace
 
-int main(int argc, char** argv)
+// The wide command line, whose letters the ANSI one that main would be given may lose; the
+// arguments Windows gives are ASCII, but one the user typed may not be.
+int wmain(int argc, wchar_t** argv)
 {
+    Utf8Arguments utf8Arguments(argc, argv);
     SaverArguments arguments;
     std::string error;
-    if (!parseSaverArguments(argc, argv, arguments, error))
+    if (!parseSaverArguments(utf8Arguments.count(), utf8Arguments.values(), arguments, error))
         return failWith(error + "\n" + saverArgumentsHelp, SaverMode::settings, usageCaption, usageStatus);
     if (arguments.mode == SaverMode::settings)
         return showSettings(arguments.window);

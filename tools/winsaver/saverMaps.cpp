@@ -1,6 +1,7 @@
 // The folder beside the program and the installation folder, in that order.
 #include "tools/winsaver/saverMaps.h"
 
+#include "frame/utf8Text.h"
 #include "render/fileKind.h"
 
 #include <windows.h>
@@ -47,8 +48,8 @@ std::optional<fs::path> findWinSaverMaps(std::string& error)
         if (why.empty())
             return folder;
         if (unusable.empty() && holdsAnyMapFile(folder))
-            unusable = "cannot use the maps in " + folder.string() + ": " + why;
-        looked += (looked.empty() ? "" : " or ") + folder.string();
+            unusable = "cannot use the maps in " + utf8Of(folder) + ": " + why;
+        looked += (looked.empty() ? "" : " or ") + utf8Of(folder);
     }
     if (!unusable.empty())
         error = unusable;

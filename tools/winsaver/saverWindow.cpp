@@ -2,6 +2,7 @@
 // record is reached from the window procedure through the window's user data.
 #include "tools/winsaver/saverWindow.h"
 
+#include "frame/utf8Text.h"
 #include "tools/winsaver/saverResourceIds.h"
 
 #include <GL/gl.h>
@@ -193,8 +194,10 @@ void showReasonOver(SaverWindow& saver, const std::string& text, const char* cap
         SwapBuffers(saver.deviceContext);
     }
     InvalidateRect(saver.window, nullptr, TRUE);
-    // Owned by the saver's window, which is topmost: the box must be too to stay above it.
-    MessageBoxA(saver.window, text.c_str(), caption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+    // Owned by the saver's window, which is topmost: the box must be too to stay above it. The
+    // text, UTF-8, may name a folder in any letters, which only the wide box shows.
+    MessageBoxW(saver.window, wideOf(text).c_str(), wideOf(caption).c_str(),
+                MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     saver.showingReason = false;
 }
 
