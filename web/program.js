@@ -80,7 +80,7 @@ export function loadProgram() {
 
 // A run of the program with the given settings (Emscripten's Module: canvas, print, onExit, ...),
 // instantiated from the module loaded once. Resolves once its main has returned: the program
-// starts in short tasks (shims/startPieces.js), after its runtime is ready.
+// starts in short tasks (shims/page/startPieces.js), after its runtime is ready.
 export async function startProgram(settings) {
   const { createVellmar, module } = await loadProgram();
   let refused;
