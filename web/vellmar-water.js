@@ -93,8 +93,8 @@ export class VellmarWater extends ElementBase {
   #nearWatch = null;
   #sizeWatch = null;
   #recording = null;   // { stop, clip }
-  #choices = {};       // slot -> { resolve, reject } of a setPicture() by address, until it settles
-  #quietAttribute = null; // the attribute the element itself is removing, which chooses nothing
+  #choices = {};       // slot -> { resolve, reject } of the pending setPicture(), until it settles
+  #quietAttribute = null; // the attribute the element itself is setting, which chooses nothing
   #startScheduled = false;
   #printed = [];       // the program's lines not yet shown: { line, level ('log' or 'warn') }
   #warned = new Map(); // attribute -> the value last named in the console
@@ -116,7 +116,7 @@ export class VellmarWater extends ElementBase {
       (detail) => this.#pictureDone(detail));
     this.#panel = new Panel(this.#root, this, {
       restart: () => this.restart(),
-      choosePicture: (slot, file) => this.#chooseFile(slot, file),
+      choosePicture: (slot, file) => this.#choose(slot, file),
       toggleReadout: () => this.#running()?.program.toggleReadout(),
       toggleRecording: () => this.#toggleRecording(),
       say: (line) => this.#say(line),
@@ -799,7 +799,7 @@ export class VellmarWater extends ElementBase {
     if (!this.#carriesFiles(event)) return;
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (file) this.#chooseFile('floor', file);
+    if (file) this.#choose('floor', file);
   };
 
   toggleFullscreen() {
@@ -809,35 +809,43 @@ export class VellmarWater extends ElementBase {
 
   // --- pictures ---
 
-  // An address, or none (empty or white space too): the water's own picture again.
+  // The slot's attribute set by the page (markup, a script): an address, or none (empty or white
+  // space too), the water's own picture again.
   #pictureAddressChanged(slot, address) {
-    const choice = this.#choices[slot];
-    delete this.#choices[slot];
     if (noPicture(address)) {
       this.#clearPicture(slot);
-      choice?.reject(new DOMException('the picture was taken away', 'AbortError'));
       return;
     }
+    this.#abandonChoice(slot, 'a newer picture replaced it');
     this.#reading(slot, address);
-    this.#pictures.fromAddress(slot, address).then((result) => this.#settle(choice, result));
+    this.#pictures.fromAddress(slot, address);
   }
 
   #clearPicture(slot) {
+    this.#abandonChoice(slot, 'the picture was taken away');
     this.#pictures.clear(slot);
     this.#pictureStates[slot] = null;
   }
 
-  // A file is no address: the slot's attribute goes, as it no longer says what is shown.
-  #chooseFile(slot, file) {
-    this.#choices[slot]?.reject(new DOMException('a newer picture replaced it', 'AbortError'));
+  // A picture for the slot from setPicture(), the panel or a drop: an address, which the slot's
+  // attribute then says (the same one is read again), or a file, which is no address (the
+  // attribute goes). Either way the water shows the picture it has until the new one is in.
+  // Resolves as Pictures.choose does.
+  #choose(slot, picture) {
+    this.#abandonChoice(slot, 'a newer picture replaced it');
+    const file = picture instanceof Blob ? picture : null;
+    this.#quietAttribute = slot;
+    if (file) this.removeAttribute(slot);
+    else this.setAttribute(slot, picture);
+    this.#quietAttribute = null;
+    this.#reading(slot, file ? file.name ?? 'the picture' : picture);
+    return file ? this.#pictures.fromFile(slot, file) : this.#pictures.fromAddress(slot, picture);
+  }
+
+  // The slot's pending setPicture() is rejected: a newer choice came, or none.
+  #abandonChoice(slot, why) {
+    this.#choices[slot]?.reject(new DOMException(why, 'AbortError'));
     delete this.#choices[slot];
-    if (this.hasAttribute(slot)) {
-      this.#quietAttribute = slot;
-      this.removeAttribute(slot);
-      this.#quietAttribute = null;
-    }
-    this.#reading(slot, file.name ?? 'the picture');
-    return this.#pictures.fromFile(slot, file);
   }
 
   // The slot's newest picture is being read; #pictureDone tells what became of it.
@@ -892,24 +900,19 @@ export class VellmarWater extends ElementBase {
   // No picture (null, or an empty address) is the water's own again, and resolves with null.
   setPicture(slot, picture) {
     if (!Object.hasOwn(slots, slot)) return Promise.reject(new TypeError(`no picture slot '${slot}': floor or sky`));
-    if (picture instanceof Blob) {
-      return this.#chooseFile(slot, picture).then((result) => new Promise((resolve, reject) => {
-        this.#settle({ resolve, reject }, result);
-      }));
-    }
-    if (noPicture(picture)) {
-      this.#choices[slot]?.reject(new DOMException('a newer picture replaced it', 'AbortError'));
-      delete this.#choices[slot];
+    if (!(picture instanceof Blob) && noPicture(picture)) {
       if (this.hasAttribute(slot)) this.removeAttribute(slot);
       else this.#clearPicture(slot);
       return Promise.resolve(null);
     }
+    const chosen = this.#choose(slot, picture instanceof Blob ? picture : String(picture));
     return new Promise((resolve, reject) => {
-      this.#choices[slot]?.reject(new DOMException('a newer picture replaced it', 'AbortError'));
-      const address = String(picture);
-      if (this.getAttribute(slot) === address) this.removeAttribute(slot); // the same address is read again
-      this.#choices[slot] = { resolve, reject };
-      this.setAttribute(slot, address);
+      const choice = { resolve, reject };
+      this.#choices[slot] = choice;
+      chosen.then((result) => {
+        if (this.#choices[slot] === choice) delete this.#choices[slot];
+        this.#settle(choice, result);
+      });
     });
   }
 
