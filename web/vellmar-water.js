@@ -1,7 +1,7 @@
 // <vellmar-water>: the rippling water as an element of any page, sized by CSS like a block, its
-// children laid over the water. Each element runs its own instance of the program (program.js)
-// in its own canvas and GL context, within the contexts the browser gives the page
-// (contextShare.js); removed, it ends that run and gives the context back. Its attributes,
+// children laid over the water. Each element runs its own instance of the program, a run at a
+// time (waterRun.js), in its own canvas and GL context, within the contexts the browser gives
+// the page (contextShare.js); removed, it ends that run and gives the context back. Its attributes,
 // reflected as properties, set the pictures, the rate, the drawing path, pause, input and the
 // panel; its methods poke, pause, play, restart, take pictures and save or record the water; it
 // tells of its start, its errors and a lost context through events, and its state can be asked

@@ -20,8 +20,8 @@ function watchWebGlRefusal(canvas) {
 }
 
 export class WaterRun {
-  canvas;
-  kept;                // what an earlier run handed on: its view and readout (afterLoss where a
+  #canvas;
+  #kept;               // what an earlier run handed on: its view and readout (afterLoss where a
                        // lost context ended it), or null
   #state = 'starting'; // starting, running, ended (by the element), exited (by the program) or
                        // failed (its start)
@@ -41,8 +41,8 @@ export class WaterRun {
   // 'warn'), stopped(status) (the program ended itself), noWebGl(reason) (it ended in its start
   // for want of a context), failed(what) (it failed while it ran) }.
   constructor(canvas, { kept, maps, passes, hold, paused, inView, takesKey, fitCanvas }, heard) {
-    this.canvas = canvas;
-    this.kept = kept;
+    this.#canvas = canvas;
+    this.#kept = kept;
     this.#heard = heard;
     this.#refusal = watchWebGlRefusal(canvas);
     this.#fitCanvas = fitCanvas;
@@ -73,7 +73,9 @@ export class WaterRun {
 
   get state() { return this.#state; }
 
-  // The page's reach into the program (programContract.js): for a running run only.
+  get canvas() { return this.#canvas; }
+
+  // The page's reach into the program (programContract.js), whose functions a running run takes.
   get program() { return this.#program; }
 
   // The program's Module once its start is done, ended or not; null before.
@@ -102,7 +104,7 @@ export class WaterRun {
       this.#sizeWatch = new ResizeObserver(() => {
         if (this.#fitCanvas()) this.#program.reshape();
       });
-      this.#sizeWatch.observe(this.canvas);
+      this.#sizeWatch.observe(this.#canvas);
     }
   }
 
@@ -126,7 +128,7 @@ export class WaterRun {
 
   // What the run hands on to the next: its view and readout while it runs, else what it was given.
   keptNow() {
-    if (this.#state !== 'running') return this.kept;
+    if (this.#state !== 'running') return this.#kept;
     return { angle: this.#program.viewAngle(), readout: this.#program.readoutShown() };
   }
 
