@@ -38,10 +38,9 @@ mkdirSync(folder, { recursive: true });
 // calls it (startPieces.js).
 write('programExports.txt', lines(symbols(['main', ...Object.values(contract.programFunctions).map(([c]) => c)])));
 write('converterExports.txt', lines(symbols(Object.values(contract.converterFunctions))));
-write('runtimeMethods.txt', lines(Object.entries(contract.programFields)
-  .filter(([, { from }]) => from === 'runtimeMethod').map(([name]) => name)));
+write('runtimeMethods.txt', lines(contract.runtimeMethods));
 
-const fields = [...new Set([...Object.keys(contract.settingsFields), ...Object.keys(contract.programFields)])].sort();
+const fields = [...new Set([...contract.settingsFields, ...contract.programFields])].sort();
 // Its comment holds no macro: the library compiler would expand it.
 write('moduleFields.js', `// Written by web/contractLists.mjs from web/programContract.js: the Module fields the shims may
 // name through moduleField, a macro Emscripten's library compiler expands as it links.

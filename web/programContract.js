@@ -7,47 +7,53 @@
 // through programSettings() and pageInterface() below. contract.test.mjs checks the built program.
 
 // What the page gives the program in its settings, which Emscripten makes the program's Module.
-// Emscripten's own, then the shims' (web/shims/page).
-export const settingsFields = {
-  canvas: 'the canvas the program draws in, with its own WebGL context',
-  arguments: 'main\'s command line',
-  print: 'hears each line of the program\'s standard output',
-  printErr: 'hears each line of its standard error',
-  preRun: 'functions of the module run before main: the page\'s own map files go into its file system',
-  onExit: 'hears the exit status once the program has ended (ESC, Module.end, no window)',
-  onAbort: 'hears what stopped a program that failed',
-  instantiateWasm: 'instantiates vellmar.wasm from the module the page compiled once (program.js)',
-  passes: '2 draws in two passes, as a board without multitexture does (glShims.js)',
-  holdFrames: 'true: frames only through runFrames, for the tests (frameLoop.js)',
-  startPaused: 'true: no frame after the first until setPaused(false) (frameLoop.js)',
-  inView: 'false while the canvas is out of view: no frames, as for a hidden window (glutShims.js)',
-  takesKey: 'takesKey(event): whether a key of the page is the program\'s (glutShims.js)',
-  onReadout: 'onReadout(line) after each frame: its readout line, or null for none (frameLoop.js)',
-  graphicsReady: 'a promise the start waits for: the page\'s graphics warm-up (startPieces.js)',
-  onWindowMade: 'called once the window\'s WebGL context is made (startPieces.js)',
-};
+export const settingsFields = [
+  // Emscripten's own
+  'canvas', // the canvas the program draws in, with its own WebGL context
+  'arguments', // main's command line
+  'print', // hears each line of the program's standard output
+  'printErr', // hears each line of its standard error
+  'preRun', // functions of the Module run before main: the page's own maps go into its file system
+  'onExit', // hears the exit status once the program has ended (ESC, end(), no window)
+  'onAbort', // hears what stopped a program that failed
+  'instantiateWasm', // instantiates vellmar.wasm from the module the page compiled once (program.js)
+  // the shims' (web/shims/page)
+  'passes', // 2 draws in two passes, as a board without multitexture does (glShims.js)
+  'holdFrames', // true: frames only through runFrames, for the tests (frameLoop.js)
+  'startPaused', // true: no frame after the first until setPaused(false) (frameLoop.js)
+  'inView', // false while the canvas is out of view: no frames, as for a hidden window (glutShims.js)
+  'takesKey', // takesKey(event): whether a key of the page is the program's (glutShims.js)
+  'onReadout', // onReadout(line) after each frame: its readout line, or null for none (frameLoop.js)
+  'graphicsReady', // a promise the start waits for: the page's graphics warm-up (startPieces.js)
+  'onWindowMade', // called once the window's WebGL context is made (startPieces.js)
+];
 
-// What the program's Module holds for the page and its tests: the shims' (web/shims/page), and
-// Emscripten's own (runtime; runtimeMethod: exported for the page by the build).
-export const programFields = {
-  started: { from: 'shims', use: 'a promise: resolves once main has returned, rejects with what stopped the start' },
-  runFrames: { from: 'shims', use: 'runFrames(count): the frames a held loop owes, up to count; the frames drawn' },
-  setPaused: { from: 'shims', use: 'setPaused(paused): no frames while paused; the frame clock starts again after' },
-  reshape: { from: 'shims', use: 'reshape(): the canvas has a new size' },
-  setInView: { from: 'shims', use: 'setInView(inView): the canvas came into view or left it (once main has run)' },
-  end: { from: 'shims', use: 'end(status): the program exits, as on ESC' },
-  poke: { from: 'shims', use: 'poke(x, y): a finger at drawing-buffer pixels, for the next frame alone' },
-  frameCount: { from: 'shims', use: 'the frames drawn since the start' },
-  busyMilliseconds: { from: 'shims', use: 'the time spent in frames, summed (scripts/web bench)' },
-  recentFrames: { from: 'shims', use: 'each recent frame\'s time, frame n at n % its length (scripts/web bench)' },
-  firstFrameAt: { from: 'shims', use: 'when the first frame ended, in performance.now()\'s time (after it)' },
-  mapsMilliseconds: { from: 'shims', use: 'how long the default maps took to make (scripts/web bench)' },
-  canvas: { from: 'runtime', use: 'the canvas it was given' },
-  ctx: { from: 'runtime', use: 'the window\'s WebGL context, once made' },
-  HEAP8: { from: 'runtime', use: 'the program\'s memory (the tests: each program its own, and collected)' },
-  FS: { from: 'runtimeMethod', use: 'its file system, where the maps are' },
-  ccall: { from: 'runtimeMethod', use: 'calls an exported function with JavaScript values' },
-};
+// What the program's Module holds for the page and its tests.
+export const programFields = [
+  // the shims' (web/shims/page)
+  'started', // a promise: resolves once main has returned, rejects with what stopped the start
+  'runFrames', // runFrames(count): the frames a held loop owes, up to count; the frames drawn
+  'setPaused', // setPaused(paused): no frames while paused; the frame clock starts again after
+  'reshape', // reshape(): the canvas has a new size
+  'setInView', // setInView(inView): the canvas came into view or left it (once main has run)
+  'end', // end(status): the program exits, as on ESC
+  'poke', // poke(x, y): a finger at drawing-buffer pixels, for the next frame alone
+  'frameCount', // the frames drawn since the start
+  'busyMilliseconds', // the time spent in frames, summed (scripts/web bench)
+  'recentFrames', // each recent frame's time, frame n at n % its length (scripts/web bench)
+  'firstFrameAt', // when the first frame ended, in performance.now()'s time (once it has)
+  'mapsMilliseconds', // how long the default maps took to make (scripts/web bench)
+  // Emscripten's own
+  'canvas', // the canvas it was given
+  'ctx', // the window's WebGL context, once made
+  'HEAP8', // the program's memory (the tests: each program its own, and collected)
+];
+
+// Emscripten's functions on the Module that the page calls, which the link exports.
+export const runtimeMethods = [
+  'FS', // its file system, where the maps are
+  'ccall', // calls an exported function with JavaScript values
+];
 
 // The program's functions the page calls, by the page's names: [the C function, ccall's return
 // type, its argument types]. Strings go in and come back as JavaScript strings.
@@ -81,19 +87,19 @@ export const converterFunctions = {
 // The settings of a run, checked against the list: a name the program does not read throws.
 export function programSettings(settings) {
   for (const name of Object.keys(settings)) {
-    if (!Object.hasOwn(settingsFields, name)) throw new TypeError(`the program takes no setting '${name}'`);
+    if (!settingsFields.includes(name)) throw new TypeError(`the program takes no setting '${name}'`);
   }
   return settings;
 }
 
-// The program (its Module) as the page reaches it: programFunctions by the page's names, and
-// programFields as they stand on the Module at the time.
+// The program (its Module) as the page reaches it: programFunctions by the page's names, and the
+// fields and runtime methods as they stand on the Module at the time.
 export function pageInterface(module) {
   const reach = {};
   for (const [name, [symbol, returns, takes]] of Object.entries(programFunctions)) {
     reach[name] = (...values) => module.ccall(symbol, returns, takes, values);
   }
-  for (const field of Object.keys(programFields)) {
+  for (const field of [...programFields, ...runtimeMethods]) {
     Object.defineProperty(reach, field, { get: () => module[field], enumerable: true });
   }
   return Object.freeze(reach);

@@ -15,7 +15,8 @@ const packageFolder = process.env.VELLMAR_PACKAGE;
 if (!packageFolder || !existsSync(join(packageFolder, 'programContract.js'))) {
   throw new Error(`VELLMAR_PACKAGE=${packageFolder ?? ''} does not name the staged package (scripts/web build)`);
 }
-const { programFields, programFunctions } = await import(pathToFileURL(join(packageFolder, 'programContract.js')));
+const { programFields, programFunctions, runtimeMethods } =
+  await import(pathToFileURL(join(packageFolder, 'programContract.js')));
 
 const session = useBrowser();
 
@@ -29,7 +30,7 @@ describe('the built program', () => {
         ...functions.map((name) => `_${name}`).filter((name) => typeof program[name] !== 'function'),
         ...fields.filter((name) => program[name] === undefined || program[name] === null),
       ];
-    }, Object.values(programFunctions).map(([name]) => name), Object.keys(programFields));
+    }, Object.values(programFunctions).map(([name]) => name), [...programFields, ...runtimeMethods]);
     assert.deepEqual(missing, [], 'missing from the program');
     await assertNoProblems(page);
     await page.close();
