@@ -7,13 +7,14 @@
 // the converter, so its memory goes when the picture is done.
 import { readHeader } from './pictureHeaders.js';
 import { readPngPixels } from './pngPixels.js';
+import { converterInterface } from './programContract.js';
 
 const decodeOptions = { premultiplyAlpha: 'none', colorSpaceConversion: 'none' };
 
 export class Refusal extends Error {}
 
-// A fresh instance of the converter (a compiled module) with the few imports it has: here for
-// each picture, and in the header tests under Node.
+// A fresh instance of the converter (a compiled module) with the few imports it has, as the page
+// reaches it (programContract.js): here for each picture, and in the header tests under Node.
 export function instantiate(module) {
   const instance = new WebAssembly.Instance(module, {
     env: { emscripten_notify_memory_growth: () => {} },
@@ -23,8 +24,8 @@ export function instantiate(module) {
       },
     },
   });
-  instance.exports._initialize();
-  return instance.exports;
+  instance.exports._initialize(); // a WASI reactor's start
+  return converterInterface(instance.exports);
 }
 
 function text(exports, pointer) {
@@ -33,7 +34,7 @@ function text(exports, pointer) {
 }
 
 function checkSize(exports, width, height) {
-  const problem = text(exports, exports.vellmarPictureSizeProblem(width, height));
+  const problem = text(exports, exports.pictureSizeProblem(width, height));
   if (problem) throw new Refusal(problem);
 }
 
@@ -138,7 +139,7 @@ export async function convertPicture(converter, { picture, sky, alpha }, { webgl
   lap('decode');
   try {
     checkSize(exports, bitmap.width, bitmap.height);
-    const pointer = exports.vellmarPictureBuffer(bitmap.width, bitmap.height);
+    const pointer = exports.pictureBuffer(bitmap.width, bitmap.height);
     const pixels = () => new Uint8Array(exports.memory.buffer, pointer, bitmap.width * bitmap.height * 4);
     if (!(await readPixelsAsVideoFrame(bitmap, pixels()))) readPixelsWithCanvas(bitmap, pixels());
     const translucent = hasTranslucentPixel(pixels());
@@ -149,10 +150,10 @@ export async function convertPicture(converter, { picture, sky, alpha }, { webgl
     }
     const hasAlpha = header.alpha ?? translucent;
     lap('pixels');
-    const size = exports.vellmarConvertPicture(bitmap.width, bitmap.height, hasAlpha ? 1 : 0, sky ? 1 : 0,
+    const size = exports.convertPicture(bitmap.width, bitmap.height, hasAlpha ? 1 : 0, sky ? 1 : 0,
       alpha ?? NaN);
-    if (size === 0) throw new Refusal(text(exports, exports.vellmarConvertProblem()));
-    const bytes = new Uint8Array(exports.memory.buffer, exports.vellmarMapBytes(), size).slice();
+    if (size === 0) throw new Refusal(text(exports, exports.convertProblem()));
+    const bytes = new Uint8Array(exports.memory.buffer, exports.mapBytes(), size).slice();
     lap('convert');
     return { bytes, width: bitmap.width, height: bitmap.height, format: header.format, milliseconds };
   } finally {

@@ -45,8 +45,8 @@ function webp(bytes) {
 // stb's reading of the bytes, in the converter's memory: its PictureHeader is four 32-bit words,
 // the format's name (a C string) or 0, the width, the height and the channels, 0 where not told.
 function stb(converter, bytes) {
-  new Uint8Array(converter.memory.buffer, converter.vellmarHeaderBuffer(bytes.length), bytes.length).set(bytes);
-  const at = converter.vellmarPictureHeader();
+  new Uint8Array(converter.memory.buffer, converter.headerBuffer(bytes.length), bytes.length).set(bytes);
+  const at = converter.pictureHeader();
   const [name, width, height, channels] = new Int32Array(converter.memory.buffer, at, 4);
   if (name === 0) return {};
   const characters = new Uint8Array(converter.memory.buffer, name);

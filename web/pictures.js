@@ -228,7 +228,7 @@ export class Pictures {
   #madeMaps = new Map();   // map file name -> the run's own bytes, kept once a picture replaces them
   #latest = new Map();     // slot -> the id of its newest picture; older ones are dropped
   #lastSky = null;         // { picture, name }: made again when the sky's strength changes
-  #program = null;         // the running program
+  #program = null;         // the running program, as the page reaches it (programContract.js)
   #skyStrength = '';       // the sky-strength text
   #nextChoice = 1;
 
@@ -243,7 +243,7 @@ export class Pictures {
     this.#madeMaps.clear();
     if (this.#chosenMaps.size === 0) return;
     for (const [file, bytes] of this.#chosenMaps) this.#write(file, bytes);
-    program._vellmarReloadImages();
+    program.reloadImages();
   }
 
   detach() {
@@ -260,7 +260,7 @@ export class Pictures {
     this.#chosenMaps.set(slot.file, bytes);
     if (!this.#program) return;
     this.#write(slot.file, bytes);
-    this.#program._vellmarReloadImages();
+    this.#program.reloadImages();
   }
 
   // The slot's picture goes, and the run's own map is back.
@@ -273,7 +273,7 @@ export class Pictures {
     const made = this.#madeMaps.get(slot.file);
     if (!made) return;
     this.#program.FS.writeFile(slot.file, made);
-    this.#program._vellmarReloadImages();
+    this.#program.reloadImages();
   }
 
   // Converts one picture (a Blob, or a promise of one) for the slot and installs it. Resolves with

@@ -3,6 +3,8 @@
 // it streams. Each run is a fresh instance of both: its own WebAssembly memory, GL context and
 // state, so elements never share water. Both files are found beside this module, wherever a
 // site or a bundler puts it.
+import { pageInterface, programSettings } from './programContract.js';
+
 const programScript = new URL('vellmar.js', import.meta.url);
 const programModule = new URL('vellmar.wasm', import.meta.url);
 
@@ -80,20 +82,22 @@ export function loadProgram() {
 
 // A run of the program with the given settings (Emscripten's Module: canvas, print, onExit, ...),
 // instantiated from the module loaded once. Resolves once its main has returned: the program
-// starts in short tasks (shims/startPieces.js), after its runtime is ready.
+// starts in short tasks (shims/page/startPieces.js), after its runtime is ready.
 export async function startProgram(settings) {
   const { createVellmar, module } = await loadProgram();
   let refused;
   const refusal = new Promise((resolve, reject) => { refused = reject; });
-  settings.instantiateWasm = (imports, instantiated) => {
-    WebAssembly.instantiate(module, imports).then((instance) => instantiated(instance, module), refused);
-    return {};
-  };
-  settings.graphicsReady = graphicsReady;
-  settings.onWindowMade = releaseGraphicsWorker;
+  Object.assign(settings, programSettings({
+    instantiateWasm: (imports, instantiated) => {
+      WebAssembly.instantiate(module, imports).then((instance) => instantiated(instance, module), refused);
+      return {};
+    },
+    graphicsReady,
+    onWindowMade: releaseGraphicsWorker,
+  }));
   try {
     const program = await Promise.race([createVellmar(settings), refusal]);
-    await program.started;
+    await pageInterface(program).started;
     return program;
   } finally {
     releaseGraphicsWorker();

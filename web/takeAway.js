@@ -35,7 +35,7 @@ export function download(blob, name) {
 // is the water's current one. Rows come bottom first from the GL.
 function currentFrame(program) {
   const gl = program.ctx;
-  program._vellmarRedraw();
+  program.redraw();
   const width = gl.drawingBufferWidth;
   const height = gl.drawingBufferHeight;
   const pixels = new Uint8ClampedArray(width * height * 4);

@@ -1,7 +1,7 @@
 // <vellmar-water>: the rippling water as an element of any page, sized by CSS like a block, its
-// children laid over the water. Each element runs its own instance of the program (program.js)
-// in its own canvas and GL context, within the contexts the browser gives the page
-// (contextShare.js); removed, it ends that run and gives the context back. Its attributes,
+// children laid over the water. Each element runs its own instance of the program, a run at a
+// time (waterRun.js), in its own canvas and GL context, within the contexts the browser gives
+// the page (contextShare.js); removed, it ends that run and gives the context back. Its attributes,
 // reflected as properties, set the pictures, the rate, the drawing path, pause, input and the
 // panel; its methods poke, pause, play, restart, take pictures and save or record the water; it
 // tells of its start, its errors and a lost context through events, and its state can be asked
@@ -14,11 +14,8 @@ import { fillShadowRoot } from './elementTemplate.js';
 import { fetchMaps } from './mapFolder.js';
 import { Panel } from './panel.js';
 import { Pictures, constantAlpha, pictureConverter, slots } from './pictures.js';
-import { startProgram } from './program.js';
 import { framePicture, recordClip } from './takeAway.js';
-
-// Emscripten's own notes on its GL emulation: for no one on a site.
-const emulationNotes = ['WARNING: using emscripten GL', 'TODO: glShadeModel'];
+import { WaterRun } from './waterRun.js';
 
 // Every element of the page shares the contexts the browser gives it.
 const contexts = new ContextShare();
@@ -42,16 +39,6 @@ const noPicture = (address) => address === null || address === undefined || Stri
 
 // Space is a control's own when one has the focus: it presses a button, types into a field.
 const isControl = (node) => /^(BUTTON|INPUT|SELECT|TEXTAREA|A|SUMMARY)$/.test(node.nodeName) || node.isContentEditable;
-
-// The browser's reason, where it gives one, when it gives a canvas no WebGL context: WebGL is
-// off, its GPU or driver is blocked, or there is no GL to draw with (headless Firefox).
-function watchWebGlRefusal(canvas) {
-  const refusal = { reason: '' };
-  canvas.addEventListener('webglcontextcreationerror', (event) => {
-    refusal.reason = event.statusMessage ?? '';
-  });
-  return refusal;
-}
 
 // Loses a canvas's live context through WEBGL_lose_context so that it may be restored for a
 // later run: { canvas, extension, lost (settles once the loss is claimed, when restoring may
@@ -79,11 +66,6 @@ async function restore(spare) {
   await restored;
 }
 
-// What a run ended by the element or the browser hands on to the next: its view and readout.
-function keptOf(program) {
-  return { angle: program._vellmarViewAngle(), readout: program._vellmarReadoutShown() !== 0 };
-}
-
 // Outside a browser there is no HTMLElement to extend: the class is then never defined.
 const ElementBase = globalThis.HTMLElement ?? class {};
 
@@ -96,8 +78,9 @@ export class VellmarWater extends ElementBase {
   #pictures;
   #losses = new ContextLosses();
   #seat;               // the element's place in the page's share of contexts
-  #run = null;         // the live run: { program, canvas, settings, started, exited, ... }
+  #run = null;         // the live run (waterRun.js)
   #lastRun = null;     // the latest run, live or ended, for testHooks; its context goes with the next
+  #spare = null;       // loseForLater's record of the latest run's canvas, lost for a later run, or null
   #canvasWatch = null; // AbortController of the current canvas's loss and restore listeners
   #resume = null;      // while the element waits for a context: { kept, refused } to start with
   #phase = 'idle';     // idle, starting, running, waiting, stopped or failed
@@ -110,8 +93,8 @@ export class VellmarWater extends ElementBase {
   #nearWatch = null;
   #sizeWatch = null;
   #recording = null;   // { stop, clip }
-  #choices = {};       // slot -> { resolve, reject } of a setPicture() by address, until it settles
-  #quietAttribute = null; // the attribute the element itself is removing, which chooses nothing
+  #choices = {};       // slot -> { resolve, reject } of the pending setPicture(), until it settles
+  #quietAttribute = null; // the attribute the element itself is setting, which chooses nothing
   #startScheduled = false;
   #printed = [];       // the program's lines not yet shown: { line, level ('log' or 'warn') }
   #warned = new Map(); // attribute -> the value last named in the console
@@ -133,8 +116,8 @@ export class VellmarWater extends ElementBase {
       (detail) => this.#pictureDone(detail));
     this.#panel = new Panel(this.#root, this, {
       restart: () => this.restart(),
-      choosePicture: (slot, file) => this.#chooseFile(slot, file),
-      toggleReadout: () => this.#run?.program?._vellmarToggleReadout(),
+      choosePicture: (slot, file) => this.#choose(slot, file),
+      toggleReadout: () => this.#running()?.program.toggleReadout(),
       toggleRecording: () => this.#toggleRecording(),
       say: (line) => this.#say(line),
     });
@@ -152,8 +135,13 @@ export class VellmarWater extends ElementBase {
 
   // The GL context of the latest run while it is live, stopped runs' included.
   #liveContext() {
-    const gl = this.#lastRun?.gl ?? this.#lastRun?.settings?.ctx;
+    const gl = this.#lastRun?.gl;
     return gl && !gl.isContextLost() ? gl : null;
+  }
+
+  // The live run once its program is running, or null.
+  #running() {
+    return this.#run?.state === 'running' ? this.#run : null;
   }
 
   // In the constructor's attribute changes no callback would hear them: set once it has returned.
@@ -228,17 +216,17 @@ export class VellmarWater extends ElementBase {
         break;
       case 'rate':
         this.#panel.showRate(this.rate);
-        if (this.#run?.started) this.#applyRate(this.#run.program);
+        if (this.#running()) this.#applyRate(this.#run.program);
         break;
       case 'fit':
-        if (this.#run?.started) this.#applyFit(this.#run.program);
+        if (this.#running()) this.#applyFit(this.#run.program);
         break;
       case 'rain':
       case 'seed':
-        if (this.#run?.started) this.#applyRain(this.#run.program);
+        if (this.#running()) this.#applyRain(this.#run.program);
         break;
       case 'paused':
-        this.#run?.program?.setPaused(this.paused);
+        this.#running()?.program.setPaused(this.paused);
         this.#panel.showPaused(this.paused);
         break;
       case 'interactive':
@@ -346,9 +334,7 @@ export class VellmarWater extends ElementBase {
     // A run that is still starting takes the view as it is when its frames begin.
     this.#viewWatch = new IntersectionObserver((entries) => {
       this.#inView = entries.at(-1).isIntersecting;
-      if (!this.#run) return;
-      this.#run.settings.inView = this.#inView;
-      this.#run.program?.setInView?.(this.#inView);
+      this.#run?.setInView(this.#inView);
     });
     this.#viewWatch.observe(this);
     // Within a screen of the view: an element beyond it may give its context to another water.
@@ -452,8 +438,7 @@ export class VellmarWater extends ElementBase {
       this.#handOverCanvas();
       return;
     }
-    const run = this.#run;
-    const kept = run?.started ? keptOf(run.program) : run?.kept ?? null;
+    const kept = this.#run?.keptNow() ?? null;
     ++this.#generation; // a start under way is dropped
     this.#startScheduled = false;
     this.#endRun();
@@ -478,15 +463,16 @@ export class VellmarWater extends ElementBase {
     this.#canvasWatch?.abort();
     this.#canvasWatch = null;
     const run = this.#lastRun;
-    if (run?.canvas && !run.spare) run.spare = loseForLater(run.canvas, run.gl ?? run.settings?.ctx);
+    if (run?.canvas && !this.#spare) this.#spare = loseForLater(run.canvas, run.gl);
   }
 
   // The element lets go of its context: its canvas, the context lost, goes to the page's other
   // waters, and a blank one takes its place. The ended run is forgotten with it, as its context
   // is another water's once restored.
   #handOverCanvas() {
-    const spare = this.#lastRun?.spare;
+    const spare = this.#spare;
     if (!spare) return;
+    this.#spare = null;
     this.#lastRun = null;
     this.#panel.freshCanvas();
     contexts.keep(spare);
@@ -497,8 +483,8 @@ export class VellmarWater extends ElementBase {
   // back a live one for each context made beside it. Null where a later start or the element's
   // end overtook it.
   async #canvasForRun(generation) {
-    const own = this.#lastRun?.spare ?? null;
-    if (own) this.#lastRun.spare = null;
+    const own = this.#spare;
+    this.#spare = null;
     const spare = own ?? contexts.takeSpare();
     if (!spare) {
       this.#seat.making();
@@ -529,7 +515,7 @@ export class VellmarWater extends ElementBase {
     // WebGL switched off altogether (WebKit's setting): the toolkit's context code would stop on
     // the missing name instead of finding no context.
     if (typeof WebGLRenderingContext === 'undefined') {
-      this.#lastRun = { program: null, canvas: null };
+      this.#lastRun = null;
       this.#noWebGl('');
       return;
     }
@@ -545,72 +531,56 @@ export class VellmarWater extends ElementBase {
     if (generation !== this.#generation) return;
     const canvas = await this.#canvasForRun(generation);
     if (!canvas) return;
-    const refusal = watchWebGlRefusal(canvas);
-    const run = { program: null, canvas, gl: null, kept, started: false, exited: false, lost: false,
-      endedByElement: false, watch: new AbortController(), resizeWatch: null };
+    const run = new WaterRun(canvas, {
+      kept,
+      maps,
+      passes: this.passes,
+      hold: this.hold,
+      paused: this.paused,
+      inView: this.#inView,
+      takesKey: (event) => this.#takesKey(event),
+      fitCanvas: () => this.#panel.fitCanvas(canvas),
+    }, {
+      readout: (line) => this.#panel.showReadout(line),
+      firstFrame: () => setTimeout(pictureConverter), // the picture converter once the water is drawn
+      print: (line, level) => this.#printLater(line, level),
+      stopped: (status) => this.#stopped(run, status),
+      noWebGl: (reason) => this.#foundNoWebGl(run, reason),
+      failed: (what) => this.#aborted(run, what),
+    });
     this.#canvasWatch = new AbortController();
     // A loss while the program starts is heard too (a browser takes an older context as soon as
     // one too many is made); the start then ends as after a loss.
     this.#losses.watch(canvas, { signal: this.#canvasWatch.signal, lost: () => {
-      if (!run.started) run.lost = true;
-      else if (this.#run === run) this.#contextLost(run);
+      if (!run.noteLoss() && this.#run === run) this.#contextLost(run);
     } });
-    const settings = {
-      canvas,
-      arguments: ['window'], // the demo's "keep the window": a page goes fullscreen only on a click
-      passes: this.passes,
-      holdFrames: this.hold,
-      startPaused: this.paused,
-      inView: this.#inView,
-      takesKey: (event) => this.#takesKey(event),
-      onReadout: (line) => {
-        this.#panel.showReadout(line);
-        // The program is this settings object: the picture converter once the water is drawn.
-        if (settings.frameCount === 1) setTimeout(pictureConverter);
-      },
-      print: (line) => this.#printLater(line, 'log'),
-      printErr: (line) => {
-        if (!emulationNotes.some((note) => line.startsWith(note))) this.#printLater(line, 'warn');
-      },
-      preRun: [(module) => maps.forEach(([name, bytes]) => module.FS.writeFile(name, bytes))],
-      onExit: (status) => this.#exited(run, status, refusal),
-      onAbort: (what) => this.#aborted(run, what),
-    };
-    run.settings = settings;
     this.#run = run;
     this.#lastRun = run;
-    let program;
     try {
-      program = await startProgram(settings);
+      await run.start();
     } catch (error) {
       if (this.#run === run) this.#run = null;
       if (generation !== this.#generation) return;
-      if (run.lost || settings.ctx?.isContextLost()) this.#contextLost(run);
+      if (run.contextLost) this.#contextLost(run);
       else this.#fail(error, 'program');
       return;
     }
-    run.program = program;
-    run.gl = program.ctx;
-    run.started = true;
-    if (run.exited) return; // it ended as it started: no window, no WebGL
+    if (run.state === 'exited') return; // it ended as it started: no window, no WebGL
     if (generation !== this.#generation || this.#run !== run) {
       this.#endProgram(run); // removed or restarted while it started
       return;
     }
-    if (run.lost || program.ctx.isContextLost()) {
+    if (run.contextLost) {
       this.#contextLost(run);
       return;
     }
-    run.resizeWatch = new ResizeObserver(() => {
-      if (this.#panel.fitCanvas(canvas)) program.reshape();
-    });
-    run.resizeWatch.observe(canvas);
+    const { program } = run;
     this.#pictures.attach(program);
     if (this.rate.trim()) this.#applyRate(program);
     if (this.fit === 'cover') this.#applyFit(program);
     if (this.rain.trim() || this.seed.trim()) this.#applyRain(program);
-    if (kept?.angle) program._vellmarTurnView(kept.angle);
-    if (kept?.readout) program._vellmarToggleReadout();
+    if (kept?.angle) program.turnView(kept.angle);
+    if (kept?.readout) program.toggleReadout();
     // Held, the water is drawn only when the tests ask: the picture converter comes after the next
     // animation frame instead.
     if (this.hold) requestAnimationFrame(() => setTimeout(pictureConverter));
@@ -625,28 +595,31 @@ export class VellmarWater extends ElementBase {
   #endRun() {
     const run = this.#run;
     if (!run) return;
-    this.#run = null;
     this.#seat.busy = false;
-    run.watch.abort();
-    run.resizeWatch?.disconnect();
-    this.#pictures.detach();
-    this.#recording?.stop();
-    if (run.started) this.#endProgram(run);
+    this.#dropRun();
+    this.#endProgram(run);
   }
 
-  // The run's context stays live for #retireCanvas to lose; a run overtaken by a later one, whose
-  // canvas is no longer the element's, loses it here.
+  // The live run is over for the element: what follows it does not go on with it.
+  #dropRun() {
+    this.#run = null;
+    this.#pictures.detach();
+    this.#recording?.stop(); // the canvas of a stopped run draws no more
+  }
+
+  // A run still starting ends once its start is done. The run's context stays live for
+  // #retireCanvas to lose; a run overtaken by a later one, whose canvas is no longer the
+  // element's, loses it here.
   #endProgram(run) {
-    run.endedByElement = true;
-    run.program.end(0);
-    if (run !== this.#lastRun) loseForLater(run.canvas, run.gl ?? run.settings.ctx);
+    run.end();
+    if (run !== this.#lastRun) loseForLater(run.canvas, run.gl);
   }
 
   // The browser took the run's context (a GPU reset, or one context more than it keeps for the
   // page): the run ends, and the water waits for the browser to restore it or for another
   // element to give one back.
   #contextLost(run) {
-    const kept = run.started && !run.exited ? keptOf(run.program) : run.kept;
+    const kept = run.keptNow();
     if (this.#run === run) this.#endRun();
     this.#seat.lost();
     // The share hears of a restore even where the water has given up, and what it holds is right.
@@ -673,33 +646,25 @@ export class VellmarWater extends ElementBase {
     this.#emit('vellmar-contextlost');
   }
 
-  #exited(run, status, refusal) {
-    run.exited = true;
-    if (this.#run === run) {
-      this.#run = null;
-      run.watch.abort();
-      run.resizeWatch?.disconnect();
-      this.#pictures.detach();
-      this.#recording?.stop(); // the canvas of a stopped run draws no more
-    }
-    this.#panel.showReadout(null);
-    // The program is its settings object and ctx its GL context, made with its window: ended
-    // in its start without one, it had no WebGL. (ESC destroys the window, and ctx with it.)
-    if (!run.started && !run.settings.ctx) {
-      this.#seat.release();
-      this.#noWebGl(refusal.reason);
-    } else if (!run.endedByElement) {
-      const text = `The water has stopped (ESC, status ${status}).`;
-      this.#panel.showStopped(text);
-      this.#setPhase('stopped');
-      this.#seat.busy = false;
-      this.#seat.setStopped(true); // its context shows the last frame, until another water needs it
-    }
+  // The program ended itself (ESC).
+  #stopped(run, status) {
+    if (this.#run === run) this.#dropRun();
+    const text = `The water has stopped (ESC, status ${status}).`;
+    this.#panel.showStopped(text);
+    this.#setPhase('stopped');
+    this.#seat.busy = false;
+    this.#seat.setStopped(true); // its context shows the last frame, until another water needs it
+  }
+
+  #foundNoWebGl(run, reason) {
+    if (this.#run === run) this.#dropRun();
+    this.#seat.release();
+    this.#noWebGl(reason);
   }
 
   // The program failed while it ran: it draws no more.
   #aborted(run, what) {
-    if (!run.started || this.#run !== run) return; // in its start: the start fails with it
+    if (this.#run !== run) return;
     this.#endRun();
     this.#retireCanvas();
     this.#seat.release();
@@ -774,9 +739,9 @@ export class VellmarWater extends ElementBase {
   // is one step per frame, as with VELLMAR_RATE. The panel shows the program's own line for it,
   // and the console too where the value is refused.
   #applyRate(program) {
-    const line = program.ccall('vellmarSetRate', 'string', ['string'], [this.rate.trim()]);
+    const line = program.setRate(this.rate.trim());
     this.#panel.showRateStatus(line);
-    if (program._vellmarRateRefused()) this.#warn('rate', line);
+    if (program.rateRefused()) this.#warn('rate', line);
     else this.#accepted('rate');
   }
 
@@ -784,11 +749,11 @@ export class VellmarWater extends ElementBase {
   // take them: the same seed rains the same drops. A text the rain refuses is said in the panel,
   // and in the console, in the program's own words ("rain: ..." or "seed: ...").
   #applyFit(program) {
-    program.ccall('vellmarSetFit', null, ['string'], [this.fit]);
+    program.setFit(this.fit);
   }
 
   #applyRain(program) {
-    const said = program.ccall('vellmarSetRain', 'string', ['string', 'string'], [this.rain.trim(), this.seed.trim()]);
+    const said = program.setRain(this.rain.trim(), this.seed.trim());
     const refused = new Set();
     for (const line of said ? said.split('\n') : []) {
       const name = line.startsWith('seed:') ? 'seed' : 'rain';
@@ -834,7 +799,7 @@ export class VellmarWater extends ElementBase {
     if (!this.#carriesFiles(event)) return;
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (file) this.#chooseFile('floor', file);
+    if (file) this.#choose('floor', file);
   };
 
   toggleFullscreen() {
@@ -844,35 +809,43 @@ export class VellmarWater extends ElementBase {
 
   // --- pictures ---
 
-  // An address, or none (empty or white space too): the water's own picture again.
+  // The slot's attribute set by the page (markup, a script): an address, or none (empty or white
+  // space too), the water's own picture again.
   #pictureAddressChanged(slot, address) {
-    const choice = this.#choices[slot];
-    delete this.#choices[slot];
     if (noPicture(address)) {
       this.#clearPicture(slot);
-      choice?.reject(new DOMException('the picture was taken away', 'AbortError'));
       return;
     }
+    this.#abandonChoice(slot, 'a newer picture replaced it');
     this.#reading(slot, address);
-    this.#pictures.fromAddress(slot, address).then((result) => this.#settle(choice, result));
+    this.#pictures.fromAddress(slot, address);
   }
 
   #clearPicture(slot) {
+    this.#abandonChoice(slot, 'the picture was taken away');
     this.#pictures.clear(slot);
     this.#pictureStates[slot] = null;
   }
 
-  // A file is no address: the slot's attribute goes, as it no longer says what is shown.
-  #chooseFile(slot, file) {
-    this.#choices[slot]?.reject(new DOMException('a newer picture replaced it', 'AbortError'));
+  // A picture for the slot from setPicture(), the panel or a drop: an address, which the slot's
+  // attribute then says (the same one is read again), or a file, which is no address (the
+  // attribute goes). Either way the water shows the picture it has until the new one is in.
+  // Resolves as Pictures.choose does.
+  #choose(slot, picture) {
+    this.#abandonChoice(slot, 'a newer picture replaced it');
+    const file = picture instanceof Blob ? picture : null;
+    this.#quietAttribute = slot;
+    if (file) this.removeAttribute(slot);
+    else this.setAttribute(slot, picture);
+    this.#quietAttribute = null;
+    this.#reading(slot, file ? file.name ?? 'the picture' : picture);
+    return file ? this.#pictures.fromFile(slot, file) : this.#pictures.fromAddress(slot, picture);
+  }
+
+  // The slot's pending setPicture() is rejected: a newer choice came, or none.
+  #abandonChoice(slot, why) {
+    this.#choices[slot]?.reject(new DOMException(why, 'AbortError'));
     delete this.#choices[slot];
-    if (this.hasAttribute(slot)) {
-      this.#quietAttribute = slot;
-      this.removeAttribute(slot);
-      this.#quietAttribute = null;
-    }
-    this.#reading(slot, file.name ?? 'the picture');
-    return this.#pictures.fromFile(slot, file);
   }
 
   // The slot's newest picture is being read; #pictureDone tells what became of it.
@@ -899,8 +872,8 @@ export class VellmarWater extends ElementBase {
 
   // Pokes the water at (x, y), in the element's CSS pixels from its top left corner, for one frame.
   poke(x, y) {
-    const run = this.#run;
-    if (!run?.started) return;
+    const run = this.#running();
+    if (!run) return;
     const canvas = run.canvas.getBoundingClientRect();
     const element = this.getBoundingClientRect();
     const scaleX = run.canvas.width / Math.max(1, canvas.width);
@@ -927,39 +900,34 @@ export class VellmarWater extends ElementBase {
   // No picture (null, or an empty address) is the water's own again, and resolves with null.
   setPicture(slot, picture) {
     if (!Object.hasOwn(slots, slot)) return Promise.reject(new TypeError(`no picture slot '${slot}': floor or sky`));
-    if (picture instanceof Blob) {
-      return this.#chooseFile(slot, picture).then((result) => new Promise((resolve, reject) => {
-        this.#settle({ resolve, reject }, result);
-      }));
-    }
-    if (noPicture(picture)) {
-      this.#choices[slot]?.reject(new DOMException('a newer picture replaced it', 'AbortError'));
-      delete this.#choices[slot];
+    if (!(picture instanceof Blob) && noPicture(picture)) {
       if (this.hasAttribute(slot)) this.removeAttribute(slot);
       else this.#clearPicture(slot);
       return Promise.resolve(null);
     }
+    const chosen = this.#choose(slot, picture instanceof Blob ? picture : String(picture));
     return new Promise((resolve, reject) => {
-      this.#choices[slot]?.reject(new DOMException('a newer picture replaced it', 'AbortError'));
-      const address = String(picture);
-      if (this.getAttribute(slot) === address) this.removeAttribute(slot); // the same address is read again
-      this.#choices[slot] = { resolve, reject };
-      this.setAttribute(slot, address);
+      const choice = { resolve, reject };
+      this.#choices[slot] = choice;
+      chosen.then((result) => {
+        if (this.#choices[slot] === choice) delete this.#choices[slot];
+        this.#settle(choice, result);
+      });
     });
   }
 
   // The water as it is now, as a PNG Blob: the current frame drawn again, with no step taken.
   savePicture() {
-    const run = this.#run;
-    if (!run?.started) return Promise.reject(new DOMException('the water is not running', 'InvalidStateError'));
+    const run = this.#running();
+    if (!run) return Promise.reject(new DOMException('the water is not running', 'InvalidStateError'));
     return framePicture(run.program);
   }
 
   // A WebM clip of the water for the given seconds, as a Blob; rejects where the browser records
   // no WebM (WebKit) or its recorder will not start.
   record(seconds = 10) {
-    const run = this.#run;
-    if (!run?.started) return Promise.reject(new DOMException('the water is not running', 'InvalidStateError'));
+    const run = this.#running();
+    if (!run) return Promise.reject(new DOMException('the water is not running', 'InvalidStateError'));
     if (this.#recording) return Promise.reject(new DOMException('a recording is under way', 'InvalidStateError'));
     const whole = Math.max(1, Math.round(Number(seconds) || 0));
     let recording;
@@ -985,10 +953,11 @@ export class VellmarWater extends ElementBase {
     return this.record(10);
   }
 
-  // What the tests reach: the program, its canvas, its frames, and the last drawn frame as RGBA
-  // rows, bottom row first, valid in the task that drew it (no pixels without a GL context).
+  // What the tests reach: the program (its Module, once started), its canvas, its frames, and the
+  // last drawn frame as RGBA rows, bottom row first, valid in the task that drew it (no pixels
+  // without a GL context).
   get testHooks() {
-    const program = this.#lastRun?.program ?? null;
+    const program = this.#lastRun?.module ?? null;
     const canvas = this.#lastRun?.canvas ?? null;
     return {
       program,

@@ -308,6 +308,45 @@ describe('attributes and methods', () => {
     await page.close();
   });
 
+  // The water drawn again with no step (savePicture) in the task that asks for the same address
+  // again: the floor is the picture's still, not the water's own, until the new reading is in.
+  test('setPicture by the address shown already reads it again, the water keeping the picture meanwhile', async () => {
+    const page = await open('one.html');
+    await started(page, 'a');
+    await runFrames(page, 5, 'a');
+    const drawn = await page.evaluate(async () => {
+      const water = document.getElementById('a');
+      const own = water.savePicture();
+      await water.setPicture('floor', 'floor.png');
+      const before = water.savePicture();
+      const again = water.setPicture('floor', 'floor.png');
+      const during = water.savePicture();
+      const taken = await again;
+      const after = water.savePicture();
+      const base64 = async (blob) => {
+        const bytes = new Uint8Array(await (await blob).arrayBuffer());
+        let binary = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+        return btoa(binary);
+      };
+      return { taken, floor: water.floor, own: await base64(own), before: await base64(before),
+        during: await base64(during), after: await base64(after) };
+    });
+    assert.deepEqual(drawn.taken, { width: 200, height: 150, format: 'PNG' });
+    assert.equal(drawn.floor, 'floor.png');
+    const picture = (name) => {
+      const png = join(scratch, `again-${name}.png`);
+      writeFileSync(png, Buffer.from(drawn[name], 'base64'));
+      return readPng(png);
+    };
+    const before = picture('before');
+    assertDifferentPicture(before, picture('own'), 'the picture against the water\'s own floor');
+    assert.equal(difference(picture('during'), before, 0).pixels, 0, 'while the address is read again');
+    assert.equal(difference(picture('after'), before, 0).pixels, 0, 'once it is in');
+    await assertNoProblems(page);
+    await page.close();
+  });
+
   test('record(seconds) gives a WebM clip where the browser records one', async () => {
     const page = await open('one.html');
     await started(page, 'a');

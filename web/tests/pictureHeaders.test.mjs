@@ -217,7 +217,7 @@ describe('picture headers', () => {
 
 // The size the worker checks before decoding, and the refusal the panel shows.
 function sizeProblem(exports, { width, height }) {
-  const memory = new Uint8Array(exports.memory.buffer, exports.vellmarPictureSizeProblem(width, height));
+  const memory = new Uint8Array(exports.memory.buffer, exports.pictureSizeProblem(width, height));
   return new TextDecoder().decode(memory.subarray(0, memory.indexOf(0)));
 }
 

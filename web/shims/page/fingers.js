@@ -5,6 +5,8 @@
 // and the browser makes no mouse events of it. frames.test.mjs shows one and two fingers.
 // Module.poke(x, y) pokes the water as one finger does for the next frame alone (the element's
 // poke()), in drawing-buffer pixels.
+// Each Module field is named through moduleField, which the link checks against the page's
+// contract (web/programContract.js).
 mergeInto(LibraryManager.library, {
   // Positions in drawing-buffer pixels, as Emscripten reckons the mouse's: the fingers on the
   // canvas, and the pokes asked for since the last frame.
@@ -33,7 +35,7 @@ mergeInto(LibraryManager.library, {
   $vellmarFingers__postset: 'vellmarFingers();',
   $vellmarFingers: function() {
     GLUT.touchHandler = function() {};
-    var canvas = Module['canvas'];
+    var canvas = {{{ moduleField('canvas') }}};
     var events = ['touchstart', 'touchmove', 'touchend', 'touchcancel'];
     var follow = function(event) {
       if (ABORT) return;
@@ -54,7 +56,7 @@ mergeInto(LibraryManager.library, {
     __ATEXIT__.push(function() {
       events.forEach(function(type) { canvas.removeEventListener(type, follow, { passive: false }); });
     });
-    Module['poke'] = function(x, y) {
+    {{{ moduleField('poke') }}} = function(x, y) {
       if (ABORT) return;
       vellmarFingerState.pokes.push([x, y]);
       vellmarApplyFingers();

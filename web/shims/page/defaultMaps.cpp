@@ -2,8 +2,8 @@
 // over a megabyte less to download. They are written uncompressed, in the file layout of
 // vellmar-maps generate, since the demo's gzread reads a file without a gzip header as it stands;
 // maps.test.mjs compares them with vellmar-maps generate's files. They are made a piece at a time
-// (startPieces.js runs the pieces in short tasks before main), so the page's start is never one
-// long task. Module.mapsMilliseconds is how long the pieces took together, for scripts/web bench.
+// (startPieces.js runs the pieces in short tasks before main, and times them), so the page's start
+// is never one long task.
 #include "tools/maps/mapFile.h"
 #include "tools/maps/proceduralMaps.h"
 
@@ -101,7 +101,6 @@ private:
 
 MapInMaking<vellmar::maps::FloorPainting> floorMap(vellmar::maps::floorFileName);
 MapInMaking<vellmar::maps::SkyPainting> skyMap(vellmar::maps::skyFileName);
-double piecesMilliseconds = 0.0;
 
 } // namespace
 
@@ -109,14 +108,9 @@ double piecesMilliseconds = 0.0;
 // own files.
 extern "C" EMSCRIPTEN_KEEPALIVE int vellmarMakeMapPiece()
 {
-    const double start = emscripten_get_now();
     if (!floorMap.done())
         floorMap.makePiece();
     else
         skyMap.makePiece();
-    const bool done = floorMap.done() && skyMap.done();
-    piecesMilliseconds += emscripten_get_now() - start;
-    if (done)
-        EM_ASM({ Module['mapsMilliseconds'] = $0; }, piecesMilliseconds);
-    return done ? 0 : 1;
+    return floorMap.done() && skyMap.done() ? 0 : 1;
 }

@@ -3,12 +3,11 @@
 // convert's own rules (pictureMap.cpp) and layout (mapFile.cpp), left uncompressed: the program's
 // reader takes it so, and compressing it would take longer than the rest. The page tests compare
 // it with the tool's file, inflated, for the same PNG. Before the browser decodes a picture, stb's
-// header readers say its format and size, so that one too large is refused first.
+// header readers say its format and size, so that one too large is refused first. Its functions
+// are the ones the page's contract lists and the link exports (web/programContract.js).
 #include "tools/maps/jpegTables.h"
 #include "tools/maps/mapFile.h"
 #include "tools/maps/pictureMap.h"
-
-#include <emscripten/emscripten.h>
 
 // stb's readers of the formats the page takes, for their headers alone: the browser decodes.
 // TGA, which no browser decodes, stays out with the rest: its loose test takes many files for one.
@@ -123,14 +122,14 @@ void dropAlpha(std::size_t pixelCount)
 extern "C" {
 
 // Room for a picture file's first length bytes, which vellmarPictureHeader reads.
-EMSCRIPTEN_KEEPALIVE std::uint8_t* vellmarHeaderBuffer(int length)
+std::uint8_t* vellmarHeaderBuffer(int length)
 {
     fileStart.assign(std::size_t(std::max(length, 0)), 0);
     return fileStart.data();
 }
 
 // The format, size and channels stb's readers find in the bytes in the header buffer, which go.
-EMSCRIPTEN_KEEPALIVE const PictureHeader* vellmarPictureHeader()
+const PictureHeader* vellmarPictureHeader()
 {
     header = readHeader(fileStart);
     std::vector<std::uint8_t>().swap(fileStart);
@@ -138,7 +137,7 @@ EMSCRIPTEN_KEEPALIVE const PictureHeader* vellmarPictureHeader()
 }
 
 // Why a picture of this size is not taken, or "".
-EMSCRIPTEN_KEEPALIVE const char* vellmarPictureSizeProblem(int width, int height)
+const char* vellmarPictureSizeProblem(int width, int height)
 {
     problem = vellmar::maps::pictureSizeProblem(width, height);
     return problem.c_str();
@@ -146,7 +145,7 @@ EMSCRIPTEN_KEEPALIVE const char* vellmarPictureSizeProblem(int width, int height
 
 // Room for the decoded picture, width x height RGBA pixels, which the worker reads into; null
 // when the size is refused (vellmarPictureSizeProblem says why).
-EMSCRIPTEN_KEEPALIVE std::uint8_t* vellmarPictureBuffer(int width, int height)
+std::uint8_t* vellmarPictureBuffer(int width, int height)
 {
     if (*vellmarPictureSizeProblem(width, height) != '\0')
         return nullptr;
@@ -157,7 +156,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* vellmarPictureBuffer(int width, int height)
 // The picture in the buffer as a floor (sky 0) or a sky; constantAlpha outside 0..1 (NaN, say)
 // means none. Returns the size of the map file, whose bytes vellmarMapBytes gives, or 0 when
 // refused (vellmarConvertProblem says why).
-EMSCRIPTEN_KEEPALIVE int vellmarConvertPicture(int width, int height, int hasAlpha, int sky, double constantAlpha)
+int vellmarConvertPicture(int width, int height, int hasAlpha, int sky, double constantAlpha)
 {
     using namespace vellmar::maps;
     const MapKind kind = sky ? MapKind::sky : MapKind::floor;
@@ -177,12 +176,12 @@ EMSCRIPTEN_KEEPALIVE int vellmarConvertPicture(int width, int height, int hasAlp
     return int(map.size());
 }
 
-EMSCRIPTEN_KEEPALIVE const char* vellmarConvertProblem()
+const char* vellmarConvertProblem()
 {
     return problem.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vellmarMapBytes()
+const std::uint8_t* vellmarMapBytes()
 {
     return map.data();
 }

@@ -9,13 +9,16 @@
 // page its turn. Then main, in a task of its own. The program is linked not to run main by itself
 // (INVOKE_RUN=0); Module.started resolves once main has returned, with the frames asked for, or
 // rejects with what stopped the start. Module.onWindowMade, where the page gives one, is called
-// once the window's context is made.
+// once the window's context is made, and Module.mapsMilliseconds is how long the maps' pieces
+// took together.
 // Main uploads the pictures, which the graphics process takes a while to convert and store; the
 // first frame's first question to it (where the shader's inputs are) would wait on the page's
 // thread until it has. Where the browser offers timer queries, the frames wait instead for one
 // sent after main's commands to come back, which tells without blocking that the graphics process
 // has got that far, and the first frame is drawn then; elsewhere it comes with the next animation
 // frame, as later ones do.
+// Each Module field is named through moduleField, which the link checks against the page's
+// contract (web/programContract.js).
 mergeInto(LibraryManager.library, {
   $vellmarStartPieces__deps: ['vellmarMakeMapPiece', 'vellmarDisplayMode', 'glutInitDisplayMode', 'glutCreateWindow',
                               '$vellmarLoop', '$vellmarSchedule', '$vellmarGraphicsReady'],
@@ -25,7 +28,7 @@ mergeInto(LibraryManager.library, {
     var taskMilliseconds = 8;
     var answerMilliseconds = 50; // the longest wait for the graphics process before the first frame
     var settle;
-    Module['started'] = new Promise(function(resolve, reject) {
+    {{{ moduleField('started') }}} = new Promise(function(resolve, reject) {
       settle = { resolve: resolve, reject: reject };
     });
     var windowMade = false;
@@ -42,7 +45,7 @@ mergeInto(LibraryManager.library, {
       _glutInitDisplayMode(_vellmarDisplayMode());
       _glutCreateWindow(0);
       windowMade = true;
-      if (Module['onWindowMade']) Module['onWindowMade']();
+      if ({{{ moduleField('onWindowMade') }}}) {{{ moduleField('onWindowMade') }}}();
     };
     // Unchanged memory, but each page of it now the program's.
     var touchMemory = function() {
@@ -52,9 +55,14 @@ mergeInto(LibraryManager.library, {
         for (; untouched < until; untouched += 4096) HEAPU8[untouched] = HEAPU8[untouched];
       }
     };
+    var mapsMilliseconds = 0; // the pieces' time together, for scripts/web bench
     var makeMapPieces = function() {
       var end = performance.now() + taskMilliseconds;
-      while (!mapsMade && performance.now() < end) mapsMade = _vellmarMakeMapPiece() == 0;
+      for (var start = performance.now(); !mapsMade && start < end; start = performance.now()) {
+        mapsMade = _vellmarMakeMapPiece() == 0;
+        mapsMilliseconds += performance.now() - start;
+      }
+      if (mapsMade) {{{ moduleField('mapsMilliseconds') }}} = mapsMilliseconds;
     };
     // The commands main gave go to the graphics process at once, not with the first frame's. The
     // answer is read only when the graphics process next looks at its queries, often well after
@@ -98,7 +106,7 @@ mergeInto(LibraryManager.library, {
           // Main ends by throwing 'unwind' (glutMainLoop) or ExitStatus, both of which callMain takes.
           vellmarLoop.awaitingGraphics = true;
           callMain(arguments_);
-          waitForGraphics(Module['ctx']);
+          waitForGraphics({{{ moduleField('ctx') }}});
           settle.resolve();
           return;
         }
@@ -109,7 +117,7 @@ mergeInto(LibraryManager.library, {
     };
     // The page's graphics warm-up (program.js) first, so that the context is quick to make.
     addOnPostRun(function() {
-      Promise.resolve(Module['graphicsReady']).then(next);
+      Promise.resolve({{{ moduleField('graphicsReady') }}}).then(next);
     });
   },
 });

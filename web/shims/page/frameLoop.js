@@ -11,6 +11,8 @@
 // performance.now()'s time (from the navigation). After each frame Module.onReadout hears the
 // readout's line of that frame (readout.cpp), or null when the frame drew none, and the pokes
 // of Module.poke (fingers.js) are lifted.
+// Each Module field is named through moduleField, which the link checks against the page's
+// contract (web/programContract.js).
 mergeInto(LibraryManager.library, {
   glutIdleFunc__deps: ['$GLUT', 'glutPostRedisplay'],
   glutIdleFunc: function(func) {
@@ -28,13 +30,13 @@ mergeInto(LibraryManager.library, {
   // Paused: no animation frame is asked for, so a paused page spends nothing on frames. At most
   // one is ever pending, however often the page pauses and plays. None is asked for while the
   // start waits for the graphics process to take main's pictures (startPieces.js).
-  $vellmarLoop: { paused: false, pending: false, awaitingGraphics: false },
+  $vellmarLoop: { paused: false, pending: false, awaitingGraphics: false, readout: null },
   $vellmarHeldByPause: function() {
-    return vellmarLoop.paused && Module['frameCount'] > 0;
+    return vellmarLoop.paused && {{{ moduleField('frameCount') }}} > 0;
   },
   $vellmarSchedule__deps: ['$GLUT', '$Browser', '$vellmarLoop', '$vellmarFrame', '$vellmarHeldByPause'],
   $vellmarSchedule: function() {
-    if (Module['holdFrames'] || vellmarLoop.awaitingGraphics || vellmarLoop.pending || !GLUT.requestedAnimationFrame || vellmarHeldByPause()) return;
+    if ({{{ moduleField('holdFrames') }}} || vellmarLoop.awaitingGraphics || vellmarLoop.pending || !GLUT.requestedAnimationFrame || vellmarHeldByPause()) return;
     vellmarLoop.pending = true;
     Browser.requestAnimationFrame(function() {
       vellmarLoop.pending = false;
@@ -42,7 +44,7 @@ mergeInto(LibraryManager.library, {
       // A frame asked for just before the window was hidden or scrolled away is not drawn, as
       // freeglut draws no hidden window; the demo asks again once it is shown. The first frame
       // is drawn wherever the water is.
-      if (Module['frameCount'] > 0 && (document.hidden || Module['inView'] === false)) {
+      if ({{{ moduleField('frameCount') }}} > 0 && (document.hidden || {{{ moduleField('inView') }}} === false)) {
         GLUT.requestedAnimationFrame = false;
         return;
       }
@@ -56,7 +58,7 @@ mergeInto(LibraryManager.library, {
   $vellmarGraphicsReady: function() {
     vellmarLoop.awaitingGraphics = false;
     if (ABORT) return;
-    if (!Module['holdFrames'] && GLUT.requestedAnimationFrame && Module['frameCount'] == 0) vellmarFrame();
+    if (!{{{ moduleField('holdFrames') }}} && GLUT.requestedAnimationFrame && {{{ moduleField('frameCount') }}} == 0) vellmarFrame();
     else vellmarSchedule();
   },
 
@@ -65,18 +67,18 @@ mergeInto(LibraryManager.library, {
                               '$vellmarHeldByPause', 'vellmarResumeFrameClock'],
   $vellmarFrameHooks__postset: 'vellmarFrameHooks();',
   $vellmarFrameHooks: function() {
-    Module['frameCount'] = 0;
-    Module['busyMilliseconds'] = 0;
-    Module['recentFrames'] = new Float64Array(256);
-    vellmarLoop.paused = !!Module['startPaused'];
+    {{{ moduleField('frameCount') }}} = 0;
+    {{{ moduleField('busyMilliseconds') }}} = 0;
+    {{{ moduleField('recentFrames') }}} = new Float64Array(256);
+    vellmarLoop.paused = !!{{{ moduleField('startPaused') }}};
     // The frames the held loop owes, up to count; returns the frames drawn since the start.
-    Module['runFrames'] = function(count) {
+    {{{ moduleField('runFrames') }}} = function(count) {
       for (var i = 0; i < count && GLUT.requestedAnimationFrame && !ABORT && !vellmarHeldByPause(); ++i) {
         vellmarFrame();
       }
-      return Module['frameCount'];
+      return {{{ moduleField('frameCount') }}};
     };
-    Module['setPaused'] = function(paused) {
+    {{{ moduleField('setPaused') }}} = function(paused) {
       if (ABORT || paused == vellmarLoop.paused) return;
       vellmarLoop.paused = paused;
       if (paused) return;
@@ -84,31 +86,35 @@ mergeInto(LibraryManager.library, {
       vellmarSchedule();
     };
     // The canvas has a new size: GLUT's reshape callback hears of it.
-    Module['reshape'] = function() {
+    {{{ moduleField('reshape') }}} = function() {
       Browser.updateResizeListeners();
     };
   },
 
+  // The frame's readout line (readout.cpp), or null while it draws none.
+  vellmarShowReadout__deps: ['$vellmarLoop'],
   vellmarShowReadout: function(text) {
-    Module['readout'] = UTF8ToString(text);
+    vellmarLoop.readout = UTF8ToString(text);
   },
 
-  $vellmarFrame__deps: ['$GLUT', '$Browser', '$vellmarPokesLanded'],
+  $vellmarFrame__deps: ['$GLUT', '$Browser', '$vellmarLoop', '$vellmarPokesLanded'],
   $vellmarFrame: function() {
     var start = performance.now();
     GLUT.requestedAnimationFrame = false;
-    Module['readout'] = null;
+    vellmarLoop.readout = null;
     Browser.mainLoop.runIter(function() {
       if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
       {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
-      Module['frameCount']++;
+      {{{ moduleField('frameCount') }}}++;
     });
     vellmarPokesLanded();
-    if (Module['onReadout']) Module['onReadout'](Module['readout']);
+    if ({{{ moduleField('onReadout') }}}) {{{ moduleField('onReadout') }}}(vellmarLoop.readout);
     var end = performance.now();
-    Module['busyMilliseconds'] += end - start;
-    Module['recentFrames'][Module['frameCount'] % Module['recentFrames'].length] = end - start;
-    if (Module['frameCount'] == 1) Module['firstFrameAt'] = end;
+    var frame = {{{ moduleField('frameCount') }}};
+    var recent = {{{ moduleField('recentFrames') }}};
+    {{{ moduleField('busyMilliseconds') }}} += end - start;
+    recent[frame % recent.length] = end - start;
+    if (frame == 1) {{{ moduleField('firstFrameAt') }}} = end;
   },
 
   // GLUT's main loop holds the runtime alive until exit(), as freeglut's never returns. It links
@@ -118,7 +124,7 @@ mergeInto(LibraryManager.library, {
                        '$vellmarStartPieces'],
   glutMainLoop: function() {
     runtimeKeepalivePush();
-    _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
+    _glutReshapeWindow({{{ moduleField('canvas') }}}.width, {{{ moduleField('canvas') }}}.height);
     _glutPostRedisplay();
     throw 'unwind';
   },

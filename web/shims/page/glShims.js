@@ -1,12 +1,14 @@
 // Where WebGL under Emscripten's fixed-function emulation differs from the desktop GL the demo
 // draws with. Each shim patches behaviour only, never the picture; the frame tests show both.
+// Each Module field is named through moduleField, which the link checks against the page's
+// contract (web/programContract.js).
 mergeInto(LibraryManager.library, {
   // The page's ?passes=2 draws as on a board without GL_ARB_multitexture: the emulation lists it
   // always, so it is struck from the extension string the demo reads once its context exists.
   $vellmarTwoPasses__deps: ['$Browser', '$GL', 'glGetString', '$stringToNewUTF8'],
   $vellmarTwoPasses__postset: 'vellmarTwoPasses();',
   $vellmarTwoPasses: function() {
-    if (Module['passes'] != 2) return;
+    if ({{{ moduleField('passes') }}} != 2) return;
     Browser.moduleContextCreatedCallbacks.push(function() {
       var names = UTF8ToString(_glGetString(0x1F03 /* GL_EXTENSIONS */)).split(' ');
       var kept = names.filter(function(name) { return name != 'GL_ARB_multitexture'; });

@@ -3,6 +3,8 @@
 // shows it. Several programs may share a page (one per <vellmar-water>), each its own instance of
 // this module: a listener GLUT puts on the window hears every program's input, so each program
 // takes only what began on its own canvas, and leaves nothing behind on the page when it ends.
+// Each Module field is named through moduleField, which the link checks against the page's
+// contract (web/programContract.js).
 mergeInto(LibraryManager.library, {
   // Missing from Emscripten's GLUT. A program is visible while its tab is shown and its canvas is
   // in view (Module.setInView, from the element's IntersectionObserver): otherwise the frames stop,
@@ -11,15 +13,15 @@ mergeInto(LibraryManager.library, {
   glutVisibilityFunc: function(func) {
     var last = -1;
     var report = function() {
-      var state = !document.hidden && Module['inView'] !== false ? 1 /* GLUT_VISIBLE */ : 0;
+      var state = !document.hidden && {{{ moduleField('inView') }}} !== false ? 1 /* GLUT_VISIBLE */ : 0;
       if (ABORT || state == last) return;
       last = state;
       {{{ makeDynCall('vi', 'func') }}}(state);
     };
     document.addEventListener('visibilitychange', report);
     __ATEXIT__.push(function() { document.removeEventListener('visibilitychange', report); });
-    Module['setInView'] = function(inView) {
-      Module['inView'] = inView;
+    {{{ moduleField('setInView') }}} = function(inView) {
+      {{{ moduleField('inView') }}} = inView;
       report();
     };
     report();
@@ -44,7 +46,7 @@ mergeInto(LibraryManager.library, {
     // tells its handler of every release: with two programs on a page a drag in one would poke the
     // other. A press counts when it lands on this canvas, and its release with it.
     GLUT.onMouseButtonDown = function(event) {
-      if (vellmarOrigin(event) != Module['canvas']) return;
+      if (vellmarOrigin(event) != {{{ moduleField('canvas') }}}) return;
       Browser.calculateMouseEvent(event);
       GLUT.buttons |= 1 << event.button;
       event.preventDefault();
@@ -68,7 +70,7 @@ mergeInto(LibraryManager.library, {
       var lastY = Browser.mouseY;
       Browser.calculateMouseEvent(event);
       if (Browser.mouseX == lastX && Browser.mouseY == lastY) return;
-      if (GLUT.buttons == 0 && vellmarOrigin(event) == Module['canvas'] && GLUT.passiveMotionFunc) {
+      if (GLUT.buttons == 0 && vellmarOrigin(event) == {{{ moduleField('canvas') }}} && GLUT.passiveMotionFunc) {
         event.preventDefault();
         {{{ makeDynCall('vii', 'GLUT.passiveMotionFunc') }}}(Browser.mouseX, Browser.mouseY);
       } else if (GLUT.buttons != 0 && GLUT.motionFunc) {
@@ -94,7 +96,7 @@ mergeInto(LibraryManager.library, {
         if (!(e instanceof ExitStatus)) throw e;
       }
     };
-    Module['end'] = end;
+    {{{ moduleField('end') }}} = end;
 
     // Emscripten's GLUT hears every key of the page, and takes them from the page's own fields
     // too; freeglut hears its window's only. Keys typed into a field stay the field's: an F in
@@ -107,7 +109,7 @@ mergeInto(LibraryManager.library, {
       if (/^(INPUT|SELECT|TEXTAREA)$/.test(origin.nodeName) || origin.isContentEditable) return false;
       if (origin.nodeName == 'BUTTON' && (event.key == ' ' || event.key == 'Enter')) return false;
       if (event.key == 'Tab') return false;
-      return !Module['takesKey'] || Module['takesKey'](event);
+      return !{{{ moduleField('takesKey') }}} || {{{ moduleField('takesKey') }}}(event);
     };
     var onKeydown = GLUT.onKeydown;
     GLUT.onKeydown = function(event) {
