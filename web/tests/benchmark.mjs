@@ -15,7 +15,7 @@
 // measured beside this one's.
 import { execFile } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
@@ -207,6 +207,8 @@ try {
   if (wanted('start')) await startFigures(server.address);
   const cap = wanted('frames') ? await frameCap(framesEngine.browser) : 0;
   if (wanted('frames')) {
+    const load = () => loadavg().map((value) => value.toFixed(1)).join(', ');
+    console.log(`frames on ${availableParallelism()} cores, load average ${load()}`);
     console.log(`${framesEngine.title}: ${cap.toFixed(1)} animation frames a second for a page that only clears ` +
       `a canvas${framesEngine.unlimited ? ' (its frame-rate limit and vsync off)' : ''}`);
   }
