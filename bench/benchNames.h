@@ -25,6 +25,8 @@ inline constexpr const char* frameVsBuffer = "frame/vbo";
 inline constexpr const char* immediateVsBuffer = "imm/vbo";
 inline constexpr const char* immediateVsEmpty = "imm/empty";
 inline constexpr const char* waterShare = "water/frame"; // advanceWater inside the frame
+inline constexpr const char* waterMicroseconds = "water us"; // that advanceWater's own time
+inline constexpr const char* frameMilliseconds = "frame ms"; // the whole frame's time
 
 inline std::string benchName(const std::string& what, const std::string& level)
 {

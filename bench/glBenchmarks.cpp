@@ -96,6 +96,10 @@ public:
         state.counters[immediateVsBuffer] = medianRatio(rounds, &Round::immediate, &Round::buffer);
         state.counters[immediateVsEmpty] = medianRatio(rounds, &Round::immediate, &Round::empty);
         state.counters[waterShare] = medianRatio(rounds, &Round::water, &Round::frame);
+        // The share's two sides: the water's time is one core's work, the frame's shrinks with
+        // the cores llvmpipe's rasteriser has.
+        state.counters[waterMicroseconds] = medianTime(rounds, &Round::water) * microseconds;
+        state.counters[frameMilliseconds] = medianTime(rounds, &Round::frame) * milliseconds;
     }
 
 private:
@@ -111,18 +115,34 @@ private:
         double water = 0.0; // the frame's advanceWater alone
     };
 
+    static constexpr double microseconds = 1e6; // a second in them
+    static constexpr double milliseconds = 1e3;
+
+    static double median(std::vector<double>& values)
+    {
+        if (values.empty())
+            return 0.0;
+        const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        if (values.size() % 2 != 0)
+            return *middle;
+        return (*middle + *std::max_element(values.begin(), middle)) / 2.0;
+    }
+
     static double medianRatio(const std::vector<Round>& rounds, double Round::*numerator, double Round::*denominator)
     {
         std::vector<double> ratios;
         for (const Round& round : rounds)
             ratios.push_back(round.*numerator / round.*denominator);
-        if (ratios.empty())
-            return 0.0;
-        const auto middle = ratios.begin() + std::ptrdiff_t(ratios.size() / 2);
-        std::nth_element(ratios.begin(), middle, ratios.end());
-        if (ratios.size() % 2 != 0)
-            return *middle;
-        return (*middle + *std::max_element(ratios.begin(), middle)) / 2.0;
+        return median(ratios);
+    }
+
+    static double medianTime(const std::vector<Round>& rounds, double Round::*part)
+    {
+        std::vector<double> times;
+        for (const Round& round : rounds)
+            times.push_back(round.*part);
+        return median(times);
     }
 
     static double since(Clock::time_point start)

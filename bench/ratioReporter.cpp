@@ -121,7 +121,7 @@ void RatioReporter::printBoundTable(std::FILE* out) const
     std::fprintf(out, "\nSide by side, frame after frame:\n%-10s %-7s", "path", "level");
     for (const char* column : columns)
         std::fprintf(out, " %10s", column);
-    std::fprintf(out, " %10s %10s\n", "water %", "spread");
+    std::fprintf(out, " %10s %10s %10s %10s\n", "water %", "water us", "frame ms", "spread");
     for (const int passes : {1, 2}) {
         for (int level = meshLevels - 1; level >= 0; --level) {
             const std::string name = benchName(sideBySideName, pathNames[passes], levelNames[level]);
@@ -134,12 +134,19 @@ void RatioReporter::printBoundTable(std::FILE* out) const
             }
             const Median* water = counter(name, waterShare);
             printRatio(out, water ? water->value * percent : -1.0, " %10.3f");
+            const Median* waterTime = counter(name, waterMicroseconds);
+            printRatio(out, waterTime ? waterTime->value : -1.0, " %10.1f");
+            const Median* frameTime = counter(name, frameMilliseconds);
+            printRatio(out, frameTime ? frameTime->value : -1.0, " %10.2f");
             const Median* frame = counter(name, frameVsImmediate);
             printRatio(out, frame ? frame->spread : -1.0, " %10.3f");
             std::fputc('\n', out);
         }
     }
     std::fputs("water %: the frame's own advanceWater (pokes, step, mesh update) as a share of that frame;\n"
+               "water us and frame ms: the two times, medians over the rounds. The water is one core's work,\n"
+               "the frame mostly llvmpipe's rasteriser threads': the share grows as the frame gets faster\n"
+               "(more cores, fewer pixels, a GPU) and with the cache the water finds after the drawing;\n"
                "spread: of frame/imm\n",
                out);
 }
@@ -210,9 +217,12 @@ void RatioReporter::printTargets(std::FILE* out) const
     if (frame != nullptr)
         std::fprintf(out, "target: a dense one-pass frame within %.2f x its immediate-mode bound: %.3f x, %s\n",
                      frameTarget, frame->value, frame->value <= frameTarget ? "met" : "MISSED");
-    if (water != nullptr)
-        std::fprintf(out, "target: simulation + mesh update at most %.0f %% of that frame: %.3f %%, %s\n",
-                     waterTarget * percent, water->value * percent, water->value <= waterTarget ? "met" : "MISSED");
+    const Median* waterTime = counter(name, waterMicroseconds);
+    const Median* frameTime = counter(name, frameMilliseconds);
+    if (water != nullptr && waterTime != nullptr && frameTime != nullptr)
+        std::fprintf(out, "target: simulation + mesh update at most %.0f %% of that frame: %.3f %% (%.1f us of %.2f ms), %s\n",
+                     waterTarget * percent, water->value * percent, waterTime->value, frameTime->value,
+                     water->value <= waterTarget ? "met" : "MISSED");
 }
 
 } // namespace vellmar::bench

@@ -2,8 +2,8 @@
 // pair of maps with one file from the table of broken ones. A map that is not a gzip stream of
 // exactly its image is refused with the reason and a failure status before anything is drawn; a
 // floor far longer than needed, or one that inflates without end, is read only up to the first
-// byte past the pixels, whether refused or drawn as the demo would, and costs no more memory
-// than a good one.
+// byte past the pixels, whether refused or drawn as the demo would (the heap the loader holds
+// for it is image_reading_cost_test's: the process's resident memory moves with the machine's load).
 #include "x11/badImageFiles.h"
 #include "x11/demoProcess.h"
 #include "x11/pictureMeasures.h"
@@ -33,7 +33,6 @@ constexpr double mostlyPlane = 0.01; // black share of a picture the plane fills
 // What reading a floor far longer than needed may cost beyond a good floor of the same pixels:
 // room for zlib's read-ahead and for noise, far below the tail of the file.
 constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
-constexpr long memoryMarginKiB = 32 << 10;
 constexpr int writableByAll = 0777; // so that an unprivileged run can write its frames
 
 struct ToolRun {
@@ -180,7 +179,7 @@ TEST_P(BadImagesRender, AsTheDemoReportsTheFileAndStillDrawsTheWater)
 
 // Each floor far longer than needed against a good one with the same pixels: refused, or drawn
 // as the demo draws it, the tool reads what it reads of the good one plus zlib's small read-ahead,
-// not the tail behind the pixels, and needs no more memory.
+// not the tail behind the pixels.
 TEST_F(BadImagesRender, OversizedFloorIsReadOnlyAsFarAsThePixels)
 {
     const fs::path goodMaps = mapsWith("good", floorImage, writeComparisonFloor);
@@ -208,9 +207,6 @@ TEST_F(BadImagesRender, OversizedFloorIsReadOnlyAsFarAsThePixels)
             EXPECT_EQ(large.termination->status, mode.status) << large.output << large.errors;
             EXPECT_LT(*large.bytesRead, *good.bytesRead + readMargin)
                 << "read " << *large.bytesRead << " bytes, against " << *good.bytesRead << " for the good floor";
-            EXPECT_LT(large.termination->peakMemoryKiB, good.termination->peakMemoryKiB + memoryMarginKiB)
-                << "peak memory " << large.termination->peakMemoryKiB << " KiB, against "
-                << good.termination->peakMemoryKiB << " KiB for the good floor";
             if (mode.status != 0)
                 continue;
             // The same pixels loaded, the same picture drawn.

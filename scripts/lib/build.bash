@@ -1,5 +1,5 @@
 # What the scripts that build the demo and its tools share (sourced, not run): the one configure
-# line of the demo's build tree, and builds that say what they do.
+# line of the demo's build tree, and builds and steps that say what they do.
 
 # The demo's build tree (build/, or the tree a script is pointed at): optimised, with the tests
 # wherever their packages are installed.
@@ -39,4 +39,27 @@ build_targets() {
   local dir=$1
   shift
   progress_on_terminal cmake --build "$dir" -j"$(nproc)" --target "$@"
+}
+
+# quietly COMMAND...: runs a step with its output kept in $step_log (set by the script), shown
+# only when the step fails, which ends the script.
+quietly() {
+  mkdir -p "$(dirname "$step_log")"
+  "$@" >"$step_log" 2>&1 || { cat "$step_log" >&2; echo "failed: $*" >&2; exit 1; }
+}
+
+# step TEXT COMMAND...: quietly, on an indented line that says what the step does as it starts
+# and how long it took once it is done.
+step() {
+  local text=$1 start=$SECONDS
+  shift
+  printf '  %s ... ' "$text" >&2
+  mkdir -p "$(dirname "$step_log")"
+  if ! "$@" >"$step_log" 2>&1; then
+    echo "failed" >&2
+    cat "$step_log" >&2
+    echo "failed: $*" >&2
+    exit 1
+  fi
+  echo "$((SECONDS - start)) s" >&2
 }

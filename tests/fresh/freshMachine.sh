@@ -29,7 +29,7 @@ source=$(realpath "$(dirname "$0")/../..")
 root=$work/root
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Not run: making and entering a chroot needs root. Run it as root: sudo scripts/test fresh" >&2
+  echo "Not run: making and entering a chroot needs root. Run it as root: su -c 'scripts/test fresh'" >&2
   exit "$skip_status"
 fi
 if ! failure=$(unshare --mount --propagation private true 2>&1); then
@@ -39,16 +39,9 @@ if ! failure=$(unshare --mount --propagation private true 2>&1); then
 fi
 
 # The machine's own Debian: its deb sources of Debian's origin, one line per archive and suite.
-# Where apt has not fetched its lists yet and knows no origin, those of this release's suites.
+source "$source/scripts/lib/debianSources.bash"
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mapfile -t sources < <(apt-get indextargets --format '$(TARGET_OF)|$(ORIGIN)|$(REPO_URI)|$(RELEASE)|$(COMPONENT)' \
-  'Identifier: Packages' | awk -F'|' -v codename="$codename" '
-    $1 == "deb" && ($2 == "Debian" || ($2 == "" && ($4 == codename || index($4, codename "-") == 1))) {
-      key = $3 " " $4
-      if (!(key in parts)) order[++n] = key
-      if (index(" " parts[key] " ", " " $5 " ") == 0) parts[key] = parts[key] " " $5
-    }
-    END { for (i = 1; i <= n; ++i) print "deb " order[i] parts[order[i]] }')
+mapfile -t sources < <(debian_deb_lines)
 if [ ${#sources[@]} -eq 0 ]; then
   echo "No Debian source in this machine's apt sources (apt-get indextargets names none)" >&2
   exit 1

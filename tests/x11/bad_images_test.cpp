@@ -2,7 +2,8 @@
 // of broken ones. It prints the loader's lines, if any, draws the water over the whole window,
 // goes on drawing and taking input, and ends with status 0 on ESC: a map that is a named pipe or
 // a device too, which is never opened. A floor far longer than needed, or one that inflates
-// without end, is read only as far as the pixels go and costs no more memory than a good one.
+// without end, is read only as far as the pixels go (the heap the loader holds for it is
+// image_reading_cost_test's: the process's resident memory moves with the machine's load).
 #include "x11/badImageFiles.h"
 #include "x11/demoSession.h"
 #include "x11/pictureMeasures.h"
@@ -32,7 +33,6 @@ constexpr double mostlyPlane = 0.01; // black share of a window the plane fills
 // What reading a floor far longer than needed may cost beyond a good floor of the same pixels:
 // room for zlib's read-ahead and the X connection, far below the tail of the file.
 constexpr std::uint64_t readMargin = std::uint64_t(4) << 20;
-constexpr long memoryMarginKiB = 32 << 10;
 
 class BadImages : public testing::Test {
 protected:
@@ -105,38 +105,28 @@ INSTANTIATE_TEST_SUITE_P(Images, BadImageTest, testing::ValuesIn(badImageCases()
 
 // Each floor far longer than needed against a good one with the same pixels, each measured once
 // the first frame is drawn and loading is long over: the first has read what the second has plus
-// zlib's small read-ahead, not the tail behind the pixels, and needs no more memory.
+// zlib's small read-ahead, not the tail behind the pixels.
 TEST_F(BadImages, OversizedFloorIsReadOnlyAsFarAsThePixels)
 {
-    struct Measure {
-        std::uint64_t bytesRead = 0;
-        long peakMemoryKiB = 0;
-    };
     const auto measure = [&](const char* name, bool (*makeFloor)(const fs::path&, const MapImage&)) {
         DemoSession session;
-        Measure result;
         EXPECT_TRUE(session.startServer(screenWidth, screenHeight)) << session.failure();
         const fs::path maps = mapsWith(name, floorImage, makeFloor);
         startDemo(session, maps, false);
         const auto read = bytesRead(session.demo().id());
-        const auto memory = peakMemoryKiB(session.demo().id());
-        EXPECT_TRUE(read && memory) << "no /proc/<pid>/io or status";
-        result = {read.value_or(0), memory.value_or(0)};
+        EXPECT_TRUE(read) << "no /proc/<pid>/io";
         quit(session);
-        return result;
+        return read.value_or(0);
     };
-    const Measure good = measure("good", writeComparisonFloor);
+    const std::uint64_t good = measure("good", writeComparisonFloor);
     ASSERT_FALSE(HasFailure());
     for (const BadFloor& floor : badFloors()) {
         if (!floor.oversized)
             continue;
         SCOPED_TRACE(floor.name);
-        const Measure large = measure(floor.name, floor.make);
+        const std::uint64_t large = measure(floor.name, floor.make);
         ASSERT_GT(fs::file_size(directory / floor.name / "map1.dat"), fs::file_size(directory / "good" / "map1.dat") + 2 * readMargin);
-        EXPECT_LT(large.bytesRead, good.bytesRead + readMargin)
-            << "read " << large.bytesRead << " bytes, against " << good.bytesRead << " for the good floor";
-        EXPECT_LT(large.peakMemoryKiB, good.peakMemoryKiB + memoryMarginKiB)
-            << "peak memory " << large.peakMemoryKiB << " KiB, against " << good.peakMemoryKiB << " KiB for the good floor";
+        EXPECT_LT(large, good + readMargin) << "read " << large << " bytes, against " << good << " for the good floor";
     }
 }
 

@@ -1,4 +1,4 @@
-// /proc/<pid>/io and /proc/<pid>/status, read as text.
+// /proc/<pid>/io, read as text.
 #include "x11/processChecks.h"
 
 #include "support/childProcess.h"
@@ -67,12 +67,6 @@ std::optional<std::string> leakOptionsWithin(const std::filesystem::path& direct
 std::optional<std::uint64_t> bytesRead(pid_t process)
 {
     return procField(process, "io", "rchar");
-}
-
-std::optional<long> peakMemoryKiB(pid_t process)
-{
-    const auto value = procField(process, "status", "VmHWM");
-    return value ? std::optional<long>(long(*value)) : std::nullopt;
 }
 
 bool waitUntilEnded(pid_t process, std::chrono::milliseconds timeout)

@@ -1,5 +1,5 @@
-// What the kernel knows about a child process: how many bytes it has read and how much memory
-// it has held; and a way to run it without root, where permission bits mean nothing.
+// What the kernel knows about a child process: how many bytes it has read; and a way to run it
+// without root, where permission bits mean nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -16,9 +16,6 @@ namespace vellmar::x11 {
 // Bytes the process has asked read() and its kin for, whatever the source ("rchar"): files read
 // through the page cache count in full. Nothing once the process has been reaped.
 std::optional<std::uint64_t> bytesRead(pid_t process);
-
-// The most resident memory the running process has had so far ("VmHWM").
-std::optional<long> peakMemoryKiB(pid_t process);
 
 // Waits until the process has ended but leaves it unreaped, so /proc still describes it.
 bool waitUntilEnded(pid_t process, std::chrono::milliseconds timeout);
