@@ -1,13 +1,13 @@
 // The vellmar demo: console report, board classification, window, water surface, main loop.
-#include "frame/allocatorSettings.h"
 #include "app/appState.h"
 #include "app/displayMode.h"
-#include "frame/classify.h"
-#include "frame/frameClock.h"
 #include "app/handlers.h"
 #include "app/readout.h"
-#include "frame/screenDensity.h"
-#include "frame/startupReport.h"
+#include "board/classify.h"
+#include "board/startupReport.h"
+#include "frame/frameClock.h"
+#include "platform/allocatorSettings.h"
+#include "platform/screenDensity.h"
 #include "render/multitexture.h"
 #include "water/waterSurface.h"
 

@@ -3,7 +3,7 @@
 // 4 x 4 reduction of the floor image for boards that cannot hold it whole.
 #include "water/waterSurface.h"
 
-#include "render/fileKind.h"
+#include "files/fileKind.h"
 
 #include <zlib.h>
 

@@ -4,10 +4,10 @@
 // floor far longer than needed, or one that inflates without end, is read only up to the first
 // byte past the pixels, whether refused or drawn as the demo would, and costs no more memory
 // than a good one.
-#include "x11/badImageFiles.h"
-#include "x11/demoProcess.h"
-#include "x11/pictureMeasures.h"
-#include "x11/processChecks.h"
+#include "harness/badImageFiles.h"
+#include "harness/demoProcess.h"
+#include "harness/pictureMeasures.h"
+#include "harness/processChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The converter's guard in front of stb's JPEG reader, with the plain build's own libstb: the
 // file the fuzzer found is refused with a reason, and ordinary JPEGs still convert.
+#include "maps/convert.h"
 #include "support/scratchDirectory.h"
-#include "tools/maps/convert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The pure parts of what a desktop sees: the screen's density read from the X resources or the
 // screen's size, the readout's height it gives, and the icon's drawing in pixels and in SVG.
-#include "frame/programVersion.h"
-#include "frame/screenDensity.h"
-#include "tools/icon/iconDrawing.h"
+#include "icon/iconDrawing.h"
+#include "platform/programVersion.h"
+#include "platform/screenDensity.h"
 
 #include <gtest/gtest.h>
 

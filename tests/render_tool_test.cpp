@@ -1,11 +1,11 @@
 // vellmar-render as a whole: the real binary run as a process with DISPLAY unset, on small map
 // files written here, and its option parser called directly.
-#include "frame/frameState.h"
 #include "frame/frame.h"
+#include "frame/frameState.h"
 #include "frame/view.h"
+#include "offscreen/offscreenContext.h"
+#include "programs/render/renderOptions.h"
 #include "render/multitexture.h"
-#include "tools/render/offscreenContext.h"
-#include "tools/render/renderOptions.h"
 #include "water/waterSurface.h"
 
 #include "support/childProcess.h"

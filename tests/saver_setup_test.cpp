@@ -1,7 +1,7 @@
 // vellmar-saver-setup's edit of xscreensaver's settings text: the entry added at the end of the
 // list, an older entry for the saver replaced where it stands, a new user's list taken from the
 // defaults, and the mode and selection for --only.
-#include "tools/saverSetup/xscreensaverSettings.h"
+#include "programs/saverSetup/xscreensaverSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@ using HeightField = std::int32_t[fieldSize][fieldSize];
 // image buffers, for code that needs no picture or reads the images itself before prepareGraphics.
 struct WithoutGraphics {};
 
-// The header vellmar-maps writes (tools/maps/mapFile.h) starts with this magic, its terminating
+// The header vellmar-maps writes (maps/mapFile.h) starts with this magic, its terminating
 // zero included, and then names the width, height and bytes per pixel as 32-bit little-endian
 // words. Maps made elsewhere may carry any other header, which is skipped unread.
 inline constexpr char ownMapMagic[] = "VELLMAR-MAP";

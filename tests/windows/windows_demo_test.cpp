@@ -2,13 +2,13 @@
 // water in its window, the keys and drags, ESC's status, the missing maps named with their
 // folder; and vellmar-maps.exe making the native tool's maps. Each test has its own Xvfb and
 // working folder, and the prefix's Wine to itself.
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/glStrings.h"
+#include "harness/mapFiles.h"
+#include "harness/pictureMeasures.h"
+#include "harness/screenshot.h"
 #include "windows/wine.h"
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/glStrings.h"
-#include "x11/mapFiles.h"
-#include "x11/pictureMeasures.h"
-#include "x11/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,9 +4,9 @@
 // found it; a zip of the same files made the same from the same tree; the checksums of both,
 // and the notices of the libraries in the programs beside them. The installed screensaver finds
 // its maps from the system folder or beside itself.
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
 #include "windows/wine.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // seen; /p in the window of preview-host.exe, a stand-in for the preview of Windows'
 // screensaver settings, filling it, following its size and ending with it; /c and no argument,
 // the settings.
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/mapFiles.h"
+#include "harness/pictureMeasures.h"
+#include "harness/screenshot.h"
 #include "windows/wine.h"
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/mapFiles.h"
-#include "x11/pictureMeasures.h"
-#include "x11/screenshot.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // goes on drawing and taking input, and ends with status 0 on ESC: a map that is a named pipe or
 // a device too, which is never opened. A floor far longer than needed, or one that inflates
 // without end, is read only as far as the pixels go and costs no more memory than a good one.
-#include "x11/badImageFiles.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
-#include "x11/processChecks.h"
-#include "x11/timeouts.h"
+#include "harness/badImageFiles.h"
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
+#include "harness/processChecks.h"
+#include "harness/timeouts.h"
 
 #include <gtest/gtest.h>
 

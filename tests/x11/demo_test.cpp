@@ -1,15 +1,15 @@
 // The vellmar program itself in a real X server: its console report, its window, and what the
 // mouse and the keys do to the picture. Every test has its own Xvfb, its own vellmar and its own
 // working directory, so the tests run in parallel.
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/glStrings.h"
-#include "x11/mapFiles.h"
-#include "x11/pictureMeasures.h"
-#include "x11/screenshot.h"
-#include "x11/xServer.h"
-#include "x11/xdotool.h"
-#include "x11/timeouts.h"
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/glStrings.h"
+#include "harness/mapFiles.h"
+#include "harness/pictureMeasures.h"
+#include "harness/screenshot.h"
+#include "harness/timeouts.h"
+#include "harness/xServer.h"
+#include "harness/xdotool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The demo and the saver as a Linux desktop sees them: under a window manager the demo's window
 // carries the class its menu entry names and the icon drawn for the entry, and the frame-rate
 // readout grows with the screen's density, as the desktop sets it for fonts (Xft.dpi).
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/mapFiles.h"
-#include "x11/screenshot.h"
-#include "x11/testWindows.h"
-#include "x11/xServer.h"
-#include "x11/timeouts.h"
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/mapFiles.h"
+#include "harness/screenshot.h"
+#include "harness/testWindows.h"
+#include "harness/timeouts.h"
+#include "harness/xServer.h"
 
 #include "support/renderedFiles.h"
 #include "support/scratchDirectory.h"

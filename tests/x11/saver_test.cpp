@@ -2,14 +2,14 @@
 // test makes (named with -window-id or XSCREENSAVER_WINDOW), the root, the virtual root, or a
 // window of its own. It follows a resize, ends quietly with status 0 on SIGTERM, SIGINT or the
 // window's end, and refuses a window, a display or maps it cannot have with one line.
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
-#include "x11/screenshot.h"
-#include "x11/testWindows.h"
-#include "x11/xServer.h"
-#include "x11/xdotool.h"
-#include "x11/timeouts.h"
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
+#include "harness/screenshot.h"
+#include "harness/testWindows.h"
+#include "harness/timeouts.h"
+#include "harness/xServer.h"
+#include "harness/xdotool.h"
 
 #include "support/scratchDirectory.h"
 

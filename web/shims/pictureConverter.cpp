@@ -4,9 +4,9 @@
 // reader takes it so, and compressing it would take longer than the rest. The page tests compare
 // it with the tool's file, inflated, for the same PNG. Before the browser decodes a picture, stb's
 // header readers say its format and size, so that one too large is refused first.
-#include "tools/maps/jpegTables.h"
-#include "tools/maps/mapFile.h"
-#include "tools/maps/pictureMap.h"
+#include "maps/jpegTables.h"
+#include "maps/mapFile.h"
+#include "maps/pictureMap.h"
 
 #include <emscripten/emscripten.h>
 

@@ -1,0 +1,49 @@
+// The board and the surface of a screensaver.
+#include "saver/saverStart.h"
+
+#include "board/classify.h"
+#include "board/startupReport.h"
+#include "frame/frame.h"
+#include "frame/rateMeter.h"
+
+#include <GL/gl.h>
+
+namespace vellmar {
+
+int prepareForBoard(FrameState& state, EntryPointLookup lookup)
+{
+    const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool hardwareTnL = classifyRenderer(vendor, renderer, state);
+    state.fullscreenOnlyBoard = 0;
+    if (extensionListed(multitextureExtension) && !multitextureBlockedFor(vendor, renderer))
+        loadMultitextureEntryPoints(lookup);
+    return machineClassFor(hardwareTnL, state.softwareRenderer).meshLevel;
+}
+
+std::unique_ptr<WaterSurface> loadSaverSurface(const std::filesystem::path& maps, int meshLevel, std::string& error)
+{
+    std::unique_ptr<WaterSurface> surface(createSurface(meshLevel, WithoutGraphics{}));
+    std::string problems;
+    if (!surface->readImages(maps.string().c_str(), problems)) {
+        error = "cannot use the maps in " + maps.string() + ": " + problems;
+        return nullptr;
+    }
+    surface->prepareGraphics();
+    return surface;
+}
+
+void runSaverFrame(FrameState& state, WaterSurface& surface, std::int64_t elapsedTicks, const GlyphLists* readout,
+                   int width, int height)
+{
+    const int steps = state.frameClock.stepsFor(elapsedTicks);
+    runSteppedFrame(surface, state, steps);
+    state.rateMeter.count(elapsedTicks, steps);
+    if (readout != nullptr && readout->listBase != 0) {
+        char text[readoutCapacity];
+        formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
+        drawGlyphLists(*readout, text, width, height);
+    }
+}
+
+} // namespace vellmar
