@@ -7,14 +7,10 @@
 
 namespace vellmar {
 
-namespace {
-
 bool contains(const char* text, const char* part)
 {
     return text != nullptr && std::strstr(text, part) != nullptr;
 }
-
-} // namespace
 
 bool classifyRenderer(const char* vendor, const char* renderer, FrameState& state)
 {

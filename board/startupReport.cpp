@@ -17,15 +17,15 @@ MachineClass machineClassFor(bool hardwareTnL, int softwareRenderer)
              "if you have a 3D accelerator then update your driver with an OpenGL ICD\n"}};
 }
 
-std::string triangleLine(bool multitextureUsable, const MachineClass& machine)
+std::string triangleLine(bool onePass, const MachineClass& machine)
 {
     // Two texture units draw each triangle once; two passes send every triangle twice.
-    const int perFactor = multitextureUsable ? 5000 : 10000;
+    const int perFactor = onePass ? 5000 : 10000;
     const int count = machine.triangleFactor * perFactor / machine.triangleDivisor;
     char line[96];
     std::snprintf(line, sizeof line,
-                  multitextureUsable ? "fluid : %d ARB bi-textured triangles\n\n\n"
-                                     : "fluid : %d single-textured triangles\n\n\n",
+                  onePass ? "fluid : %d ARB bi-textured triangles\n\n\n"
+                          : "fluid : %d single-textured triangles\n\n\n",
                   count);
     return line;
 }

@@ -16,7 +16,7 @@ struct MachineClass {
 MachineClass machineClassFor(bool hardwareTnL, int softwareRenderer);
 
 // "fluid : N ... triangles" with its trailing blank lines.
-std::string triangleLine(bool multitextureUsable, const MachineClass& machine);
+std::string triangleLine(bool onePass, const MachineClass& machine);
 
 // The row's own advice line, printed after the common warning; null when no advice applies.
 const char* adviceFor(int videoMemoryMB, int screenWidth);

@@ -2,21 +2,19 @@
 #include "saver/saverStart.h"
 
 #include "board/classify.h"
+#include "board/drawingPath.h"
 #include "board/startupReport.h"
 #include "frame/frame.h"
 #include "frame/rateMeter.h"
-
-#include <GL/gl.h>
 
 namespace vellmar {
 
 int prepareForBoard(FrameState& state, EntryPointLookup lookup)
 {
-    const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const bool hardwareTnL = classifyRenderer(vendor, renderer, state);
+    const Board board = currentBoard();
+    const bool hardwareTnL = classifyRenderer(board.vendor, board.renderer, state);
     state.fullscreenOnlyBoard = 0;
-    if (extensionListed(multitextureExtension) && !multitextureBlockedFor(vendor, renderer))
+    if (drawsInOnePass(board, PassRequest::asTheBoardAllows))
         loadMultitextureEntryPoints(lookup);
     return machineClassFor(hardwareTnL, state.softwareRenderer).meshLevel;
 }
@@ -29,7 +27,7 @@ std::unique_ptr<WaterSurface> loadSaverSurface(const std::filesystem::path& maps
         error = "cannot use the maps in " + maps.string() + ": " + problems;
         return nullptr;
     }
-    surface->prepareGraphics();
+    surface->prepareGraphics(PassRequest::asTheBoardAllows);
     return surface;
 }
 

@@ -1,6 +1,7 @@
 // Drawing the water on a real GL context: the triangle strips both paths send (captured in
 // feedback mode), the GL state each path leaves, untextured drawing, the picture the two paths
-// make of the same disturbed water, and the vertex-array feed drawing what the strips draw.
+// make of the same disturbed water, the vertex-array feed drawing what the strips draw, and the
+// feed a front end chooses.
 #include "frame/frameState.h"
 #include "frame/frame.h"
 #include "frame/view.h"
@@ -8,6 +9,7 @@
 #include "render/multitexture.h"
 #include "render/surfaceArrays.h"
 #include "render/surfaceDrawing.h"
+#include "render/surfaceFeed.h"
 #include "support/glFixture.h"
 #include "support/scratchDirectory.h"
 #include "water/waterSurface.h"
@@ -27,6 +29,7 @@
 
 namespace {
 
+using vellmar::PassRequest;
 using vellmar::WaterSurface;
 using vellmar::support::GlTest;
 
@@ -52,7 +55,7 @@ std::unique_ptr<WaterSurface> texturedSurface(int meshLevel)
 {
     // A folder without map files: black textures, the same for every drawing compared here.
     static const vellmar::support::TemporaryDirectory noMaps;
-    auto surface = std::make_unique<WaterSurface>(meshLevel, noMaps.path().c_str());
+    auto surface = std::make_unique<WaterSurface>(meshLevel, noMaps.path().c_str(), PassRequest::asTheBoardAllows);
     disturb(*surface);
     return surface;
 }
@@ -637,6 +640,43 @@ TEST(SurfaceArraysEntryPoints, AMissingEntryPointLoadsNone)
     EXPECT_FALSE(entryPoints.load(withoutSubData));
     EXPECT_EQ(entryPoints.genBuffers, nullptr);
     EXPECT_EQ(entryPoints.clientActiveTexture, nullptr);
+}
+
+// ---- The feed a front end chooses ---------------------------------------------------------
+
+// drawSurface through the feed a front end chooses: the vertex arrays, from a buffer object, draw
+// the picture immediate mode draws; a lookup without their entry points keeps immediate mode.
+TEST_F(DrawTest, TheChosenFeedDrawsTheSamePicture)
+{
+    const auto isBuffer = reinterpret_cast<PFNGLISBUFFERPROC>(eglGetProcAddress("glIsBuffer"));
+    ASSERT_NE(isBuffer, nullptr);
+    constexpr GLuint firstBuffer = 1; // the name a fresh context hands out first
+    vellmar::FrameState view;
+    vellmar::reshapeView(view, surfaceWidth, surfaceHeight);
+    glEnable(GL_DEPTH_TEST);
+    auto surface = texturedSurface(2);
+    paintImages(*surface);
+    surface->createTextures(surface->imageWidth[vellmar::refractionSlot]);
+    const std::vector<std::uint8_t> immediate = pictureOf(*surface, *context);
+    EXPECT_FALSE(isBuffer(firstBuffer)) << "immediate mode makes no buffer object";
+
+    const auto lookupNothing = [](const char*) -> vellmar::ProcAddress { return nullptr; };
+    EXPECT_FALSE(vellmar::useSurfaceFeed(vellmar::SurfaceFeed::vertexArrays, lookupNothing));
+    EXPECT_TRUE(pictureOf(*surface, *context) == immediate);
+    EXPECT_FALSE(isBuffer(firstBuffer)) << "still immediate mode";
+
+    ASSERT_TRUE(vellmar::useSurfaceFeed(vellmar::SurfaceFeed::vertexArrays, eglGetProcAddress));
+    for (const bool onePass : {true, false}) {
+        SCOPED_TRACE(onePass ? "one pass" : "two passes");
+        surface->multitexture = onePass ? 1 : 0;
+        const std::vector<std::uint8_t> fromArrays = pictureOf(*surface, *context);
+        vellmar::useSurfaceFeed(vellmar::SurfaceFeed::immediate, eglGetProcAddress);
+        EXPECT_TRUE(fromArrays == pictureOf(*surface, *context)) << "the vertex arrays' picture differs";
+        vellmar::useSurfaceFeed(vellmar::SurfaceFeed::vertexArrays, eglGetProcAddress);
+    }
+    EXPECT_TRUE(isBuffer(firstBuffer)) << "the water went through a buffer object";
+    vellmar::useSurfaceFeed(vellmar::SurfaceFeed::immediate, eglGetProcAddress);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // ---- Entry points missing ---------------------------------------------------------------

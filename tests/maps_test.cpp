@@ -265,7 +265,7 @@ TEST_F(GlTest, MapsGenerateFilesTheDemoLoads)
     const Image sky = makeSky();
 
     testing::internal::CaptureStdout();
-    const WaterSurface surface(2, directory.path.c_str());
+    const WaterSurface surface(2, directory.path.c_str(), PassRequest::asTheBoardAllows);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the loader complained";
 
     const int places[][2] = {{0, 0}, {1023, 0}, {17, 900}, {512, 512}, {1023, 1023}};

@@ -840,7 +840,7 @@ TEST_F(RenderTool, PngIsTheDemoFrameTopRowFirst)
     ASSERT_TRUE(context.open(smallWidth, smallHeight)) << context.failure();
     vellmar::loadMultitextureEntryPoints(eglGetProcAddress);
     const fs::path maps = root / "maps";
-    auto surface = std::make_unique<vellmar::WaterSurface>(2, maps.c_str());
+    auto surface = std::make_unique<vellmar::WaterSurface>(2, maps.c_str(), vellmar::PassRequest::asTheBoardAllows);
     vellmar::FrameState state;
     vellmar::reshapeView(state, smallWidth, smallHeight);
     for (int frame = 0; frame < frames; ++frame) {

@@ -33,7 +33,7 @@ protected:
     {
         // The missing files are reported on standard output; keep that out of the test log.
         testing::internal::CaptureStdout();
-        auto surface = std::make_unique<WaterSurface>(level, scratch.path().c_str());
+        auto surface = std::make_unique<WaterSurface>(level, scratch.path().c_str(), PassRequest::asTheBoardAllows);
         std::fflush(stdout);
         testing::internal::GetCapturedStdout();
         return surface;
@@ -280,7 +280,7 @@ TEST(SurfaceDeathTest, NoMemoryForTheRecord)
     EXPECT_EXIT(
         {
             capAddressSpace();
-            createSurface(2, workingFolder);
+            createSurface(2, workingFolder, PassRequest::asTheBoardAllows);
         },
         failedWithStatus, outOfMemoryMessage);
 }
@@ -292,7 +292,7 @@ TEST(SurfaceDeathTest, NoMemoryForTheImages)
         {
             void* storage = ::operator new(sizeof(WaterSurface));
             capAddressSpace();
-            new (storage) WaterSurface(2, workingFolder);
+            new (storage) WaterSurface(2, workingFolder, PassRequest::asTheBoardAllows);
         },
         failedWithStatus, outOfMemoryMessage);
 }

@@ -1,6 +1,7 @@
 // vellmar-render: the demo's water without a display. An offscreen EGL context stands in for
 // the window; the frame cycle, the view and the pointer rules are the demo's own, driven by a
 // script of drags and spin instead of the mouse.
+#include "board/drawingPath.h"
 #include "files/standardOutput.h"
 #include "files/wholeFile.h"
 #include "frame/frame.h"
@@ -210,17 +211,24 @@ void report(const RenderOptions& options, const RenderTimes& times, double allSe
     outputs.report();
 }
 
-// One pass with two texture units needs the multitexture entry points; without them (or with
-// --passes 2) the surface's set-up picks the two-pass path.
+// --passes 2 draws in two passes on any board, --passes 1 in one pass where the board allows it.
+PassRequest passRequestOf(const RenderOptions& options)
+{
+    return options.passes == 2 ? PassRequest::twoPasses : PassRequest::asTheBoardAllows;
+}
+
+// One pass needs the board's leave and the multitexture entry points: --passes 1 is refused
+// without them, before anything is drawn.
 bool choosePasses(const RenderOptions& options, std::string& error)
 {
-    if (options.passes != 1)
+    const Board board = currentBoard();
+    if (drawsInOnePass(board, passRequestOf(options)))
+        loadMultitextureEntryPoints(eglGetProcAddress);
+    if (options.passes == 2 || multitextureEntryPointsLoaded())
         return true;
-    loadMultitextureEntryPoints(eglGetProcAddress);
-    if (multitextureEntryPointsLoaded())
-        return true;
-    error = std::string("--passes 1: this OpenGL context (") + reinterpret_cast<const char*>(glGetString(GL_RENDERER))
-        + ") lacks GL_ARB_multitexture; use --passes 2";
+    error = std::string("--passes 1: this OpenGL context (") + (board.renderer != nullptr ? board.renderer : "")
+        + (multitextureBlockedFor(board) ? ") is drawn in two passes" : ") lacks GL_ARB_multitexture")
+        + "; use --passes 2";
     return false;
 }
 
@@ -248,9 +256,7 @@ int render(const RenderOptions& options, const std::string& dataDirectory, Frame
         return failWith(context.failure());
     if (!choosePasses(options, error))
         return failWith(error);
-    surface->prepareGraphics();
-    if ((surface->multitexture != 0) != (options.passes == 1))
-        return failWith("--passes 1: this OpenGL context is drawn in two passes; use --passes 2");
+    surface->prepareGraphics(passRequestOf(options));
 
     RenderTimes times;
     const auto loopStart = std::chrono::steady_clock::now();
