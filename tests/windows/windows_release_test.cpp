@@ -232,7 +232,8 @@ TEST_P(ResourcesTest, CarryTheProjectsVersion)
     const std::string signature("\xBD\x04\xEF\xFE", 4); // VS_FIXEDFILEINFO's, little-endian
     const auto fixed = version.find(signature);
     ASSERT_NE(fixed, std::string::npos);
-    // "0.91" is 0.91.0.0: the first two numbers in the high double word's halves, the others in the low one's.
+    // A version of fewer than four numbers has 0 for the rest: the first two in the high double
+    // word's halves, the others in the low one's.
     unsigned part[4] = {};
     ASSERT_GE(std::sscanf(VELLMAR_VERSION, "%u.%u.%u.%u", &part[0], &part[1], &part[2], &part[3]), 2);
     for (const std::size_t field : {fixed + 8, fixed + 16}) { // the file's version, then the product's
