@@ -31,8 +31,6 @@ using namespace vellmar;
 
 namespace {
 
-constexpr int fullscreenOnlyWidth = 640;
-constexpr int fullscreenOnlyHeight = 480;
 constexpr std::size_t textCapacity = 1024;
 
 // Copies a GL string, cut to fit the buffer; a missing string reads as empty.

@@ -1,21 +1,30 @@
-// The installed maps.
+// The maps in the first folder that holds them.
 #include "saver/saverMaps.h"
 
 #include "files/fileKind.h"
-#include "platform/programLayout.h"
 
 namespace vellmar {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> findSaverMaps(std::string& error)
+std::optional<fs::path> findSaverMaps(std::initializer_list<fs::path> folders, std::string& error)
 {
-    const fs::path directory = dataDirectory(thisProgram, executablePath());
-    const std::string why = unusableMaps(directory);
-    if (why.empty())
-        return directory;
-    error = holdsAnyMapFile(directory) ? "cannot use the maps in " + directory.string() + ": " + why
-                                       : "map1.dat and map2.dat are not in " + directory.string();
+    std::string looked;
+    std::string unusable; // the first folder with something under a map's name that is no file
+    for (const fs::path& folder : folders) {
+        if (folder.empty())
+            continue;
+        const std::string why = unusableMaps(folder);
+        if (why.empty())
+            return folder;
+        if (unusable.empty() && holdsAnyMapFile(folder))
+            unusable = "cannot use the maps in " + folder.string() + ": " + why;
+        looked += (looked.empty() ? "" : " or ") + folder.string();
+    }
+    if (!unusable.empty())
+        error = unusable;
+    else
+        error = "map1.dat and map2.dat are not in " + (looked.empty() ? std::string("any folder known") : looked);
     return std::nullopt;
 }
 

@@ -4,8 +4,6 @@
 #include "board/classify.h"
 #include "board/drawingPath.h"
 #include "board/startupReport.h"
-#include "frame/frame.h"
-#include "frame/rateMeter.h"
 
 namespace vellmar {
 
@@ -29,19 +27,6 @@ std::unique_ptr<WaterSurface> loadSaverSurface(const std::filesystem::path& maps
     }
     surface->prepareGraphics(PassRequest::asTheBoardAllows);
     return surface;
-}
-
-void runSaverFrame(FrameState& state, WaterSurface& surface, std::int64_t elapsedTicks, const GlyphLists* readout,
-                   int width, int height)
-{
-    const int steps = state.frameClock.stepsFor(elapsedTicks);
-    runSteppedFrame(surface, state, steps);
-    state.rateMeter.count(elapsedTicks, steps);
-    if (readout != nullptr && readout->listBase != 0) {
-        char text[readoutCapacity];
-        formatReadout(text, sizeof text, state.rateMeter, state.frameClock.fixedRate());
-        drawGlyphLists(*readout, text, width, height);
-    }
 }
 
 } // namespace vellmar

@@ -5,10 +5,8 @@
 
 #include "frame/frameState.h"
 #include "render/multitexture.h"
-#include "render/textOverlay.h"
 #include "water/waterSurface.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,11 +22,5 @@ int prepareForBoard(FrameState& state, EntryPointLookup lookup);
 // none when a map is not read whole, with each bad file, the folder and why in error: a saver
 // that drew a floor it could not read would hide a broken installation behind black water.
 std::unique_ptr<WaterSurface> loadSaverSurface(const std::filesystem::path& maps, int meshLevel, std::string& error);
-
-// One frame of a saver, elapsedTicks after the previous one: the frame clock's steps, the frame,
-// the rate counted, and the readout over it where readout is given and has its glyphs. The
-// caller swaps the buffers.
-void runSaverFrame(FrameState& state, WaterSurface& surface, std::int64_t elapsedTicks, const GlyphLists* readout,
-                   int width, int height);
 
 } // namespace vellmar

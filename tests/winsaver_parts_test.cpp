@@ -1,9 +1,9 @@
 // The Windows screensaver's parts that need no Windows: its command line as Windows writes it,
 // the pointer's slack before a move ends it, and its settings' pacing, view and text forms.
-#include "programs/saver/saverOptions.h"
 #include "programs/winsaver/endingInput.h"
 #include "programs/winsaver/saverArguments.h"
 #include "programs/winsaver/saverSettings.h"
+#include "saver/saverDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // the window a screensaver daemon names (or the root, or a window of its own), with the travelling
 // sources at a fixed rate, paced to a frame delay, until a stop signal or the window's end.
 #include "files/standardOutput.h"
-#include "frame/frameClock.h"
 #include "frame/frameState.h"
-#include "frame/rateMeter.h"
+#include "frame/steadyClock.h"
 #include "frame/view.h"
 #include "platform/allocatorSettings.h"
+#include "platform/programLayout.h"
 #include "platform/programVersion.h"
 #include "programs/saver/framePacing.h"
 #include "programs/saver/saverOptions.h"
@@ -14,6 +14,7 @@
 #include "programs/saver/saverWindow.h"
 #include "programs/saver/xErrors.h"
 #include "render/multitexture.h"
+#include "saver/saverFrame.h"
 #include "saver/saverMaps.h"
 #include "saver/saverStart.h"
 #include "water/waterSurface.h"
@@ -32,10 +33,6 @@ using namespace vellmar;
 namespace {
 
 constexpr int usageStatus = 2;
-
-// The frame clock and the rate meter count in the steady clock's nanoseconds.
-using Ticks = std::chrono::nanoseconds;
-constexpr std::int64_t ticksPerSecond = Ticks::period::den;
 
 int failWith(const std::string& text, int status = EXIT_FAILURE)
 {
@@ -105,7 +102,7 @@ int runFrames(Session& session, FrameState& state, const SaverOptions& options, 
     auto lastFrame = PacingClock::now();
     while (true) {
         const auto start = PacingClock::now();
-        const std::int64_t elapsed = std::chrono::duration_cast<Ticks>(start - lastFrame).count();
+        const std::int64_t elapsed = steadyTicksBetween(lastFrame, start);
         lastFrame = start;
         runSaverFrame(state, *session.surface, elapsed, options.showFps ? &session.readout : nullptr, window.width,
                       window.height);
@@ -152,7 +149,9 @@ int main(int argc, char** argv)
     // Before the GL driver starts its threads, so that they leave the signals to the descriptor.
     const int stopDescriptor = openStopSignals();
 
-    const std::optional<std::filesystem::path> maps = findSaverMaps(error);
+    // The maps installed with the saver; the build tree's binary takes the build's.
+    const std::optional<std::filesystem::path> maps =
+        findSaverMaps({dataDirectory(thisProgram, executablePath())}, error);
     if (!maps)
         return failWith(error);
 
@@ -185,8 +184,7 @@ int main(int argc, char** argv)
         return failWith(error);
     if (options.showFps)
         loadSaverReadout(session.display, session.readout); // without a font the readout stays away
-    state.frameClock = FrameClock(options.stepsPerSecond, ticksPerSecond);
-    state.rateMeter.ticksPerSecond = ticksPerSecond;
+    startSteadyClocks(state, options.stepsPerSecond);
     state.viewFit = options.fit;
     reshapeView(state, window.width, window.height);
     return runFrames(session, state, options, stopDescriptor);

@@ -4,17 +4,16 @@
 #pragma once
 
 #include "frame/viewFit.h"
+#include "saver/saverDefaults.h"
 
 #include <cstdint>
 #include <string>
 
 namespace vellmar {
 
-// xscreensaver's pacing convention: microseconds from one frame to the next; this default
-// caps the water at 30 frames a second, so that an idle desktop is not kept busy.
-inline constexpr long defaultFrameDelayMicroseconds = 33333;
-inline constexpr long maxFrameDelayMicroseconds = 1'000'000;
-inline constexpr double defaultSaverStepsPerSecond = 60.0;
+// xscreensaver's pacing convention: microseconds from one frame to the next (-delay), from none
+// to a second.
+inline constexpr long maxFrameDelayMicroseconds = microsecondsPerSecond;
 
 struct SaverOptions {
     std::uint32_t windowId = 0;     // -window-id; 0: not given

@@ -2,9 +2,8 @@
 // frame over every screen (/s) or into the preview window Windows' screensaver settings give it
 // (/p), at a fixed rate of steps a second and capped in frames a second as vellmar-saver is;
 // /c and a start without arguments show the settings dialog.
-#include "frame/frameClock.h"
 #include "frame/frameState.h"
-#include "frame/rateMeter.h"
+#include "frame/steadyClock.h"
 #include "frame/view.h"
 #include "programs/winsaver/saverArguments.h"
 #include "programs/winsaver/saverMaps.h"
@@ -14,6 +13,7 @@
 #include "programs/winsaver/settingsStore.h"
 #include "programs/winsaver/wglReadout.h"
 #include "render/multitexture.h"
+#include "saver/saverFrame.h"
 #include "saver/saverStart.h"
 #include "water/waterSurface.h"
 
@@ -35,10 +35,7 @@ namespace {
 constexpr int usageStatus = 2;
 constexpr UINT timerResolutionMilliseconds = 1; // the waits between frames, to the millisecond
 
-using Clock = std::chrono::steady_clock;
-// The frame clock and the rate meter count in the steady clock's nanoseconds.
-using Ticks = std::chrono::nanoseconds;
-constexpr std::int64_t ticksPerSecond = Ticks::period::den;
+using Clock = SteadyClock;
 
 constexpr const char* usageCaption = "Vellmar screensaver";
 constexpr const char* failureCaption = "Vellmar screensaver cannot start";
@@ -119,7 +116,7 @@ int runFrames(Session& session, FrameState& state, const WinSaverSettings& setti
     auto lastFrame = Clock::now();
     while (true) {
         const auto start = Clock::now();
-        const std::int64_t elapsed = std::chrono::duration_cast<Ticks>(start - lastFrame).count();
+        const std::int64_t elapsed = steadyTicksBetween(lastFrame, start);
         lastFrame = start;
         if (!followPreviewSize(window))
             return EXIT_SUCCESS;
@@ -159,8 +156,7 @@ int runSaver(const SaverArguments& arguments)
         return failOver(session.window, error);
     if (settings.showFrameRate)
         loadWglReadout(session.window.deviceContext, session.readout); // without glyphs the readout stays away
-    state.frameClock = FrameClock(settings.stepsPerSecond, ticksPerSecond);
-    state.rateMeter.ticksPerSecond = ticksPerSecond;
+    startSteadyClocks(state, settings.stepsPerSecond);
     state.viewFit = viewFitOf(settings);
     reshapeView(state, session.window.width, session.window.height);
     session.window.resized = false;

@@ -1,7 +1,8 @@
 // The folder beside the program and the installation folder, in that order.
 #include "programs/winsaver/saverMaps.h"
 
-#include "files/fileKind.h"
+#include "platform/programLayout.h"
+#include "saver/saverMaps.h"
 
 #include <windows.h>
 
@@ -14,15 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr DWORD pathCapacity = 32768; // characters: the longest path Windows knows
-
-fs::path programFolder()
-{
-    std::vector<wchar_t> name(pathCapacity);
-    const DWORD length = GetModuleFileNameW(nullptr, name.data(), pathCapacity);
-    if (length == 0 || length >= pathCapacity)
-        return {};
-    return fs::path(std::wstring(name.data(), length)).parent_path();
-}
 
 fs::path installationFolder()
 {
@@ -38,23 +30,7 @@ fs::path installationFolder()
 
 std::optional<fs::path> findWinSaverMaps(std::string& error)
 {
-    std::string looked;
-    std::string unusable; // the first folder with something under a map's name that is no file
-    for (const fs::path& folder : {programFolder(), installationFolder()}) {
-        if (folder.empty())
-            continue;
-        const std::string why = unusableMaps(folder);
-        if (why.empty())
-            return folder;
-        if (unusable.empty() && holdsAnyMapFile(folder))
-            unusable = "cannot use the maps in " + folder.string() + ": " + why;
-        looked += (looked.empty() ? "" : " or ") + folder.string();
-    }
-    if (!unusable.empty())
-        error = unusable;
-    else
-        error = "map1.dat and map2.dat are not in " + (looked.empty() ? std::string("any folder known") : looked);
-    return std::nullopt;
+    return findSaverMaps({executablePath().parent_path(), installationFolder()}, error);
 }
 
 } // namespace vellmar

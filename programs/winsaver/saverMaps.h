@@ -15,8 +15,8 @@ namespace vellmar {
 inline constexpr const wchar_t* installationKey = L"Software\\Vellmar";
 inline constexpr const wchar_t* installationValue = L"InstallDir";
 
-// The first folder that holds both maps as files; otherwise nothing, with error naming the first
-// folder that holds something else under a map's name and what it is, or else the folders looked in.
+// The first of the two folders that holds both maps as files; otherwise nothing, with error as
+// findSaverMaps (saver/saverMaps.h) words it.
 std::optional<std::filesystem::path> findWinSaverMaps(std::string& error);
 
 } // namespace vellmar

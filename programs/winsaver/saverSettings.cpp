@@ -1,15 +1,10 @@
 // Defaults, pacing and the dialog's text forms of the screensaver's settings.
 #include "programs/winsaver/saverSettings.h"
 
-#include "programs/saver/saverOptions.h"
-
 #include <cctype>
 #include <charconv>
 
 namespace vellmar {
-
-static_assert(1'000'000 / defaultMaxFramesPerSecond == defaultFrameDelayMicroseconds,
-              "the Windows screensaver is paced as vellmar-saver is");
 
 WinSaverSettings defaultWinSaverSettings()
 {
@@ -23,7 +18,6 @@ ViewFit viewFitOf(const WinSaverSettings& settings)
 
 long frameDelayMicroseconds(const WinSaverSettings& settings)
 {
-    constexpr long microsecondsPerSecond = 1'000'000;
     return settings.maxFramesPerSecond > 0 ? microsecondsPerSecond / settings.maxFramesPerSecond : 0;
 }
 
