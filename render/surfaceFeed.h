@@ -3,7 +3,7 @@
 // (render/surfaceArrays.h), one upload and one indexed draw a pass, which the page takes, since
 // through Emscripten's GL emulation every immediate-mode call is a call into JavaScript, tens of
 // thousands a frame. Either way drawSurface walks the same strips in the same passes
-// (render/surfaceDrawing.h): tests/draw_test.cpp holds the two feeds to the same pixels.
+// (render/surfaceDrawing.h), which tests/surface_arrays_test.cpp holds to the same pixels.
 #pragma once
 
 #include "render/multitexture.h"

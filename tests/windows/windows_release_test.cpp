@@ -6,6 +6,7 @@
 // its maps from the system folder or beside itself.
 #include "harness/demoSession.h"
 #include "harness/pictureMeasures.h"
+#include "harness/timeouts.h"
 #include "windows/wine.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto runTimeout = std::chrono::milliseconds(180s);
-constexpr auto exitTimeout = std::chrono::milliseconds(30s);
 
 // What Windows itself provides: the C runtime, the window system, its controls, GL and its timers.
 const std::set<std::string> windowsDlls = {
@@ -344,17 +343,17 @@ void expectInstalledSaverDraws(const std::string& saver)
     DemoSession session;
     ASSERT_TRUE(session.startServer(640, 480)) << session.failure();
     ASSERT_TRUE(session.startDemo({VELLMAR_WINE, saver, "/s"}, "Vellmar screensaver", wineEnvironment(),
-                                  fs::temp_directory_path().string(), runTimeout))
+                                  fs::temp_directory_path().string(), wineRunTimeout))
         << session.failure() << "\n" << wineProcesses();
     EXPECT_TRUE(eventually(
         [&] {
             const Picture picture = session.grab();
             return !picture.empty() && blackShare(picture) < 0.5 && weaveWhiteShare(picture) == 0.0;
         },
-        runTimeout))
+        wineRunTimeout))
         << "no water: " << session.demo().errorOutput() << "\n" << wineProcesses();
     EXPECT_TRUE(session.input().key("space"));
-    const auto termination = session.demo().waitForExit(exitTimeout);
+    const auto termination = session.demo().waitForExit(wineExitTimeout);
     EXPECT_TRUE(termination && termination->exited && termination->status == 0);
     session.stop();
 }
@@ -370,7 +369,7 @@ bool leftByTheUninstallersCopy(const std::string& entry)
 // A value under a registry key, as reg prints it; empty when it is not there.
 std::string registryValue(const std::string& key, const std::string& name)
 {
-    const auto query = runUnderWine("reg", {"query", key, "/v", name}, runTimeout);
+    const auto query = runUnderWine("reg", {"query", key, "/v", name}, wineRunTimeout);
     if (query.status != 0)
         return {};
     const std::string output = unixLines(query.output);
@@ -447,7 +446,7 @@ TEST_P(InstallerTest, SilentInstallAndUninstallLeaveNothingBehind)
     const PrefixState before = prefixState();
     std::vector<std::string> options{"/S"};
     options.insert(options.end(), installation.options.begin(), installation.options.end());
-    const auto install = runUnderWine(installerFile(), options, runTimeout);
+    const auto install = runUnderWine(installerFile(), options, wineRunTimeout);
     ASSERT_EQ(install.status, 0) << install.output;
     const PrefixState installed = prefixState();
     const std::vector<std::string> addedFiles = added(before.files, installed.files);
@@ -484,12 +483,12 @@ TEST_P(InstallerTest, SilentInstallAndUninstallLeaveNothingBehind)
 
     // The user's settings go with the uninstall.
     const auto saved = runUnderWine("reg", {"add", "HKCU\\Software\\Vellmar\\Screensaver", "/v", "StepsPerSecond",
-                                            "/t", "REG_SZ", "/d", "30", "/f"}, runTimeout);
+                                            "/t", "REG_SZ", "/d", "30", "/f"}, wineRunTimeout);
     ASSERT_EQ(saved.status, 0) << saved.output;
-    const auto uninstall = runUnderWine(windowsForm(installation.folder) + "\\uninstall.exe", {"/S"}, runTimeout);
+    const auto uninstall = runUnderWine(windowsForm(installation.folder) + "\\uninstall.exe", {"/S"}, wineRunTimeout);
     ASSERT_EQ(uninstall.status, 0) << uninstall.output;
     waitForWine(); // the uninstaller's copy does the work
-    const auto restart = runUnderWine("wineboot", {"--restart"}, runTimeout);
+    const auto restart = runUnderWine("wineboot", {"--restart"}, wineRunTimeout);
     ASSERT_EQ(restart.status, 0) << restart.output;
     const PrefixState after = prefixState();
 

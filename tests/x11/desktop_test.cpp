@@ -6,6 +6,7 @@
 #include "harness/mapFiles.h"
 #include "harness/screenshot.h"
 #include "harness/testWindows.h"
+#include "harness/thresholds.h"
 #include "harness/timeouts.h"
 #include "harness/xServer.h"
 
@@ -42,8 +43,7 @@ const fs::path builtIcons = VELLMAR_BUILT_ICONS; // hicolor/NxN/apps/vellmar.png
 const fs::path buildMaps = VELLMAR_BUILD_DATA_DIR;
 
 constexpr int drawnIconSizes[] = {16, 22, 24, 32};
-constexpr Colour readoutColour{255, 224, 64}; // the readout's text; its shadow is black
-constexpr int readoutRegion = 200;            // the top-left square the readout lies in, at any density
+constexpr int readoutRegion = 200; // the top-left square the readout lies in, at any density
 
 // StartupWMClass in the menu entry, as data/ writes it.
 std::string entryWindowClass()

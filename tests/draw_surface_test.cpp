@@ -1,17 +1,15 @@
 // Drawing the water on a real GL context: the triangle strips both paths send (captured in
 // feedback mode), the GL state each path leaves, untextured drawing, the picture the two paths
-// make of the same disturbed water, the vertex-array feed drawing what the strips draw, and the
-// feed a front end chooses.
+// make of the same disturbed water, the feed a front end chooses, and a listed extension whose
+// entry points are missing.
 #include "frame/frameState.h"
-#include "frame/frame.h"
 #include "frame/view.h"
 #include "mesh/meshGrid.h"
 #include "render/multitexture.h"
-#include "render/surfaceArrays.h"
 #include "render/surfaceDrawing.h"
 #include "render/surfaceFeed.h"
+#include "support/drawnWater.h"
 #include "support/glFixture.h"
-#include "support/scratchDirectory.h"
 #include "water/waterSurface.h"
 
 #include <EGL/egl.h>
@@ -24,48 +22,22 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
-#include <string_view>
 #include <vector>
 
 namespace {
 
-using vellmar::PassRequest;
 using vellmar::WaterSurface;
 using vellmar::support::GlTest;
+using vellmar::support::integerOf;
+using vellmar::support::paintImages;
+using vellmar::support::pictureOf;
+using vellmar::support::texturedSurface;
+using vellmar::support::untexturedSurface;
 
 // Every test on a fresh offscreen context.
 class DrawTest : public GlTest {};
 
 // ---- Helpers ----------------------------------------------------------------------------
-
-// A few frames of pointer drag and travelling sources, so heights, normals and texture
-// coordinates differ from vertex to vertex.
-void disturb(WaterSurface& surface)
-{
-    vellmar::FrameState state;
-    state.leftDrag = 1;
-    for (int frame = 0; frame < 24; ++frame) {
-        state.pokeX = -0.2f - 0.025f * float(frame);
-        state.pokeY = 0.3f + 0.01f * float(frame);
-        vellmar::advanceWater(surface, state);
-    }
-}
-
-std::unique_ptr<WaterSurface> texturedSurface(int meshLevel)
-{
-    // A folder without map files: black textures, the same for every drawing compared here.
-    static const vellmar::support::TemporaryDirectory noMaps;
-    auto surface = std::make_unique<WaterSurface>(meshLevel, noMaps.path().c_str(), PassRequest::asTheBoardAllows);
-    disturb(*surface);
-    return surface;
-}
-
-std::unique_ptr<WaterSurface> untexturedSurface(int meshLevel)
-{
-    auto surface = std::make_unique<WaterSurface>(meshLevel, vellmar::WithoutGraphics{});
-    disturb(*surface);
-    return surface;
-}
 
 struct Cell {
     int row;
@@ -324,13 +296,6 @@ TEST_F(DrawTest, StripsFollowTheMeshAtEveryLevelOnBothPaths)
 
 // ---- GL state left behind ---------------------------------------------------------------
 
-GLint integerOf(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 GLint envModeOf()
 {
     GLint mode = 0;
@@ -475,44 +440,6 @@ TEST_F(DrawTest, WithoutTexturesDrawsInTheCurrentColourAndLeavesTextureStateAlon
 
 // ---- The picture ------------------------------------------------------------------------
 
-// Smooth images, so the comparison does not hinge on single texels: a red-green floor with no
-// blue, and a sky whose blue and partial alpha show wherever the reflection lands.
-void paintImages(WaterSurface& surface)
-{
-    std::uint8_t* floor = surface.imagePixels[vellmar::refractionSlot];
-    const int floorSide = surface.imageWidth[vellmar::refractionSlot];
-    for (int y = 0; y < floorSide; ++y) {
-        for (int x = 0; x < floorSide; ++x) {
-            std::uint8_t* p = floor + (std::size_t(y) * floorSide + x) * 3;
-            p[0] = std::uint8_t(x / 4);
-            p[1] = std::uint8_t(y / 4);
-            p[2] = 0;
-        }
-    }
-    std::uint8_t* sky = surface.imagePixels[vellmar::reflectionSlot];
-    const int skySide = surface.imageWidth[vellmar::reflectionSlot];
-    for (int y = 0; y < skySide; ++y) {
-        for (int x = 0; x < skySide; ++x) {
-            std::uint8_t* p = sky + (std::size_t(y) * skySide + x) * 4;
-            p[0] = std::uint8_t(255 - y);
-            p[1] = std::uint8_t(x / 2);
-            p[2] = 200;
-            p[3] = std::uint8_t(64 + (x + y) / 4);
-        }
-    }
-    surface.createTextures(floorSide);
-}
-
-std::vector<std::uint8_t> pictureOf(const WaterSurface& surface, const vellmar::OffscreenContext& context)
-{
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    surface.drawSurface();
-    std::vector<std::uint8_t> pixels(std::size_t(context.width()) * std::size_t(context.height()) * 4);
-    context.readPixels(pixels.data());
-    return pixels;
-}
-
 TEST_F(DrawTest, OneAndTwoPassesMakeTheSamePicture)
 {
     auto surface = texturedSurface(2);
@@ -546,100 +473,6 @@ TEST_F(DrawTest, OneAndTwoPassesMakeTheSamePicture)
     const int pixelCount = surfaceWidth * surfaceHeight;
     EXPECT_GT(water, pixelCount / 2);
     EXPECT_GT(reflected, pixelCount / 2);
-}
-
-// ---- The vertex-array feed ----------------------------------------------------------------
-
-// The water as the page draws it, through the page's own feed: the vertices uploaded into a
-// buffer object and each pass one indexed draw of the joined strip.
-std::vector<std::uint8_t> arraysPictureOf(vellmar::SurfaceArrays& arrays, const WaterSurface& surface,
-                                          const vellmar::OffscreenContext& context)
-{
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    arrays.draw(surface);
-    std::vector<std::uint8_t> pixels(std::size_t(context.width()) * std::size_t(context.height()) * 4);
-    context.readPixels(pixels.data());
-    return pixels;
-}
-
-// The vertex arrays cover what the immediate-mode strips cover, pixel for pixel, with every
-// triangle facing the way it faces in its own strip (culled the other way, each draws nothing at
-// all). One set of arrays goes through every level in turn, so the joined strip is made again
-// whenever the layout changes.
-TEST_F(DrawTest, VertexArraysDrawWhatTheStripsDrawAtEveryLevelOnBothPaths)
-{
-    vellmar::FrameState view;
-    vellmar::reshapeView(view, surfaceWidth, surfaceHeight);
-    glEnable(GL_DEPTH_TEST);
-    const auto arrays = std::make_unique<vellmar::SurfaceArrays>();
-    ASSERT_TRUE(arrays->loadEntryPoints(eglGetProcAddress));
-    for (const int level : {0, 1, 2}) {
-        auto surface = texturedSurface(level);
-        paintImages(*surface);
-        for (const bool onePass : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "level " << level << (onePass ? ", one pass" : ", two passes"));
-            surface->multitexture = onePass ? 1 : 0;
-            const std::vector<std::uint8_t> strips = pictureOf(*surface, *context);
-            const std::vector<std::uint8_t> joined = arraysPictureOf(*arrays, *surface, *context);
-            int water = 0;
-            for (std::size_t p = 0; p < strips.size(); p += 4)
-                water += strips[p] != 0 || strips[p + 1] != 0 || strips[p + 2] != 0;
-            EXPECT_GT(water, surfaceWidth * surfaceHeight / 2);
-            EXPECT_TRUE(strips == joined) << "the vertex arrays' picture differs from the strips'";
-
-            // Each strip's first triangle faces one way; with those culled, a joined strip that
-            // kept every triangle's facing draws nothing.
-            glEnable(GL_CULL_FACE);
-            for (const GLenum culled : {GL_BACK, GL_FRONT}) {
-                glCullFace(culled);
-                EXPECT_TRUE(pictureOf(*surface, *context) == arraysPictureOf(*arrays, *surface, *context))
-                    << "with the " << (culled == GL_BACK ? "back" : "front") << " faces culled";
-            }
-            glDisable(GL_CULL_FACE);
-            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        }
-    }
-    arrays->release();
-}
-
-// The arrays leave the client state as they found it: nothing enabled, unit 0 the client's, no
-// buffer bound, so the immediate-mode drawing after them is untouched.
-TEST_F(DrawTest, VertexArraysLeaveNoClientStateBehind)
-{
-    vellmar::FrameState view;
-    vellmar::reshapeView(view, surfaceWidth, surfaceHeight);
-    const auto arrays = std::make_unique<vellmar::SurfaceArrays>();
-    ASSERT_TRUE(arrays->loadEntryPoints(eglGetProcAddress));
-    auto surface = texturedSurface(2);
-    for (const bool onePass : {true, false}) {
-        SCOPED_TRACE(onePass ? "one pass" : "two passes");
-        surface->multitexture = onePass ? 1 : 0;
-        arrays->draw(*surface);
-        EXPECT_EQ(glIsEnabled(GL_VERTEX_ARRAY), GL_FALSE);
-        EXPECT_EQ(glIsEnabled(GL_TEXTURE_COORD_ARRAY), GL_FALSE);
-        EXPECT_EQ(integerOf(GL_CLIENT_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
-        EXPECT_EQ(integerOf(GL_ARRAY_BUFFER_BINDING), 0);
-        EXPECT_EQ(integerOf(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
-        arrays->gl.clientActiveTexture(GL_TEXTURE1_ARB);
-        EXPECT_EQ(glIsEnabled(GL_TEXTURE_COORD_ARRAY), GL_FALSE);
-        arrays->gl.clientActiveTexture(GL_TEXTURE0_ARB);
-    }
-    arrays->release();
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-}
-
-// A lookup that lacks one entry point leaves the feed refusing, not half loaded.
-TEST(SurfaceArraysEntryPoints, AMissingEntryPointLoadsNone)
-{
-    vellmar::BufferEntryPoints entryPoints;
-    const auto withoutSubData = [](const char* name) -> vellmar::ProcAddress {
-        static int anything = 0;
-        return std::string_view(name) == "glBufferSubData" ? nullptr : reinterpret_cast<vellmar::ProcAddress>(&anything);
-    };
-    EXPECT_FALSE(entryPoints.load(withoutSubData));
-    EXPECT_EQ(entryPoints.genBuffers, nullptr);
-    EXPECT_EQ(entryPoints.clientActiveTexture, nullptr);
 }
 
 // ---- The feed a front end chooses ---------------------------------------------------------

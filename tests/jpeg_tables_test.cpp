@@ -1,5 +1,6 @@
-// The converter's guard in front of stb's JPEG reader, with the plain build's own libstb: the
-// file the fuzzer found is refused with a reason, and ordinary JPEGs still convert.
+// The JPEG guard in front of stb's reader (maps/jpegTables.h), through the converter and with the
+// plain build's own libstb: the file the fuzzer found is refused with a reason, and ordinary
+// JPEGs still convert.
 #include "maps/convert.h"
 #include "support/scratchDirectory.h"
 
