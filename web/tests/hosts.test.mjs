@@ -307,7 +307,7 @@ describe('the package README\'s example', () => {
     hostPage('example.html', readmeExample(), { module: '', head: '<style>body { margin: 0; }</style>' });
     const page = await openPage(session.browser, `${servers.site.origin}/example.html`,
       { width: 800, height: 600, waitForWater: false });
-    await page.waitForFunction(() => document.querySelector('vellmar-water')?.testHooks.frames() >= 5,
+    await page.waitForFunction(() => document.querySelector('vellmar-water')?.testHooks?.frames() >= 5,
       { polling: 100, timeout: 120_000 });
     const layout = await page.evaluate(() => {
       const water = document.querySelector('vellmar-water');
