@@ -164,13 +164,17 @@ int readoutHeight(const Picture& picture)
     return first < 0 ? 0 : last - first + 1;
 }
 
-// The readout's height once it shows: the tallest of a few frames, since its digits change.
+// The readout's height once it shows: the tallest over a few renewals of its figures, since its
+// digits change; they are renewed about twice a second, and later on a loaded machine.
+constexpr int readoutSamples = 20;
+constexpr auto readoutSampleInterval = 100ms;
+
 int shownReadoutHeight(const std::function<Picture()>& grab)
 {
     int height = 0;
     eventually([&] { return (height = readoutHeight(grab())) > 0; }, changeTimeout);
-    for (int sample = 0; sample < 5; ++sample) {
-        std::this_thread::sleep_for(100ms);
+    for (int sample = 0; sample < readoutSamples; ++sample) {
+        std::this_thread::sleep_for(readoutSampleInterval);
         height = std::max(height, readoutHeight(grab()));
     }
     return height;
