@@ -2,6 +2,7 @@
 // adds to it. One thread touches it: GLUT calls every handler on the main thread.
 #pragma once
 
+#include "board/drawingPath.h"
 #include "frame/frameState.h"
 
 #include <chrono>
@@ -17,6 +18,7 @@ struct AppState : FrameState {
     WaterSurface* surface = nullptr;
     std::chrono::steady_clock::time_point lastFrame{}; // when the previous frame began
     bool showReadout = false;    // the rates are shown in a corner of the window
+    PassRequest passRequest = PassRequest::asTheBoardAllows; // the page may ask for two passes (?passes=2)
 };
 
 inline AppState appState;

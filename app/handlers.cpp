@@ -2,15 +2,15 @@
 #include "app/handlers.h"
 
 #include "app/appState.h"
+#include "app/readout.h"
 #include "frame/frame.h"
 #include "frame/pointer.h"
 #include "frame/rateMeter.h"
-#include "app/readout.h"
+#include "frame/steadyClock.h"
 #include "frame/view.h"
 
 #include <GL/freeglut.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,31 +21,25 @@ namespace {
 
 constexpr unsigned char escapeKey = 27;
 
-// The frame clock and the rate meter count in the steady clock's nanoseconds.
-using Ticks = std::chrono::nanoseconds;
-constexpr std::int64_t ticksPerSecond = Ticks::period::den;
-
 std::int64_t ticksSinceLastFrame()
 {
-    const auto now = std::chrono::steady_clock::now();
-    const auto elapsed = std::chrono::duration_cast<Ticks>(now - appState.lastFrame);
+    const auto now = SteadyClock::now();
+    const std::int64_t elapsed = steadyTicksBetween(appState.lastFrame, now);
     appState.lastFrame = now;
-    return elapsed.count();
+    return elapsed;
 }
 
 } // namespace
 
 void startFrameClock(double stepsPerSecond)
 {
-    appState.frameClock = FrameClock(stepsPerSecond, ticksPerSecond);
-    appState.rateMeter = RateMeter{};
-    appState.rateMeter.ticksPerSecond = ticksPerSecond;
-    appState.lastFrame = std::chrono::steady_clock::now();
+    startSteadyClocks(appState, stepsPerSecond);
+    appState.lastFrame = SteadyClock::now();
 }
 
 void resumeFrameClock()
 {
-    appState.lastFrame = std::chrono::steady_clock::now();
+    appState.lastFrame = SteadyClock::now();
 }
 
 // Without a fixed rate the frame is the one step it always was, the spin left to onIdle;

@@ -1,14 +1,16 @@
 // The vellmar demo: console report, board classification, window, water surface, main loop.
-#include "frame/allocatorSettings.h"
 #include "app/appState.h"
 #include "app/displayMode.h"
-#include "frame/classify.h"
-#include "frame/frameClock.h"
 #include "app/handlers.h"
 #include "app/readout.h"
-#include "frame/screenDensity.h"
-#include "frame/startupReport.h"
+#include "board/classify.h"
+#include "board/drawingPath.h"
+#include "board/startupReport.h"
+#include "frame/frameClock.h"
+#include "platform/allocatorSettings.h"
+#include "platform/screenDensity.h"
 #include "render/multitexture.h"
+#include "render/surfaceFeed.h"
 #include "water/waterSurface.h"
 
 #include <GL/freeglut.h>
@@ -29,8 +31,6 @@ using namespace vellmar;
 
 namespace {
 
-constexpr int fullscreenOnlyWidth = 640;
-constexpr int fullscreenOnlyHeight = 480;
 constexpr std::size_t textCapacity = 1024;
 
 // Copies a GL string, cut to fit the buffer; a missing string reads as empty.
@@ -174,8 +174,7 @@ int main(int argc, char** argv)
     static char rendererText[textCapacity];
     copyGlText(vendorText, GL_VENDOR);
     copyGlText(rendererText, GL_RENDERER);
-    const bool multitextureUsable =
-        extensionListed(multitextureExtension) && !multitextureBlockedFor(vendorText, rendererText);
+    const bool onePass = drawsInOnePass(currentBoard(), appState.passRequest);
 
     if (appState.fullscreenOnlyBoard) {
         glutDestroyWindow(appState.windowId);
@@ -203,10 +202,10 @@ int main(int argc, char** argv)
             std::printf("%s%s", adviceWarning, advice);
     }
 
-    std::printf("%s", triangleLine(multitextureUsable, machine).c_str());
+    std::printf("%s", triangleLine(onePass, machine).c_str());
     // On fullscreen-only boards the first window, and its context, are gone: the lookup waits
     // for the second window.
-    if (multitextureUsable && !appState.fullscreenOnlyBoard)
+    if (onePass && !appState.fullscreenOnlyBoard)
         loadMultitextureEntryPoints(glutGetProcAddress);
     const double stepsPerSecond = rateFromEnvironment();
 
@@ -218,13 +217,18 @@ int main(int argc, char** argv)
         glutInitWindowSize(fullscreenOnlyWidth, fullscreenOnlyHeight);
         glutInitDisplayMode(displayMode);
         appState.windowId = createWindowOrExit(argv[0]);
-        if (multitextureUsable)
+        if (onePass)
             loadMultitextureEntryPoints(glutGetProcAddress);
     }
     if (argc == 1)
         glutFullScreen();
+#ifdef __EMSCRIPTEN__
+    // Through the page's GL emulation each immediate-mode call is a call into JavaScript: the page
+    // draws the water from vertex arrays.
+    useSurfaceFeed(SurfaceFeed::vertexArrays, glutGetProcAddress);
+#endif
 
-    appState.surface = createSurface(machine.meshLevel, workingFolder);
+    appState.surface = createSurface(machine.meshLevel, workingFolder, appState.passRequest);
     registerHandlers();
     startFrameClock(stepsPerSecond);
     glutMainLoop();

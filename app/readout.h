@@ -7,7 +7,7 @@ namespace vellmar {
 // The glyphs' height at the reference density, GLUT's 9 x 15 font.
 inline constexpr int readoutFontHeight = 15;
 
-// The glyphs' height in pixels for this screen (frame/screenDensity.h); readoutFontHeight until set.
+// The glyphs' height in pixels for this screen (platform/screenDensity.h); readoutFontHeight until set.
 void setReadoutHeight(int pixels);
 
 // width and height: the drawable, which the viewport covers.

@@ -3,7 +3,7 @@
 #include "app/x11Window.h"
 
 #include "app/windowIcon.h"
-#include "frame/screenDensity.h"
+#include "platform/screenDensity.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>

@@ -46,7 +46,7 @@ bool openScene(BenchScene& scene, int width, int height, std::string& error)
     // Every surface uploads the same maps under the same two texture names; the last upload
     // serves them all, and none is deleted before the end of the run.
     for (int level = 0; level < meshLevels; ++level) {
-        scene.surfaces[level] = std::make_unique<WaterSurface>(level, workingFolder);
+        scene.surfaces[level] = std::make_unique<WaterSurface>(level, workingFolder, PassRequest::asTheBoardAllows);
         if (!scene.surfaces[level]->multitexture) {
             error = "the surface chose the two-pass path on this context: the one-pass path cannot be measured";
             return false;
@@ -65,7 +65,7 @@ void selectPath(WaterSurface& surface, int passes)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_BLEND);
     glDepthFunc(GL_LESS);
-    surface.multitexture = passes == 1 ? 1 : 0;
+    surface.choosePasses(passes == 2 ? PassRequest::twoPasses : PassRequest::asTheBoardAllows);
 }
 
 } // namespace vellmar::bench

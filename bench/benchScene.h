@@ -3,7 +3,7 @@
 #pragma once
 
 #include "frame/frameState.h"
-#include "tools/render/offscreenContext.h"
+#include "offscreen/offscreenContext.h"
 #include "water/waterSurface.h"
 
 #include <memory>

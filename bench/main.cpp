@@ -1,10 +1,10 @@
 // vellmar-bench: the cost of the demo's frame and of its parts, each reported as a ratio to
 // bounds measured side by side in the same run, so that the drift of a shared machine hits
 // every figure alike. Google Benchmark's flags apply; --size WxH sets the picture size.
-#include "frame/allocatorSettings.h"
 #include "bench/benchScene.h"
 #include "bench/benchmarks.h"
 #include "bench/ratioReporter.h"
+#include "platform/allocatorSettings.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>

@@ -44,7 +44,7 @@ function(vellmar_install_program target destination)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}-layout.cpp)
   file(GENERATE OUTPUT ${source} CONTENT
 "// Made by CMake (cmake/ProgramLayout.cmake): where ${target} finds its files.
-#include \"frame/programLayout.h\"
+#include \"platform/programLayout.h\"
 
 const vellmar::ProgramLayout vellmar::thisProgram = {
     \"${data}\",

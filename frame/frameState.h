@@ -14,13 +14,17 @@ namespace vellmar {
 // desktop has one pointer and never sets any.
 inline constexpr int maxFingers = 10;
 
+// The one screen size of the fullscreen-only boards (Voodoo Graphics, Voodoo2), in pixels.
+inline constexpr int fullscreenOnlyWidth = 640;
+inline constexpr int fullscreenOnlyHeight = 480;
+
 struct Finger {
     float pokeX = 0.0f; // -x / windowWidth, as a left drag's
     float pokeY = 0.0f; // y / windowHeight
 };
 
 struct FrameState {
-    int fullscreenOnlyBoard = 0; // Voodoo Graphics / Voodoo2: fullscreen at 640 x 480 only
+    int fullscreenOnlyBoard = 0; // Voodoo Graphics / Voodoo2: fullscreen only, at the size above
     int softwareRenderer = 0;    // the generic software implementation
     int videoMemoryMB = 32;      // video memory class: 4, 8, 16, 32 or 64
     int windowWidth = 1024;      // drawable size in pixels

@@ -13,8 +13,6 @@ namespace {
 constexpr double fieldOfViewDegrees = 60.0;
 constexpr double nearPlane = 1.0;
 constexpr double farPlane = 30.0;
-constexpr int fullscreenOnlyWidth = 640;
-constexpr int fullscreenOnlyHeight = 480;
 // The cover view's depth range either side of the still water: the highest smoothed height,
 // 32767 units of 0.01, stays inside it.
 constexpr double coverDepth = 400.0;

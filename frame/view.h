@@ -10,7 +10,8 @@
 namespace vellmar {
 
 void resetView(FrameState& state);
-// Viewport, projection and view for a new drawable size; forced to 640 x 480 on fullscreen-only boards.
+// Viewport, projection and view for a new drawable size; forced to the fullscreen-only boards'
+// one size on those.
 void reshapeView(FrameState& state, int width, int height);
 // One spin step on the current model-view matrix.
 void spinView(FrameState& state);

@@ -1,8 +1,11 @@
-// The water in immediate mode: every vertex of every strip sent with its own calls, the texture
-// coordinates of the pass before the position.
-#include "render/surfaceDrawing.h"
+// The water through the feed the front end chose: in immediate mode, every vertex of every strip
+// sent with its own calls, the texture coordinates of the pass before the position; or from the
+// vertex arrays.
+#include "render/surfaceFeed.h"
 
 #include "render/multitexture.h"
+#include "render/surfaceArrays.h"
+#include "render/surfaceDrawing.h"
 #include "water/waterSurface.h"
 
 #include <GL/gl.h>
@@ -58,10 +61,25 @@ struct ImmediateFeed {
     }
 };
 
+SurfaceFeed chosenFeed = SurfaceFeed::immediate;
+SurfaceArrays arrays; // the program's one context draws from it; filled at the first frame
+
 } // namespace
+
+bool useSurfaceFeed(SurfaceFeed feed, EntryPointLookup lookup)
+{
+    if (feed == SurfaceFeed::vertexArrays && !arrays.loadEntryPoints(lookup))
+        return false;
+    chosenFeed = feed;
+    return true;
+}
 
 void WaterSurface::drawSurface() const
 {
+    if (chosenFeed == SurfaceFeed::vertexArrays) {
+        arrays.draw(*this);
+        return;
+    }
     ImmediateFeed feed{*this};
     drawPasses(*this, feed);
 }

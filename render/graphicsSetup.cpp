@@ -1,5 +1,6 @@
 // The fixed GL state and the two texture objects, with the fixed names 1 (reflection) and
 // 2 (refraction), bound without asking the GL for names.
+#include "board/drawingPath.h"
 #include "render/multitexture.h"
 #include "render/textureNames.h"
 #include "water/waterSurface.h"
@@ -11,11 +12,6 @@ namespace vellmar {
 namespace {
 
 constexpr GLint defaultMaxTextureSize = 1024; // kept when the query writes nothing
-
-const char* glText(GLenum name)
-{
-    return reinterpret_cast<const char*>(glGetString(name));
-}
 
 GLint maxTextureSize()
 {
@@ -32,20 +28,24 @@ void setLinearFiltering()
 
 } // namespace
 
-void WaterSurface::setupGraphics()
+void WaterSurface::setupGraphics(PassRequest passes)
 {
-    if (multitextureBlockedFor(glText(GL_VENDOR), glText(GL_RENDERER)))
-        multitextureBlocked = 1;
-    // Without both entry points, the one-pass path would call a null pointer: two passes instead.
-    multitexture = extensionListed(multitextureExtension) && multitextureEntryPointsLoaded() ? 1 : 0;
-    if (multitextureBlocked)
-        multitexture = 0;
+    choosePasses(passes);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glShadeModel(GL_SMOOTH);
 
     createTextures(maxTextureSize());
+}
+
+void WaterSurface::choosePasses(PassRequest passes)
+{
+    const Board board = currentBoard();
+    if (multitextureBlockedFor(board))
+        multitextureBlocked = 1;
+    // Without both entry points, the one-pass path would call a null pointer: two passes instead.
+    multitexture = drawsInOnePass(board, passes) && multitextureEntryPointsLoaded() ? 1 : 0;
 }
 
 // Both files again, as at start-up: the floor's buffer may hold its reduction from the last upload.

@@ -3,8 +3,8 @@
 // 4 x 4 reduction of the floor image for boards that cannot hold it whole.
 #include "water/waterSurface.h"
 
-#include "frame/utf8Text.h"
-#include "render/fileKind.h"
+#include "files/fileKind.h"
+#include "platform/utf8Text.h"
 
 #include <zlib.h>
 

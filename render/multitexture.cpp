@@ -5,15 +5,6 @@
 
 namespace vellmar {
 
-namespace {
-
-bool contains(const char* text, const char* part)
-{
-    return text != nullptr && std::strstr(text, part) != nullptr;
-}
-
-} // namespace
-
 bool extensionListed(const char* extensions, const char* name)
 {
     if (extensions == nullptr || name == nullptr || *name == '\0' || std::strchr(name, ' ') != nullptr)
@@ -45,11 +36,6 @@ void loadMultitextureEntryPoints(EntryPointLookup lookup)
 bool multitextureEntryPointsLoaded()
 {
     return glActiveTextureARB != nullptr && glMultiTexCoord2fvARB != nullptr;
-}
-
-bool multitextureBlockedFor(const char* vendor, const char* renderer)
-{
-    return contains(vendor, "Matrox") && (contains(renderer, "G200") || contains(renderer, "G400"));
 }
 
 } // namespace vellmar

@@ -29,7 +29,4 @@ bool extensionListed(const char* name);
 void loadMultitextureEntryPoints(EntryPointLookup lookup);
 bool multitextureEntryPointsLoaded();
 
-// Matrox G200 and G400 boards list the extension but are drawn in two passes.
-bool multitextureBlockedFor(const char* vendor, const char* renderer);
-
 } // namespace vellmar

@@ -1,6 +1,6 @@
 // The fixed allocator thresholds, seen through glibc's own statistics: a program of its own,
 // since they hold for the whole process.
-#include "frame/allocatorSettings.h"
+#include "platform/allocatorSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // floor far longer than needed, or one that inflates without end, is read only up to the first
 // byte past the pixels, whether refused or drawn as the demo would (the heap the loader holds
 // for it is image_reading_cost_test's: the process's resident memory moves with the machine's load).
-#include "x11/badImageFiles.h"
-#include "x11/demoProcess.h"
-#include "x11/pictureMeasures.h"
-#include "x11/processChecks.h"
+#include "harness/badImageFiles.h"
+#include "harness/demoProcess.h"
+#include "harness/pictureMeasures.h"
+#include "harness/processChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Board classification over every row of its table: the returned hardware T&L flag and the three
 // state fields, including the ones a row must leave alone.
-#include "frame/classify.h"
+#include "board/classify.h"
 
 #include <gtest/gtest.h>
 

@@ -369,7 +369,7 @@ TEST_F(DrawnFrameAllocation, DrawnFramesAllocateNothingOfOurs)
     const Case cases[] = {{0, true}, {1, true}, {2, true}, {0, false}, {1, false}, {2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mesh level " << c.level << (c.onePass ? ", one pass" : ", two passes"));
-        const auto surface = std::make_unique<WaterSurface>(c.level, noImages.path().c_str());
+        const auto surface = std::make_unique<WaterSurface>(c.level, noImages.path().c_str(), PassRequest::asTheBoardAllows);
         if (!c.onePass)
             surface->multitexture = 0;
         for (int frame = 0; frame < warmUpFrames; ++frame) {

@@ -1,20 +1,14 @@
 // A fixed simulation rate: the frame clock's whole steps out of elapsed time given by the test
-// (no sleeping), the frames of several steps that it asks for, the rate meter and its line,
-// and the rate as a user writes it.
-#include "frame/frameState.h"
-#include "frame/frame.h"
+// (no sleeping), the water of the frames of several steps that it asks for, and the rate as a
+// user writes it.
 #include "frame/frameClock.h"
-#include "frame/rateMeter.h"
-#include "frame/view.h"
-#include "support/glFixture.h"
+#include "frame/frameState.h"
+#include "support/steppedWater.h"
 #include "water/waterSurface.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
@@ -22,42 +16,12 @@ namespace {
 using vellmar::FrameState;
 using vellmar::FrameClock;
 using vellmar::WaterSurface;
+using vellmar::support::advanceWaterSteps;
+using vellmar::support::dragging;
+using vellmar::support::sameWater;
+using vellmar::support::stillWater;
 
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
-
-std::unique_ptr<WaterSurface> stillWater()
-{
-    return std::make_unique<WaterSurface>(2, vellmar::WithoutGraphics{});
-}
-
-// Everything the simulation and the mesh update keep, compared byte for byte.
-bool sameWater(const WaterSurface& a, const WaterSurface& b)
-{
-    return a.phase == b.phase && std::memcmp(a.olderHeight, b.olderHeight, sizeof a.heightA) == 0
-        && std::memcmp(a.newerHeight, b.newerHeight, sizeof a.heightA) == 0
-        && std::memcmp(a.smoothHeight, b.smoothHeight, sizeof a.smoothHeight) == 0
-        && std::memcmp(a.position, b.position, sizeof a.position) == 0
-        && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0
-        && std::memcmp(a.refractUV, b.refractUV, sizeof a.refractUV) == 0
-        && std::memcmp(a.envUV, b.envUV, sizeof a.envUV) == 0;
-}
-
-// A frame of a given number of steps, without drawing it: the steps, then one mesh update.
-void advanceWaterSteps(WaterSurface& surface, FrameState& state, int steps)
-{
-    vellmar::stepWaterSteps(surface, state, steps);
-    surface.updateMesh();
-}
-
-// A drag held on one spot, so every step pokes the pointer's cell as well as the sources'.
-FrameState dragging()
-{
-    FrameState state;
-    state.leftDrag = 1;
-    state.pokeX = -0.71f;
-    state.pokeY = 0.23f;
-    return state;
-}
 
 // Frames at a steady rate, timed as a real clock reads them: frame k begins at k / fps seconds,
 // in whole nanoseconds, so the gaps between frames differ by a nanosecond here and there.
@@ -167,90 +131,6 @@ TEST(FrameClock, AStallLongerThanTheCapDropsTime)
     // A clock that goes back adds nothing.
     EXPECT_EQ(clock.stepsFor(-nanosecondsPerSecond), 0);
     EXPECT_EQ(clock.stepsFor(1), 1);
-}
-
-// A frame of N steps is N frames of one step: the pokes go with every step.
-TEST(SteppedFrame, EqualsAsManyFramesOfOneStep)
-{
-    for (int steps = 0; steps <= vellmar::maxStepsPerFrame; ++steps) {
-        SCOPED_TRACE(testing::Message() << steps << " steps");
-        auto stepped = stillWater();
-        auto single = stillWater();
-        FrameState state = dragging();
-        // A few frames first, so the mesh stands on moving water.
-        for (int frame = 0; frame < 5; ++frame) {
-            vellmar::advanceWater(*stepped, state);
-            vellmar::advanceWater(*single, state);
-        }
-        advanceWaterSteps(*stepped, state, steps);
-        for (int i = 0; i < steps; ++i)
-            vellmar::advanceWater(*single, state);
-        EXPECT_TRUE(sameWater(*stepped, *single));
-    }
-}
-
-class SteppedFrameOnGl : public vellmar::support::GlTest {};
-
-// The spin turns once a step too, before the step's pokes: a drag just short of the back view
-// goes over to it within the frame, exactly where single frames go over. The model-view matrix
-// is the same product of the same rotations.
-TEST_F(SteppedFrameOnGl, TheSpinGoesWithEveryStep)
-{
-    constexpr int steps = 3;
-    const auto run = [](bool oneFrame, float matrix[16]) {
-        auto surface = stillWater();
-        FrameState state = dragging();
-        vellmar::reshapeView(state, surfaceWidth, surfaceHeight);
-        state.rotationAngle = 89.0f;
-        state.rotationStep = 1.0f;
-        if (oneFrame) {
-            advanceWaterSteps(*surface, state, steps);
-        } else {
-            for (int i = 0; i < steps; ++i) {
-                vellmar::spinView(state);
-                vellmar::advanceWater(*surface, state);
-            }
-        }
-        glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
-        return std::make_pair(std::move(surface), state.rotationAngle);
-    };
-    float steppedMatrix[16];
-    float singleMatrix[16];
-    const auto [stepped, steppedAngle] = run(true, steppedMatrix);
-    const auto [single, singleAngle] = run(false, singleMatrix);
-    EXPECT_EQ(steppedAngle, 92.0f);
-    EXPECT_EQ(steppedAngle, singleAngle);
-    EXPECT_EQ(std::memcmp(steppedMatrix, singleMatrix, sizeof steppedMatrix), 0);
-    EXPECT_TRUE(sameWater(*stepped, *single));
-
-    // The same frame without the spin pokes from the front throughout: the water differs.
-    auto unturned = stillWater();
-    FrameState state = dragging();
-    state.rotationAngle = 89.0f;
-    advanceWaterSteps(*unturned, state, steps);
-    EXPECT_FALSE(sameWater(*unturned, *stepped));
-}
-
-TEST(RateMeter, CountsFramesAndStepsOverHalfASecond)
-{
-    vellmar::RateMeter meter;
-    meter.ticksPerSecond = 120; // a tick is one frame at 120 frames a second
-    for (int frame = 0; frame < 59; ++frame)
-        meter.count(1, frame % 2);
-    EXPECT_EQ(meter.framesPerSecond, 0.0) << "no figures before half a second";
-    meter.count(1, 1);
-    EXPECT_EQ(meter.framesPerSecond, 120.0);
-    EXPECT_EQ(meter.stepsPerSecond, 60.0);
-    EXPECT_EQ(meter.frames, 0);
-
-    char line[64];
-    vellmar::formatReadout(line, sizeof line, meter, false);
-    EXPECT_STREQ(line, "120.0 frames/s");
-    vellmar::formatReadout(line, sizeof line, meter, true);
-    EXPECT_STREQ(line, "120.0 frames/s  60.0 steps/s");
-    char tiny[8];
-    vellmar::formatReadout(tiny, sizeof tiny, meter, true);
-    EXPECT_STREQ(tiny, "120.0 f");
 }
 
 TEST(StepsPerSecond, ParsesPlainNumbersWithinRange)

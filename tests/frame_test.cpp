@@ -1,12 +1,19 @@
-// One frame of the water without GL: where and how deep the pointer pokes in front and back
-// view, and that every frame runs the travelling sources and exactly one simulation step.
+// One frame of the water: where and how deep the pointer pokes in front and back view, that every
+// frame runs the travelling sources and exactly one simulation step, and that a frame of several
+// steps is as many frames of one, its spin included (on a GL context).
 #include "frame/frame.h"
+#include "frame/view.h"
+#include "support/glFixture.h"
+#include "support/steppedWater.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,11 +22,10 @@ using vellmar::FrameState;
 using vellmar::Finger;
 using vellmar::fieldSize;
 using vellmar::WaterSurface;
-
-std::unique_ptr<WaterSurface> stillWater()
-{
-    return std::make_unique<WaterSurface>(2, vellmar::WithoutGraphics{});
-}
+using vellmar::support::advanceWaterSteps;
+using vellmar::support::dragging;
+using vellmar::support::sameWater;
+using vellmar::support::stillWater;
 
 struct Difference {
     int cells = 0; // cells of both fields that differ
@@ -211,6 +217,68 @@ TEST(Frame, TheMeshFollowsTheWater)
         for (int c = 0; c < vellmar::meshArraySize; ++c)
             raisedVertices += surface->position[r][c][2] > 0.0f;
     EXPECT_GT(raisedVertices, 0);
+}
+
+// A frame of N steps is N frames of one step: the pokes go with every step.
+TEST(SteppedFrame, EqualsAsManyFramesOfOneStep)
+{
+    for (int steps = 0; steps <= vellmar::maxStepsPerFrame; ++steps) {
+        SCOPED_TRACE(testing::Message() << steps << " steps");
+        auto stepped = stillWater();
+        auto single = stillWater();
+        FrameState state = dragging();
+        // A few frames first, so the mesh stands on moving water.
+        for (int frame = 0; frame < 5; ++frame) {
+            vellmar::advanceWater(*stepped, state);
+            vellmar::advanceWater(*single, state);
+        }
+        advanceWaterSteps(*stepped, state, steps);
+        for (int i = 0; i < steps; ++i)
+            vellmar::advanceWater(*single, state);
+        EXPECT_TRUE(sameWater(*stepped, *single));
+    }
+}
+
+class SteppedFrameOnGl : public vellmar::support::GlTest {};
+
+// The spin turns once a step too, before the step's pokes: a drag just short of the back view
+// goes over to it within the frame, exactly where single frames go over. The model-view matrix
+// is the same product of the same rotations.
+TEST_F(SteppedFrameOnGl, TheSpinGoesWithEveryStep)
+{
+    constexpr int steps = 3;
+    const auto run = [](bool oneFrame, float matrix[16]) {
+        auto surface = stillWater();
+        FrameState state = dragging();
+        vellmar::reshapeView(state, surfaceWidth, surfaceHeight);
+        state.rotationAngle = 89.0f;
+        state.rotationStep = 1.0f;
+        if (oneFrame) {
+            advanceWaterSteps(*surface, state, steps);
+        } else {
+            for (int i = 0; i < steps; ++i) {
+                vellmar::spinView(state);
+                vellmar::advanceWater(*surface, state);
+            }
+        }
+        glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+        return std::make_pair(std::move(surface), state.rotationAngle);
+    };
+    float steppedMatrix[16];
+    float singleMatrix[16];
+    const auto [stepped, steppedAngle] = run(true, steppedMatrix);
+    const auto [single, singleAngle] = run(false, singleMatrix);
+    EXPECT_EQ(steppedAngle, 92.0f);
+    EXPECT_EQ(steppedAngle, singleAngle);
+    EXPECT_EQ(std::memcmp(steppedMatrix, singleMatrix, sizeof steppedMatrix), 0);
+    EXPECT_TRUE(sameWater(*stepped, *single));
+
+    // The same frame without the spin pokes from the front throughout: the water differs.
+    auto unturned = stillWater();
+    FrameState state = dragging();
+    state.rotationAngle = 89.0f;
+    advanceWaterSteps(*unturned, state, steps);
+    EXPECT_FALSE(sameWater(*unturned, *stepped));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // resident memory. A program of its own: it replaces the allocation functions of its process.
 #include "support/instrumented.h"
 #include "water/waterSurface.h"
-#include "x11/badImageFiles.h"
-#include "x11/processChecks.h"
+#include "harness/badImageFiles.h"
+#include "harness/processChecks.h"
 
 #include <gtest/gtest.h>
 

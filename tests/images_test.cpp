@@ -533,7 +533,7 @@ TEST_F(ImageFailures, MissingFilesAreReportedAndConstructionCompletes)
         }
 
         std::unique_ptr<WaterSurface> surface;
-        EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path()); }), output);
+        EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path(), PassRequest::asTheBoardAllows); }), output);
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->texturesReady, 1);
         EXPECT_TRUE(glIsTexture(reflectionTexture));
@@ -548,7 +548,7 @@ TEST_F(ImageFailures, ReadErrorOnTheFloorImageLetsConstructionComplete)
     ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
     ASSERT_TRUE(std::filesystem::create_directory(maps.file("map1.dat")));
     std::unique_ptr<WaterSurface> surface;
-    EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path()); }),
+    EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path(), PassRequest::asTheBoardAllows); }),
               std::string(readError) + "map1.dat: Is a directory\n");
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->texturesReady, 1);
@@ -562,7 +562,7 @@ TEST_F(ImageFailures, ReloadReadsReplacedFilesAndUploadsThemAgain)
     ASSERT_TRUE(support::writeGzipFile(maps.file("map2.dat"), support::imageHeader(4), storedReflection()));
     ASSERT_TRUE(support::writeGzipFile(maps.file("map1.dat"), support::imageHeader(3), storedRefraction()));
     std::unique_ptr<WaterSurface> surface;
-    EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path()); }), "");
+    EXPECT_EQ(stdoutOf([&] { surface = std::make_unique<WaterSurface>(2, maps.path(), PassRequest::asTheBoardAllows); }), "");
     ASSERT_NE(surface, nullptr);
     surface->createTextures(refractionSide / 2); // as on a small board: the floor buffer is reduced
 

@@ -1,10 +1,10 @@
 // vellmar-maps: the default images are deterministic, tile, and read back through the demo's own
 // loader; converted pictures keep their colours, orientation and alpha; bad input fails cleanly.
+#include "maps/convert.h"
+#include "maps/mapFile.h"
+#include "maps/proceduralMaps.h"
 #include "support/childProcess.h"
 #include "support/glFixture.h"
-#include "tools/maps/convert.h"
-#include "tools/maps/mapFile.h"
-#include "tools/maps/proceduralMaps.h"
 #include "water/waterSurface.h"
 
 #include <stb_image_write.h>
@@ -265,7 +265,7 @@ TEST_F(GlTest, MapsGenerateFilesTheDemoLoads)
     const Image sky = makeSky();
 
     testing::internal::CaptureStdout();
-    const WaterSurface surface(2, directory.path.c_str());
+    const WaterSurface surface(2, directory.path.c_str(), PassRequest::asTheBoardAllows);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the loader complained";
 
     const int places[][2] = {{0, 0}, {1023, 0}, {17, 900}, {512, 512}, {1023, 1023}};

@@ -1,4 +1,4 @@
-// The exact-token extension test, the Matrox rule, and the entry-point lookup on a real context.
+// The exact-token extension test and the entry-point lookup on a real context.
 #include "render/multitexture.h"
 #include "support/glFixture.h"
 
@@ -48,32 +48,6 @@ TEST(ExtensionListed, NameWithABlankOrEmptyIsNeverListed)
     EXPECT_FALSE(extensionListed(extensions, " GL_EXT_bgra"));
     EXPECT_FALSE(extensionListed(extensions, ""));
     EXPECT_FALSE(extensionListed("", ""));
-}
-
-TEST(MultitextureBlockedFor, MatroxG200AndG400Only)
-{
-    struct Case {
-        const char* vendor;
-        const char* renderer;
-        bool blocked;
-    };
-    const Case cases[] = {
-        {"Matrox Graphics Inc.", "Matrox G400", true},
-        {"Matrox Graphics Inc.", "G200 AGP", true},
-        {"Matrox", "G400 DualHead", true},
-        {"Matrox Graphics Inc.", "Matrox Parhelia", false},
-        {"Matrox Graphics Inc.", "Matrox g400", false},
-        {"NVIDIA Corporation", "G200", false},
-        {"matrox", "G400", false},
-        {"MATROX", "G200", false},
-        {nullptr, "G400", false},
-        {"Matrox", nullptr, false},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(testing::Message() << (test.vendor ? test.vendor : "(null)") << " / "
-                                          << (test.renderer ? test.renderer : "(null)"));
-        EXPECT_EQ(multitextureBlockedFor(test.vendor, test.renderer), test.blocked);
-    }
 }
 
 using MultitextureEntryPoints = support::GlTest;

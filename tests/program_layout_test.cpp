@@ -1,7 +1,7 @@
 // Where a program finds its data and its modules: from its own executable for an installation
 // (any prefix, any install folder), from the build tree only for the build tree's own binary,
 // known by its file rather than its path.
-#include "frame/programLayout.h"
+#include "platform/programLayout.h"
 #include "support/scratchDirectory.h"
 
 #include <gtest/gtest.h>

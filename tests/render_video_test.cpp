@@ -1,8 +1,8 @@
 // vellmar-render --video: clips of each kind read back through FFmpeg's own demuxers and decoders
 // (frame count, size, rate, first picture against the PNG of the same frame); refusals before the
 // first frame; and a render stopped by a signal or by a failing write leaves no clip behind.
+#include "clips/clipModule.h"
 #include "clips/clipReader.h"
-#include "tools/render/clipModule.h"
 
 #include "support/childProcess.h"
 #include "support/gzipFiles.h"

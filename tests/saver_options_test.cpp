@@ -1,7 +1,7 @@
 // vellmar-saver's command line: the forms screensaver daemons pass (one dash or two, a value
 // after a blank or an equals sign), window identifiers in hexadecimal or decimal, the refusals;
 // and the settings file xscreensaver's dialog reads, whose every option the saver must take.
-#include "tools/saver/saverOptions.h"
+#include "programs/saver/saverOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The tables of the start-up report: machine class, triangle-count line and memory advice.
-#include "frame/startupReport.h"
+#include "board/startupReport.h"
 
 #include <gtest/gtest.h>
 

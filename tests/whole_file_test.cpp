@@ -1,7 +1,7 @@
 // The whole-file writer that frames, clips and maps go through: a hidden temporary file beside the
 // destination with the mode of any new file, renamed over it only when every step went well, and
 // nothing left behind otherwise.
-#include "tools/wholeFile/wholeFile.h"
+#include "files/wholeFile.h"
 
 #include "support/scratchDirectory.h"
 

@@ -26,11 +26,11 @@ std::uint8_t* allocatePixels(int width, int height, int bytesPerPixel)
 
 } // namespace
 
-WaterSurface::WaterSurface(std::int32_t meshLevel, const char* mapsFolder)
+WaterSurface::WaterSurface(std::int32_t meshLevel, const char* mapsFolder, PassRequest passes)
 {
     constructWater(meshLevel);
     loadImages(mapsFolder);
-    prepareGraphics();
+    prepareGraphics(passes);
 }
 
 WaterSurface::WaterSurface(std::int32_t meshLevel, WithoutGraphics)
@@ -68,12 +68,12 @@ WaterSurface::~WaterSurface()
     delete[] imagePixels[refractionSlot];
 }
 
-void WaterSurface::prepareGraphics()
+void WaterSurface::prepareGraphics(PassRequest passes)
 {
     multitextureBlocked = 0;
     multitexture = 1;
     texturesReady = 1;
-    setupGraphics();
+    setupGraphics(passes);
 }
 
 void WaterSurface::clearHeights()
@@ -86,9 +86,9 @@ void WaterSurface::clearHeights()
     }
 }
 
-WaterSurface* createSurface(std::int32_t meshLevel, const char* mapsFolder)
+WaterSurface* createSurface(std::int32_t meshLevel, const char* mapsFolder, PassRequest passes)
 {
-    auto* surface = new (std::nothrow) WaterSurface(meshLevel, mapsFolder);
+    auto* surface = new (std::nothrow) WaterSurface(meshLevel, mapsFolder, passes);
     if (surface == nullptr)
         exitOutOfMemory();
     return surface;

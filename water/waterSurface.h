@@ -3,6 +3,8 @@
 // Its operations are filed by subsystem: simulation in water/, mesh in mesh/, images and GL in render/.
 #pragma once
 
+#include "board/drawingPath.h"
+
 #include <cstdint>
 #include <string>
 
@@ -33,7 +35,7 @@ using HeightField = std::int32_t[fieldSize][fieldSize];
 // image buffers, for code that needs no picture or reads the images itself before prepareGraphics.
 struct WithoutGraphics {};
 
-// The header vellmar-maps writes (tools/maps/mapFile.h) starts with this magic, its terminating
+// The header vellmar-maps writes (maps/mapFile.h) starts with this magic, its terminating
 // zero included, and then names the width, height and bytes per pixel as 32-bit little-endian
 // words. Maps made elsewhere may carry any other header, which is skipped unread.
 inline constexpr char ownMapMagic[] = "VELLMAR-MAP";
@@ -66,8 +68,9 @@ struct ImageRead {
 std::string imageProblem(const ImageRead& read);
 
 struct WaterSurface {
-    // Needs a current GL context: loads the images from mapsFolder and creates texture objects 1 and 2.
-    WaterSurface(std::int32_t meshLevel, const char* mapsFolder);
+    // Needs a current GL context: loads the images from mapsFolder, decides the drawing path for
+    // passes and creates texture objects 1 and 2.
+    WaterSurface(std::int32_t meshLevel, const char* mapsFolder, PassRequest passes);
     WaterSurface(std::int32_t meshLevel, WithoutGraphics);
     ~WaterSurface();
     WaterSurface(const WaterSurface&) = delete;
@@ -109,7 +112,7 @@ struct WaterSurface {
     void updateMesh();
 
     // Images and GL state (render/images.cpp, render/graphicsSetup.cpp, render/drawSurface.cpp).
-    // A folder is named as the system names it, in UTF-8 on Windows (frame/utf8Text.h).
+    // A folder is named as the system names it, in UTF-8 on Windows (platform/utf8Text.h).
     // loadImages and loadImage are the demo's: trouble is a console line, and the start goes on.
     void loadImages(const char* folder);
     void loadImage(int slot, const char* folder, const char* fileName);
@@ -120,8 +123,13 @@ struct WaterSurface {
     // Both files; false with each bad one named and why ("map1.dat cannot be opened: ...").
     bool readImages(const char* folder, std::string& problems);
     void shrinkImage(int slot);
-    void prepareGraphics(); // with the images in their slots: the flags, GL state and textures
-    void setupGraphics();
+    // With the images in their slots: the flags, GL state and textures. The multitexture flag is
+    // the drawing path's decision (board/drawingPath.h) for the current context and passes.
+    void prepareGraphics(PassRequest passes);
+    void setupGraphics(PassRequest passes);
+    // The drawing path's flags for the current context, as setupGraphics sets them; the
+    // benchmarks switch a surface between the paths with it.
+    void choosePasses(PassRequest passes);
     void createTextures(std::int32_t maxTextureSize); // the upload, for a given texture size limit
     // The image files in folder were replaced: read and upload them as setupGraphics does.
     void reloadImages(const char* folder);
@@ -138,7 +146,7 @@ float pokePositionFor(int cell);
 
 // Allocates and constructs the one surface; when memory runs out, says so on standard error
 // and ends the process with a failure status.
-WaterSurface* createSurface(std::int32_t meshLevel, const char* mapsFolder);
+WaterSurface* createSurface(std::int32_t meshLevel, const char* mapsFolder, PassRequest passes);
 WaterSurface* createSurface(std::int32_t meshLevel, WithoutGraphics);
 
 } // namespace vellmar

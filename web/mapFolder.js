@@ -4,7 +4,7 @@
 // that an attribute or a shared link cannot make the page read just anything, or all of it.
 import { Refusal, allowedOrigins } from './pictures.js';
 
-// A map file is its header and pixels (tools/maps/mapFile.h: 42 + B bytes, then B a pixel, at
+// A map file is its header and pixels (maps/mapFile.h: 42 + B bytes, then B a pixel, at
 // water/waterSurface.h's sides), gzip-compressed or as it stands. Compressed, content that does
 // not shrink grows by gzip's stored blocks, and a header may carry a name and extra fields:
 // a hundredth more and 64 KiB take all of that.

@@ -2,7 +2,7 @@
 # from their packages (CLI11::CLI11, PkgConfig::STB). Their headers are the build machine's, but
 # the cross compiler must not see the rest of /usr/include, whose C library is Linux's: stb's
 # folder holds stb alone, and CLI11's folder is linked into the build tree on its own. stb's code,
-# which natively comes from Debian's libstb, is compiled from the same headers (tools/maps).
+# which natively comes from Debian's libstb, is compiled from the same headers (maps/).
 find_path(VELLMAR_STB_INCLUDE stb_image.h PATHS /usr/include/stb NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 find_path(VELLMAR_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 

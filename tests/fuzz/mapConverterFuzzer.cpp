@@ -1,9 +1,9 @@
 // Fuzzes the picture converter of vellmar-maps. The first byte chooses how to convert, the rest
 // is the picture file: decoded, resized to a floor or a sky, encoded and written. Refusals are
 // MapError; anything else escaping, or a map that does not hold the converted image, is a finding.
+#include "maps/convert.h"
+#include "maps/mapFile.h"
 #include "scratchFile.h"
-#include "tools/maps/convert.h"
-#include "tools/maps/mapFile.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // Writes the fuzzers' seed corpus: demo image files made with our own map encoder, whole, short,
 // broken and plain, and tiny pictures in each format the converter reads, made with stb's writer.
 //   vellmar-fuzz-seeds DIR    writes DIR/image_loader/ and DIR/map_converter/
-#include "tools/maps/mapFile.h"
+#include "maps/mapFile.h"
 
 #include <stb_image_write.h>
 

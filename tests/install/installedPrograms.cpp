@@ -1,9 +1,9 @@
 // Running an installed tree's programs, and what each must do from there.
 #include "install/installedPrograms.h"
 
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
 #include "support/renderedFiles.h"
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

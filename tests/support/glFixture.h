@@ -2,7 +2,7 @@
 // no X server. Without a context the tests fail and say why; they never skip.
 #pragma once
 
-#include "tools/render/offscreenContext.h"
+#include "offscreen/offscreenContext.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // invalid read, write or jump, and any definite or indirect leak that the committed suppressions
 // (system libraries only) do not explain, makes valgrind end the program with a status of its
 // own; the test then shows valgrind's report.
-#include "x11/badImageFiles.h"
-#include "x11/demoSession.h"
-#include "x11/mapFiles.h"
-#include "x11/processChecks.h"
-#include "x11/testWindows.h"
+#include "harness/badImageFiles.h"
+#include "harness/demoSession.h"
+#include "harness/mapFiles.h"
+#include "harness/processChecks.h"
+#include "harness/testWindows.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,15 @@
 // water in its window, the keys and drags, ESC's status, the missing maps named with their
 // folder; and vellmar-maps.exe making the native tool's maps. Each test has its own Xvfb and
 // working folder, and the prefix's Wine to itself.
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/glStrings.h"
+#include "harness/mapFiles.h"
+#include "harness/pictureMeasures.h"
+#include "harness/screenshot.h"
+#include "harness/thresholds.h"
+#include "harness/timeouts.h"
 #include "windows/wine.h"
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/glStrings.h"
-#include "x11/mapFiles.h"
-#include "x11/pictureMeasures.h"
-#include "x11/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -27,23 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Generous: Wine starts its own services with the first program of a display, on a machine
-// that other tests share.
-constexpr auto startTimeout = std::chrono::milliseconds(120s);
-constexpr auto changeTimeout = std::chrono::milliseconds(30s);
-constexpr auto exitTimeout = std::chrono::milliseconds(30s);
-
 constexpr int leftButton = 1;
 constexpr int rightButton = 3;
-
-// As the native demo's tests measure the water: outline differences as shares of the window,
-// the disturbance of a box under the pointer, the readout's corner.
-constexpr double sameOutline = 0.01;
-constexpr double turnedOutline = 0.05;
-constexpr int pokeBoxHalf = 40; // pixels
-constexpr double disturbedWater = 0.01;
-constexpr Box readoutCorner{0, 0, 320, 40};
-constexpr int readoutLeast = 50; // pixels of text at the least
 
 // The report is held this long before the water starts; the test sees both a little late.
 constexpr auto reportHold = 4s;
@@ -102,7 +89,7 @@ protected:
             environment.push_back(entry);
         // The window's title is the program's path as Windows sees it.
         ASSERT_TRUE(session.startDemo(underWine(program, arguments), windowsPath(program), std::move(environment),
-                                      directory.string(), startTimeout))
+                                      directory.string(), wineStartTimeout))
             << session.failure();
     }
 
@@ -114,14 +101,14 @@ protected:
         EXPECT_TRUE(native.start({(nativeBuild / "vellmar").string(), {"window"},
                                   {"DISPLAY=" + session.server().displayName()}, directory.string()}))
             << native.failure();
-        EXPECT_TRUE(native.waitForLine(biTexturedLine, startTimeout)) << native.output() << native.errorOutput();
+        EXPECT_TRUE(native.waitForLine(biTexturedLine, wineStartTimeout)) << native.output() << native.errorOutput();
         native.kill();
         return native.output();
     }
 
     Picture waitUntilDrawn()
     {
-        auto picture = session.waitUntilDrawn(startTimeout);
+        auto picture = session.waitUntilDrawn(wineStartTimeout);
         EXPECT_TRUE(picture) << session.failure();
         return picture.value_or(Picture{});
     }
@@ -130,7 +117,7 @@ protected:
 
     void quitWithEscape()
     {
-        const auto termination = session.quitWithEscape(exitTimeout);
+        const auto termination = session.quitWithEscape(wineExitTimeout);
         ASSERT_TRUE(termination) << session.failure();
         EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::support::describe(*termination);
     }
@@ -169,7 +156,7 @@ TEST_F(WindowsDemoTest, ReportIsTheNativeDemosAndTheWaterShowsItsColoursAfterThe
     ASSERT_NE(expected.find("vendor: " + gl.vendor + "\n"), std::string::npos) << expected;
 
     ASSERT_NO_FATAL_FAILURE(startDemo({"window"}));
-    ASSERT_TRUE(demo().waitForLine(windowsLine(biTexturedLine), startTimeout)) << demo().output();
+    ASSERT_TRUE(demo().waitForLine(windowsLine(biTexturedLine), wineStartTimeout)) << demo().output();
     const auto reported = std::chrono::steady_clock::now();
     const Picture picture = waitUntilDrawn();
     EXPECT_GE(std::chrono::steady_clock::now() - reported, reportHold) << "the water came before the hold was over";
@@ -230,7 +217,7 @@ TEST_F(WindowsDemoTest, RateFromTheEnvironmentAndTheReadoutOnF)
     ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
     ASSERT_NO_FATAL_FAILURE(placeProgramWithMaps());
     ASSERT_NO_FATAL_FAILURE(startDemo({"window"}, {"VELLMAR_RATE=0.001"}));
-    ASSERT_TRUE(demo().waitForLine(windowsLine("fixed simulation rate: 0.001 steps per second"), startTimeout))
+    ASSERT_TRUE(demo().waitForLine(windowsLine("fixed simulation rate: 0.001 steps per second"), wineStartTimeout))
         << demo().output();
     const Picture still = waitUntilDrawn();
     ASSERT_NO_FATAL_FAILURE(pointAt(still.width / 2, still.height / 2));
@@ -323,7 +310,7 @@ TEST(WindowsMapsTool, GeneratesTheNativeToolsMaps)
     std::string pattern = (fs::temp_directory_path() / "vellmar-wine-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path directory = pattern;
-    const auto run = runUnderWine(mapsProgram(), {"generate", windowsPath(directory)}, startTimeout);
+    const auto run = runUnderWine(mapsProgram(), {"generate", windowsPath(directory)}, wineStartTimeout);
     endWine();
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* name : {"map1.dat", "map2.dat"}) {

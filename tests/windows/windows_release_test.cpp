@@ -4,9 +4,10 @@
 // found it; a zip of the same files made the same from the same tree; the checksums of both,
 // and the notices of the libraries in the programs beside them. The installed screensaver finds
 // its maps from the system folder or beside itself.
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
+#include "harness/timeouts.h"
 #include "windows/wine.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto runTimeout = std::chrono::milliseconds(180s);
-constexpr auto exitTimeout = std::chrono::milliseconds(30s);
 
 // What Windows itself provides: the C runtime, the window system, its controls, GL and its timers.
 const std::set<std::string> windowsDlls = {
@@ -223,7 +222,8 @@ TEST_P(ResourcesTest, CarryTheProjectsVersion)
     const std::string signature("\xBD\x04\xEF\xFE", 4); // VS_FIXEDFILEINFO's, little-endian
     const auto fixed = version.find(signature);
     ASSERT_NE(fixed, std::string::npos);
-    // "0.91" is 0.91.0.0: the first two numbers in the high double word's halves, the others in the low one's.
+    // A version of fewer than four numbers has 0 for the rest: the first two in the high double
+    // word's halves, the others in the low one's.
     unsigned part[4] = {};
     ASSERT_GE(std::sscanf(VELLMAR_VERSION, "%u.%u.%u.%u", &part[0], &part[1], &part[2], &part[3]), 2);
     for (const std::size_t field : {fixed + 8, fixed + 16}) { // the file's version, then the product's
@@ -334,17 +334,17 @@ void expectInstalledSaverDraws(const std::string& saver)
     DemoSession session;
     ASSERT_TRUE(session.startServer(640, 480)) << session.failure();
     ASSERT_TRUE(session.startDemo({VELLMAR_WINE, saver, "/s"}, "Vellmar screensaver", wineEnvironment(),
-                                  fs::temp_directory_path().string(), runTimeout))
+                                  fs::temp_directory_path().string(), wineRunTimeout))
         << session.failure() << "\n" << wineProcesses();
     EXPECT_TRUE(eventually(
         [&] {
             const Picture picture = session.grab();
             return !picture.empty() && blackShare(picture) < 0.5 && weaveWhiteShare(picture) == 0.0;
         },
-        runTimeout))
+        wineRunTimeout))
         << "no water: " << session.demo().errorOutput() << "\n" << wineProcesses();
     EXPECT_TRUE(session.input().key("space"));
-    const auto termination = session.demo().waitForExit(exitTimeout);
+    const auto termination = session.demo().waitForExit(wineExitTimeout);
     EXPECT_TRUE(termination && termination->exited && termination->status == 0);
     session.stop();
 }
@@ -360,7 +360,7 @@ bool leftByTheUninstallersCopy(const std::string& entry)
 // A value under a registry key, as reg prints it; empty when it is not there.
 std::string registryValue(const std::string& key, const std::string& name)
 {
-    const auto query = runUnderWine("reg", {"query", key, "/v", name}, runTimeout);
+    const auto query = runUnderWine("reg", {"query", key, "/v", name}, wineRunTimeout);
     if (query.status != 0)
         return {};
     const std::string output = unixLines(query.output);
@@ -512,7 +512,7 @@ TEST_P(InstallerTest, SilentInstallAndUninstallLeaveNothingBehind)
     const PrefixState before = prefixState();
     std::vector<std::string> options{"/S"};
     options.insert(options.end(), installation.options.begin(), installation.options.end());
-    const auto install = runUnderWine(installerFile(), options, runTimeout);
+    const auto install = runUnderWine(installerFile(), options, wineRunTimeout);
     ASSERT_EQ(install.status, 0) << install.output;
     const PrefixState installed = prefixState();
     const std::vector<std::string> addedFiles = added(before.files, installed.files);
@@ -549,12 +549,12 @@ TEST_P(InstallerTest, SilentInstallAndUninstallLeaveNothingBehind)
 
     // The user's settings go with the uninstall.
     const auto saved = runUnderWine("reg", {"add", "HKCU\\Software\\Vellmar\\Screensaver", "/v", "StepsPerSecond",
-                                            "/t", "REG_SZ", "/d", "30", "/f"}, runTimeout);
+                                            "/t", "REG_SZ", "/d", "30", "/f"}, wineRunTimeout);
     ASSERT_EQ(saved.status, 0) << saved.output;
-    const auto uninstall = runUnderWine(windowsForm(installation.folder) + "\\uninstall.exe", {"/S"}, runTimeout);
+    const auto uninstall = runUnderWine(windowsForm(installation.folder) + "\\uninstall.exe", {"/S"}, wineRunTimeout);
     ASSERT_EQ(uninstall.status, 0) << uninstall.output;
     waitForWine(); // the uninstaller's copy does the work
-    const auto restart = runUnderWine("wineboot", {"--restart"}, runTimeout);
+    const auto restart = runUnderWine("wineboot", {"--restart"}, wineRunTimeout);
     ASSERT_EQ(restart.status, 0) << restart.output;
     const PrefixState after = prefixState();
 

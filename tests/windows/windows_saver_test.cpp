@@ -3,12 +3,14 @@
 // seen; /p in the window of preview-host.exe, a stand-in for the preview of Windows'
 // screensaver settings, filling it, following its size and ending with it; /c and no argument,
 // the settings.
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/mapFiles.h"
+#include "harness/pictureMeasures.h"
+#include "harness/screenshot.h"
+#include "harness/thresholds.h"
+#include "harness/timeouts.h"
 #include "windows/wine.h"
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/mapFiles.h"
-#include "x11/pictureMeasures.h"
-#include "x11/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto startTimeout = std::chrono::milliseconds(120s);
-constexpr auto changeTimeout = std::chrono::milliseconds(30s);
-constexpr auto exitTimeout = std::chrono::milliseconds(30s);
 constexpr auto escapeAgain = std::chrono::milliseconds(5s);
 constexpr auto stillRunning = 3s; // input that must not end the saver: it still runs after this
 constexpr int screenWidth = 800;
@@ -40,14 +39,6 @@ const std::string previewTitle = "Vellmar preview host";
 const std::string saverTitle = "Vellmar screensaver";
 const std::string failureTitle = "Vellmar screensaver cannot start";
 const std::string settingsKey = "HKCU\\Software\\Vellmar";
-
-// The readout's line in the top-left corner, in the demo's colour: "F frames/s  S steps/s", three
-// gaps between words, each at least a blank wide, where letters of one word stand closer.
-constexpr Colour readoutColour{255, 224, 64};
-constexpr Box readoutCorner{0, 0, 320, 40};
-constexpr int readoutLeast = 50; // pixels of text at the least
-constexpr int readoutGaps = 3;
-constexpr int blankLeast = 6; // pixels: Windows' fixed font is 7 wide
 
 int blendedBlue(const Colour& floor)
 {
@@ -96,7 +87,7 @@ protected:
     void start(const fs::path& program, const std::vector<std::string>& arguments, const std::string& title)
     {
         ASSERT_TRUE(session.startDemo(underWine(program, arguments), title, wineEnvironment(), directory.string(),
-                                      startTimeout))
+                                      wineStartTimeout))
             << session.failure() << "\n" << wineProcesses();
     }
 
@@ -110,7 +101,7 @@ protected:
                 picture = session.grab();
                 return !picture.empty() && weaveWhiteShare(picture) == 0.0 && blackShare(picture) < 0.5;
             },
-            startTimeout))
+            wineStartTimeout))
             << "no water drawn";
         return picture;
     }
@@ -120,13 +111,13 @@ protected:
     // Wine still maps and activates the dialog, are lost.
     void waitForFocusedField()
     {
-        EXPECT_TRUE(eventually([&] { return highlightedPixels(session.grab()) > 0; }, startTimeout))
+        EXPECT_TRUE(eventually([&] { return highlightedPixels(session.grab()) > 0; }, wineStartTimeout))
             << "the dialog never showed its rate's field focused";
     }
 
     void expectEndsWithSuccess()
     {
-        const auto termination = session.demo().waitForExit(exitTimeout);
+        const auto termination = session.demo().waitForExit(wineExitTimeout);
         ASSERT_TRUE(termination) << "still running; output:\n" << session.demo().errorOutput();
         EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::support::describe(*termination);
     }
@@ -164,13 +155,13 @@ int readoutPixels(const Picture& picture)
 void saveSetting(const std::string& name, const std::string& type, const std::string& value)
 {
     const auto added = runUnderWine("reg", {"add", settingsKey + "\\Screensaver", "/v", name, "/t", type, "/d", value, "/f"},
-                                    startTimeout);
+                                    wineStartTimeout);
     ASSERT_EQ(added.status, 0) << added.output;
 }
 
 void forgetSettings()
 {
-    runUnderWine("reg", {"delete", settingsKey, "/f"}, startTimeout);
+    runUnderWine("reg", {"delete", settingsKey, "/f"}, wineStartTimeout);
 }
 
 // The settings' box that fills the screen: the water seen from above leaves no black at all.
@@ -185,7 +176,7 @@ TEST_F(WindowsSaverTest, FillingTheScreenLeavesNoBlack)
             picture = session.grab();
             return !picture.empty() && weaveWhiteShare(picture) == 0.0 && blackShare(picture) == 0.0;
         },
-        startTimeout))
+        wineStartTimeout))
         << "black left: " << (picture.empty() ? 1.0 : blackShare(picture));
     EXPECT_TRUE(session.input().key("a"));
     ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
@@ -223,7 +214,7 @@ TEST_F(WindowsSaverTest, FailureAfterItsWindowOpensShowsAboveItUntilSeen)
     fs::resize_file(floor, fs::file_size(floor) / 2);
     ASSERT_TRUE(session.input().moveTo(screenWidth / 2, screenHeight / 2));
     ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/s"}, saverTitle));
-    const auto box = session.input().findWindow(failureTitle, startTimeout);
+    const auto box = session.input().findWindow(failureTitle, wineStartTimeout);
     ASSERT_TRUE(box) << "no box with the reason; output:\n" << session.demo().errorOutput();
 
     // Above the black saver: the box's own pixels show where it lies on the screen.
@@ -252,7 +243,7 @@ TEST_F(WindowsSaverTest, FailureAfterItsWindowOpensShowsAboveItUntilSeen)
     EXPECT_TRUE(showsTheBox()) << "the box went with the move";
 
     // The box has the keyboard: Return is its OK. Under load Wine may not have activated it yet.
-    const auto deadline = std::chrono::steady_clock::now() + exitTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + wineExitTimeout;
     std::optional<vellmar::support::Termination> termination;
     while (!termination && std::chrono::steady_clock::now() < deadline) {
         ASSERT_TRUE(session.input().key("Return"));
@@ -311,8 +302,8 @@ TEST_P(PreviewTest, FillsTheWindowFollowsItsSizeAndEndsWithIt)
         arguments.push_back("colon");
     ASSERT_NO_FATAL_FAILURE(start(directory / "preview-host.exe", arguments, previewTitle));
     DemoProcess& host = session.demo();
-    ASSERT_TRUE(host.waitForLine("saver started\r", startTimeout)) << host.errorOutput();
-    ASSERT_TRUE(host.waitForLine("preview 240x180\r", startTimeout)) << host.output();
+    ASSERT_TRUE(host.waitForLine("saver started\r", wineStartTimeout)) << host.errorOutput();
+    ASSERT_TRUE(host.waitForLine("preview 240x180\r", wineStartTimeout)) << host.output();
 
     ASSERT_TRUE(session.pointAt(120, 90));
     ASSERT_TRUE(session.input().key("r"));
@@ -320,7 +311,7 @@ TEST_P(PreviewTest, FillsTheWindowFollowsItsSizeAndEndsWithIt)
     EXPECT_TRUE(host.waitForLine("preview 400x300\r", changeTimeout)) << host.output();
 
     ASSERT_TRUE(session.input().key("Escape"));
-    EXPECT_TRUE(host.waitForLine("saver ended with status 0\r", exitTimeout)) << host.output();
+    EXPECT_TRUE(host.waitForLine("saver ended with status 0\r", wineExitTimeout)) << host.output();
     ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
 }
 
@@ -338,7 +329,7 @@ TEST_F(WindowsSaverTest, SettingsDialogOnCAndWithoutArguments)
         ASSERT_TRUE(session.pointAt(10, 10));
         // Wine routes a key to the active window, which a dialog under load may not be yet
         // when its field shows the focus: Escape again until the dialog ends.
-        const auto deadline = std::chrono::steady_clock::now() + exitTimeout;
+        const auto deadline = std::chrono::steady_clock::now() + wineExitTimeout;
         std::optional<vellmar::support::Termination> termination;
         while (!termination && std::chrono::steady_clock::now() < deadline) {
             ASSERT_TRUE(session.input().key("Escape"));
@@ -356,7 +347,7 @@ TEST_F(WindowsSaverTest, SettingsForAWindowThatIsNotThereOpenOnTheirOwn)
     ASSERT_NO_FATAL_FAILURE(start(directory / "vellmar.scr", {"/c:987654321"}, settingsTitle));
     waitForFocusedField();
     ASSERT_TRUE(session.pointAt(10, 10));
-    const auto deadline = std::chrono::steady_clock::now() + exitTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + wineExitTimeout;
     std::optional<vellmar::support::Termination> termination;
     while (!termination && std::chrono::steady_clock::now() < deadline) {
         ASSERT_TRUE(session.input().key("Escape"));
@@ -378,7 +369,7 @@ TEST_F(WindowsSaverTest, SettingsDialogKeepsTheRateTyped)
     ASSERT_TRUE(session.input().run({"key", "--delay", "100", "4", "5", "period", "5", "Return"}));
     ASSERT_NO_FATAL_FAILURE(expectEndsWithSuccess());
     const auto query = runUnderWine("reg", {"query", "HKCU\\Software\\Vellmar\\Screensaver", "/v", "StepsPerSecond"},
-                                    startTimeout);
+                                    wineStartTimeout);
     EXPECT_EQ(query.status, 0) << query.output;
     EXPECT_NE(query.output.find("45.5"), std::string::npos) << query.output;
     forgetSettings(); // the next tests' defaults

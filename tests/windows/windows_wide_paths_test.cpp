@@ -6,8 +6,8 @@
 // are not there. Wine keeps such names as UTF-8 on the Linux side, and the tests pass them to it
 // as UTF-8.
 #include "windows/wine.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -35,8 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto runTimeout = std::chrono::milliseconds(120s);
-constexpr auto exitTimeout = std::chrono::milliseconds(30s);
 constexpr auto keyAgain = std::chrono::milliseconds(5s);
 constexpr int terminalQuietMilliseconds = 10000; // a terminal that says nothing more for this long is done
 constexpr int screenWidth = 640;
@@ -119,7 +117,7 @@ std::string nativeMap(const std::vector<std::string>& arguments, const fs::path&
     const fs::path output = scratch / "native.dat";
     std::vector<std::string> command = arguments;
     command.push_back(output.string());
-    const auto run = vellmar::support::runProgram((nativeBuild / "tools/maps/vellmar-maps").string(), command, scratch,
+    const auto run = vellmar::support::runProgram((nativeBuild / "programs/maps/vellmar-maps").string(), command, scratch,
                                                   scratch / "native.log");
     EXPECT_EQ(run.status, 0) << run.output;
     return fileBytes(output);
@@ -148,7 +146,7 @@ std::set<std::string> namesIn(const fs::path& folder)
 
 vellmar::support::ProgramRun runMapsTool(const std::vector<std::string>& arguments)
 {
-    auto run = runUnderWine(mapsProgram(), arguments, runTimeout);
+    auto run = runUnderWine(mapsProgram(), arguments, wineRunTimeout);
     endWine();
     run.output = unixLines(run.output);
     return run;
@@ -188,7 +186,7 @@ vellmar::support::ProgramRun runOnATerminal(const fs::path& program, const std::
     vellmar::support::ChildProcess process;
     const bool started = process.start({underWine(program, arguments), environment, "", terminal, terminal});
     ::close(terminal);
-    const auto termination = started ? process.waitForExit(runTimeout) : std::nullopt;
+    const auto termination = started ? process.waitForExit(wineRunTimeout) : std::nullopt;
     if (termination && termination->exited)
         run.status = termination->status;
     endWine(); // the last of Wine's processes to hold the terminal: after it, the text ends
@@ -229,7 +227,7 @@ TEST(WindowsCommandLine, AnsiLosesLettersOutsideItsCodePageWideKeepsThem)
         std::ofstream(folder / c.letters.picture).close();
         arguments.push_back(windowsPath(folder / c.letters.picture));
     }
-    const auto run = runUnderWine(commandLinesProgram(), arguments, runTimeout, {"LC_ALL=C.UTF-8"});
+    const auto run = runUnderWine(commandLinesProgram(), arguments, wineRunTimeout, {"LC_ALL=C.UTF-8"});
     endWine();
     fs::remove_all(folder);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -366,17 +364,17 @@ TEST_P(SaverInLettersTest, DrawsFromTheZipUnpackedThere)
     ASSERT_TRUE(unpacked && unpacked->exited && unpacked->status == 0);
     const std::string saver = folder.windows(zipFolder + "\\vellmar.scr");
     ASSERT_TRUE(session.startDemo({VELLMAR_WINE, saver, "/s"}, saverTitle, wineEnvironment(),
-                                  fs::temp_directory_path().string(), runTimeout))
+                                  fs::temp_directory_path().string(), wineRunTimeout))
         << session.failure() << "\n" << wineProcesses();
     EXPECT_TRUE(eventually(
         [&] {
             const Picture picture = session.grab();
             return !picture.empty() && blackShare(picture) < 0.5 && weaveWhiteShare(picture) == 0.0;
         },
-        runTimeout))
+        wineRunTimeout))
         << "no water: " << session.demo().errorOutput();
     EXPECT_TRUE(session.input().key("space"));
-    const auto termination = session.demo().waitForExit(exitTimeout);
+    const auto termination = session.demo().waitForExit(wineExitTimeout);
     ASSERT_TRUE(termination) << "still running";
     EXPECT_TRUE(termination->exited && termination->status == 0) << vellmar::support::describe(*termination);
 }
@@ -387,15 +385,15 @@ TEST_P(SaverInLettersTest, WithoutItsMapsNamesTheFolder)
 {
     fs::copy_file(saverProgram(), folder.path() / "vellmar.scr");
     ASSERT_TRUE(session.startDemo({VELLMAR_WINE, folder.windows("vellmar.scr"), "/s"}, failureTitle, wineEnvironment(),
-                                  fs::temp_directory_path().string(), runTimeout))
+                                  fs::temp_directory_path().string(), wineRunTimeout))
         << session.failure() << "\n" << wineProcesses();
     const std::string reason = "map1.dat and map2.dat are not in " + folder.windows();
-    const auto box = runUnderWine(windowTextsProgram(), {failureTitle}, runTimeout,
+    const auto box = runUnderWine(windowTextsProgram(), {failureTitle}, wineRunTimeout,
                                   {"DISPLAY=" + session.server().displayName()});
     EXPECT_EQ(box.status, 0) << box.output;
     EXPECT_NE(box.output.find(reason), std::string::npos) << "the box says:\n" << box.output;
     // The box has the keyboard: Return is its OK. Under load Wine may not have activated it yet.
-    const auto deadline = std::chrono::steady_clock::now() + exitTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + wineExitTimeout;
     std::optional<vellmar::support::Termination> termination;
     while (!termination && std::chrono::steady_clock::now() < deadline) {
         ASSERT_TRUE(session.input().key("Return"));

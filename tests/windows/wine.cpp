@@ -22,12 +22,12 @@ fs::path demoProgram()
 
 fs::path mapsProgram()
 {
-    return windowsBuild / "tools/maps/vellmar-maps.exe";
+    return windowsBuild / "programs/maps/vellmar-maps.exe";
 }
 
 fs::path saverProgram()
 {
-    return windowsBuild / "tools/winsaver/vellmar.scr";
+    return windowsBuild / "programs/winsaver/vellmar.scr";
 }
 
 fs::path previewHostProgram()

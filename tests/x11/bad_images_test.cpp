@@ -4,11 +4,11 @@
 // a device too, which is never opened. A floor far longer than needed, or one that inflates
 // without end, is read only as far as the pixels go (the heap the loader holds for it is
 // image_reading_cost_test's: the process's resident memory moves with the machine's load).
-#include "x11/badImageFiles.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
-#include "x11/processChecks.h"
-#include "x11/timeouts.h"
+#include "harness/badImageFiles.h"
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
+#include "harness/processChecks.h"
+#include "harness/timeouts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // Xvfb, and the picture is rich, not a flat field; the water starts still and bends the floor
 // under a left-button drag. Without one it says so and renders a clip where it says it does, and
 // the last clip stays until the new one is whole.
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
+#include "harness/timeouts.h"
 #include "support/childProcess.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
-#include "x11/timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +242,7 @@ TEST_F(DefaultLook, RunScriptWithoutADisplaySaysSoAndRendersAClip)
     // vellmar-render draws with that rate.
     const fs::path reference = clip / "reference";
     const auto rendered = vellmar::support::runProgram(
-        (binaryDirectory / "tools" / "render" / "vellmar-render").string(),
+        (binaryDirectory / "programs" / "render" / "vellmar-render").string(),
         {"--frames", "10", "--spin", "1", "--rate", "60", "--maps", "run", "--output",
          reference.string(), "--last"},
         binaryDirectory, clip / "reference.txt");

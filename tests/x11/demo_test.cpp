@@ -1,15 +1,16 @@
 // The vellmar program itself in a real X server: its console report, its window, and what the
 // mouse and the keys do to the picture. Every test has its own Xvfb, its own vellmar and its own
 // working directory, so the tests run in parallel.
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/glStrings.h"
-#include "x11/mapFiles.h"
-#include "x11/pictureMeasures.h"
-#include "x11/screenshot.h"
-#include "x11/xServer.h"
-#include "x11/xdotool.h"
-#include "x11/timeouts.h"
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/glStrings.h"
+#include "harness/mapFiles.h"
+#include "harness/pictureMeasures.h"
+#include "harness/screenshot.h"
+#include "harness/thresholds.h"
+#include "harness/timeouts.h"
+#include "harness/xServer.h"
+#include "harness/xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +35,10 @@ const std::string program = VELLMAR_PROGRAM;
 constexpr int leftButton = 1;
 constexpr int rightButton = 3;
 
-// Outline differences, as shares of the window: ripples move the plane's edges by a pixel or
-// two, a turn of the plane uncovers a large part of the background.
-constexpr double sameOutline = 0.01;
-constexpr double turnedOutline = 0.05;
-
-// Disturbance of the box under the pointer: calm water shows none of the sky's tints, a poke
-// every frame keeps a crater of them.
-constexpr int pokeBoxHalf = 40; // pixels
-constexpr double calmWater = 0.003;
-constexpr double disturbedWater = 0.01;
+// The drag's samples of the crater under the pointer (harness/thresholds.h measures it).
 constexpr int dragSamples = 10;
 constexpr auto dragSampleInterval = 250ms;
 constexpr int framesPerDragSample = 5; // longer than the crater's flattest moments last
-
-// The readout's text lies in the window's top-left corner: one line of 15-pixel glyphs.
-constexpr Box readoutCorner{0, 0, 320, 40};
-constexpr int readoutLeast = 50; // pixels of text at the least, for "0.0 frames/s"
 
 const std::string biTexturedLine = "fluid : 20000 ARB bi-textured triangles";
 const std::string singleTexturedLine = "fluid : 40000 single-textured triangles";

@@ -1,13 +1,14 @@
 // The demo and the saver as a Linux desktop sees them: under a window manager the demo's window
 // carries the class its menu entry names and the icon drawn for the entry, and the frame-rate
 // readout grows with the screen's density, as the desktop sets it for fonts (Xft.dpi).
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/mapFiles.h"
-#include "x11/screenshot.h"
-#include "x11/testWindows.h"
-#include "x11/xServer.h"
-#include "x11/timeouts.h"
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/mapFiles.h"
+#include "harness/screenshot.h"
+#include "harness/testWindows.h"
+#include "harness/thresholds.h"
+#include "harness/timeouts.h"
+#include "harness/xServer.h"
 
 #include "support/renderedFiles.h"
 #include "support/scratchDirectory.h"
@@ -42,8 +43,7 @@ const fs::path builtIcons = VELLMAR_BUILT_ICONS; // hicolor/NxN/apps/vellmar.png
 const fs::path buildMaps = VELLMAR_BUILD_DATA_DIR;
 
 constexpr int drawnIconSizes[] = {16, 22, 24, 32};
-constexpr Colour readoutColour{255, 224, 64}; // the readout's text; its shadow is black
-constexpr int readoutRegion = 200;            // the top-left square the readout lies in, at any density
+constexpr int readoutRegion = 200; // the top-left square the readout lies in, at any density
 
 // StartupWMClass in the menu entry, as data/ writes it.
 std::string entryWindowClass()
@@ -164,13 +164,17 @@ int readoutHeight(const Picture& picture)
     return first < 0 ? 0 : last - first + 1;
 }
 
-// The readout's height once it shows: the tallest of a few frames, since its digits change.
+// The readout's height once it shows: the tallest over a few renewals of its figures, since its
+// digits change; they are renewed about twice a second, and later on a loaded machine.
+constexpr int readoutSamples = 20;
+constexpr auto readoutSampleInterval = 100ms;
+
 int shownReadoutHeight(const std::function<Picture()>& grab)
 {
     int height = 0;
     eventually([&] { return (height = readoutHeight(grab())) > 0; }, changeTimeout);
-    for (int sample = 0; sample < 5; ++sample) {
-        std::this_thread::sleep_for(100ms);
+    for (int sample = 0; sample < readoutSamples; ++sample) {
+        std::this_thread::sleep_for(readoutSampleInterval);
         height = std::max(height, readoutHeight(grab()));
     }
     return height;

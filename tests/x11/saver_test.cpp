@@ -2,14 +2,15 @@
 // test makes (named with -window-id or XSCREENSAVER_WINDOW), the root, the virtual root, or a
 // window of its own. It follows a resize, ends quietly with status 0 on SIGTERM, SIGINT or the
 // window's end, and refuses a window, a display or maps it cannot have with one line.
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
-#include "x11/screenshot.h"
-#include "x11/testWindows.h"
-#include "x11/xServer.h"
-#include "x11/xdotool.h"
-#include "x11/timeouts.h"
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
+#include "harness/screenshot.h"
+#include "harness/testWindows.h"
+#include "harness/thresholds.h"
+#include "harness/timeouts.h"
+#include "harness/xServer.h"
+#include "harness/xdotool.h"
 
 #include "support/scratchDirectory.h"
 
@@ -60,18 +61,12 @@ constexpr int windowHeight = 240;
 constexpr Colour unpainted{255, 0, 255};
 // The plane covers most of a window of the demo's proportions, black showing at its sides.
 constexpr double mostlyPlane = 0.25;
-// Outline differences as shares of the window: ripples move the plane's edges by a pixel or two.
-constexpr double sameOutline = 0.01;
 
-// The readout's line in the top-left corner, in the demo's colour.
-constexpr Colour readoutColour{255, 224, 64};
-constexpr Box readoutCorner{0, 0, 200, 40};
-constexpr int readoutLeast = 20; // pixels of text at the least
-// The line "F frames/s  S steps/s" across the window's top: three gaps between words, each at
-// least a blank wide, where letters of one word stand closer.
-constexpr Box readoutLine{0, 0, windowWidth, readoutCorner.height};
-constexpr int readoutGaps = 3;
-constexpr int blankLeast = 6; // pixels: a blank of the fonts used is 7 wide or more
+// The readout's line in the top-left corner of the test's small window, in the demo's colour
+// (harness/thresholds.h), and across the window's top.
+constexpr Box saverReadoutCorner{0, 0, 200, 40};
+constexpr int saverReadoutLeast = 20; // pixels of text at the least
+constexpr Box readoutLine{0, 0, windowWidth, saverReadoutCorner.height};
 
 bool sameColour(const Colour& a, const Colour& b)
 {
@@ -391,16 +386,18 @@ TEST_F(SaverTest, FpsShowsTheReadoutInTheCorner)
             EXPECT_TRUE(eventually(
                 [&] {
                     picture = grabWindow(server, window);
-                    return countColour(picture, readoutColour, readoutCorner) >= readoutLeast;
+                    return countColour(picture, readoutColour, saverReadoutCorner) >= saverReadoutLeast;
                 },
                 changeTimeout))
                 << "the readout never showed";
             EXPECT_EQ(wordGaps(picture, readoutColour, readoutLine, blankLeast), readoutGaps)
                 << "the words run together";
         } else {
-            EXPECT_EQ(countColour(picture, readoutColour, readoutCorner), 0);
+            EXPECT_EQ(countColour(picture, readoutColour, saverReadoutCorner), 0);
         }
-        EXPECT_EQ(countColour(picture, readoutColour, {readoutCorner.width, readoutCorner.height, windowWidth, windowHeight}), 0)
+        EXPECT_EQ(countColour(picture, readoutColour,
+                              {saverReadoutCorner.width, saverReadoutCorner.height, windowWidth, windowHeight}),
+                  0)
             << "text outside the corner";
         saver.kill();
         destroyTestWindow(server, window);

@@ -3,13 +3,13 @@
 // desktop comes back. xscreensaver launches no programs as root, so when the test runs as
 // root, the X server, xscreensaver and with them the saver run as nobody, from an installation
 // laid out in a folder nobody can read, with a home folder of nobody's own.
-#include "x11/demoProcess.h"
-#include "x11/demoSession.h"
-#include "x11/pictureMeasures.h"
-#include "x11/processChecks.h"
-#include "x11/screenshot.h"
-#include "x11/xServer.h"
-#include "x11/timeouts.h"
+#include "harness/demoProcess.h"
+#include "harness/demoSession.h"
+#include "harness/pictureMeasures.h"
+#include "harness/processChecks.h"
+#include "harness/screenshot.h"
+#include "harness/timeouts.h"
+#include "harness/xServer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // with the page's loop held (?hold) so that every input event lands between known frames, as in
 // vellmar-render's scripts. The page draws the water from vertex arrays, one draw a pass, where
 // the demo sends its strips vertex by vertex; that the joined strip covers the strips' pixels
-// exactly is shown on Mesa (tests/draw_test.cpp), and here the two rasterisers' pictures agree.
+// exactly is shown on Mesa (tests/surface_arrays_test.cpp), and here the two rasterisers' pictures agree.
 // So do the cover view's (fit="cover", --fit cover) at a wide and a tall size, and the rain of a
 // seed (rain= and seed=, --rain and --seed).
 import assert from 'node:assert/strict';

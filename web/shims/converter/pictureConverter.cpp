@@ -5,9 +5,9 @@
 // it with the tool's file, inflated, for the same PNG. Before the browser decodes a picture, stb's
 // header readers say its format and size, so that one too large is refused first. Its functions
 // are the ones the page's contract lists and the link exports (web/programContract.js).
-#include "tools/maps/jpegTables.h"
-#include "tools/maps/mapFile.h"
-#include "tools/maps/pictureMap.h"
+#include "maps/jpegTables.h"
+#include "maps/mapFile.h"
+#include "maps/pictureMap.h"
 
 // stb's readers of the formats the page takes, for their headers alone: the browser decodes.
 // TGA, which no browser decodes, stays out with the rest: its loose test takes many files for one.

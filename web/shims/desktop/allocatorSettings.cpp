@@ -1,6 +1,6 @@
 // The page's allocator has no thresholds to fix: WebAssembly memory is never handed back, so the
 // GL's per-draw buffers cannot turn into page faults as they do under glibc.
-#include "frame/allocatorSettings.h"
+#include "platform/allocatorSettings.h"
 
 namespace vellmar {
 

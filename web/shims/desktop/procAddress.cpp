@@ -1,7 +1,7 @@
 // glutGetProcAddress for the page: the entry points the demo's multitexture path and the page's
 // vertex arrays look up, and nothing else. glMultiTexCoord2fv, which the emulation lacks, comes
 // from glShims.js (nothing in the page draws through it: the water goes from vertex arrays, see
-// drawSurface.cpp); the rest are the emulation's own. Emscripten's general lookup would link every
+// render/surfaceFeed.h); the rest are the emulation's own. Emscripten's general lookup would link every
 // GL function of the emulation into the page's script, to be fetched and compiled with it.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/freeglut.h>

@@ -4,8 +4,8 @@
 // maps.test.mjs compares them with vellmar-maps generate's files. They are made a piece at a time
 // (startPieces.js runs the pieces in short tasks before main, and times them), so the page's start
 // is never one long task.
-#include "tools/maps/mapFile.h"
-#include "tools/maps/proceduralMaps.h"
+#include "maps/mapFile.h"
+#include "maps/proceduralMaps.h"
 
 #include <emscripten/emscripten.h>
 

@@ -3,17 +3,13 @@
 // Each Module field is named through moduleField, which the link checks against the page's
 // contract (web/programContract.js).
 mergeInto(LibraryManager.library, {
-  // The page's ?passes=2 draws as on a board without GL_ARB_multitexture: the emulation lists it
-  // always, so it is struck from the extension string the demo reads once its context exists.
-  $vellmarTwoPasses__deps: ['$Browser', '$GL', 'glGetString', '$stringToNewUTF8'],
+  // The page's ?passes=2 asks the demo for two passes (pageControls.cpp), which its choice of the
+  // drawing path takes as vellmar-render's --passes 2; asked before main makes that choice.
+  $vellmarTwoPasses__deps: ['vellmarAskTwoPasses'],
   $vellmarTwoPasses__postset: 'vellmarTwoPasses();',
   $vellmarTwoPasses: function() {
     if ({{{ moduleField('passes') }}} != 2) return;
-    Browser.moduleContextCreatedCallbacks.push(function() {
-      var names = UTF8ToString(_glGetString(0x1F03 /* GL_EXTENSIONS */)).split(' ');
-      var kept = names.filter(function(name) { return name != 'GL_ARB_multitexture'; });
-      GL.stringCache[0x1F03] = stringToNewUTF8(kept.join(' '));
-    });
+    addOnPreMain(function() { _vellmarAskTwoPasses(); });
   },
 
   // The emulation replaces GL entry points by assignment, and those the program never calls are

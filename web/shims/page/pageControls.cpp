@@ -1,9 +1,10 @@
 // What the element's own controls reach in the program, the functions its contract lists and the
 // link exports (web/programContract.js): the rate field and the address's ?rate go through the
 // demo's parser and frame clock, the element's fit, rain and seed through the frame library's
-// view and rain, and the readout button toggles as F does; page.test.mjs shows both. After Play
-// the frame clock starts again (frameLoop.js); after a lost GL context the new run takes the old
-// one's view (contextLoss.js). Save picture draws the water again without a step (takeAway.js).
+// view and rain, the address's ?passes=2 through the demo's choice of passes, and the readout
+// button toggles as F does; page.test.mjs shows both. After Play the frame clock starts again
+// (frameLoop.js); after a lost GL context the new run takes the old one's view (contextLoss.js).
+// Save picture draws the water again without a step (takeAway.js).
 #include "app/appState.h"
 #include "frame/frameClock.h"
 #include "app/handlers.h"
@@ -55,6 +56,13 @@ const char* vellmarSetRain(const char* drops, const char* seed)
     static std::string line;
     line = vellmar::takeRain(drops, seed, vellmar::appState.rain);
     return line.c_str();
+}
+
+// The page's ?passes=2, before main (glShims.js): the demo draws in two passes on any board, as
+// vellmar-render --passes 2 does.
+EMSCRIPTEN_KEEPALIVE void vellmarAskTwoPasses()
+{
+    vellmar::appState.passRequest = vellmar::PassRequest::twoPasses;
 }
 
 // Whether the last rate text was refused: the element then names it in the console as well.
