@@ -38,6 +38,8 @@ using namespace std::chrono_literals;
 using vellmar::support::ChildProcess;
 using vellmar::support::fileBytes;
 using vellmar::support::fileNames;
+using vellmar::support::kindAt;
+using vellmar::support::modeOf;
 using vellmar::support::TemporaryDirectory;
 
 namespace {
@@ -135,18 +137,6 @@ void writePicture(const fs::path& path)
             for (int k = 0; k < 3; ++k)
                 rgb[(std::size_t(y) * side + x) * 3 + k] = std::uint8_t((x < side / 2) * 120 + (y < side / 2) * 60 + k * 40);
     ASSERT_NE(stbi_write_png(path.c_str(), side, side, 3, rgb.data(), side * 3), 0);
-}
-
-mode_t kindAt(const fs::path& path)
-{
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
-}
-
-mode_t modeOf(const fs::path& path)
-{
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 std::vector<std::string> hiddenNames(const fs::path& folder)

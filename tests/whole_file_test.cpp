@@ -1,8 +1,9 @@
-// The whole-file writer that frames, clips and maps go through: a hidden temporary file beside the
-// destination with the mode of any new file, renamed over it only when every step went well, and
-// nothing left behind otherwise.
+// The whole-file writer that frames, clips and maps go through: a temporary file in a private
+// folder beside the destination, renamed over it only when every step went well, with the
+// replaced file's mode or a new file's, and nothing left behind otherwise.
 #include "files/wholeFile.h"
 
+#include "support/renderedFiles.h"
 #include "support/scratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using vellmar::support::kindAt;
+using vellmar::support::modeOf;
 
 namespace {
 
@@ -179,19 +183,6 @@ TEST_F(WholeFileTest, AWriteBeyondTheSizeLimitFailsTheFile)
     EXPECT_FALSE(committed);
     EXPECT_EQ(fileText(target), "old");
     EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"picture.png"});
-}
-
-// The type bits of what is at path, not following a link; 0 when nothing is there.
-mode_t kindAt(const fs::path& path)
-{
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
-}
-
-mode_t modeOf(const fs::path& path)
-{
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 bool makeSocket(const fs::path& path)

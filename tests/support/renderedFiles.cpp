@@ -3,6 +3,8 @@
 
 #include <stb_image.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -35,6 +37,18 @@ std::vector<std::string> fileNames(const std::filesystem::path& directory)
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+mode_t kindAt(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 } // namespace vellmar::support

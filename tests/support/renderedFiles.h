@@ -1,6 +1,8 @@
 // What a render leaves on disk, read back for the tests: PNG frames as RGB, whole files as
-// bytes, and the names in a directory.
+// bytes, the names in a directory, and what kind of thing a path names with which mode.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -22,5 +24,10 @@ std::string fileBytes(const std::filesystem::path& path);
 
 // Sorted; empty when there is no such directory.
 std::vector<std::string> fileNames(const std::filesystem::path& directory);
+
+// The type bits of what is at path, not following a link; 0 when nothing is there.
+mode_t kindAt(const std::filesystem::path& path);
+// The permission bits of the file path leads to; 0 when there is none.
+mode_t modeOf(const std::filesystem::path& path);
 
 } // namespace vellmar::support

@@ -408,7 +408,7 @@ std::string utf8OfUtf16(const std::string& bytes)
 std::string registryText(const std::string& key, const std::string& name)
 {
     const fs::path file = fs::temp_directory_path() / ("vellmar-registry-" + std::to_string(getpid()) + ".reg");
-    const auto exported = runUnderWine("reg", {"export", key, windowsPath(file), "/y"}, runTimeout);
+    const auto exported = runUnderWine("reg", {"export", key, windowsPath(file), "/y"}, wineRunTimeout);
     const std::string text = unixLines(utf8OfUtf16(fileBytes(file)));
     fs::remove(file);
     if (exported.status != 0)

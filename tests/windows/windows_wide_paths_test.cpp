@@ -8,6 +8,7 @@
 #include "windows/wine.h"
 #include "harness/demoSession.h"
 #include "harness/pictureMeasures.h"
+#include "harness/timeouts.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
